@@ -1,0 +1,65 @@
+// quorvant-cli: the editor's work in batch.
+#include "cli/CliCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Messages.h"
+
+namespace {
+
+struct CommandEntry {
+    std::string name;
+    std::string description;
+    CliCommandSetup setup;
+};
+
+std::vector<CommandEntry>& Registry()
+{
+    static std::vector<CommandEntry> entries;
+    return entries;
+}
+
+CliGlobalOptions g_options;
+
+}  // namespace
+
+CliCommandRegistrar::CliCommandRegistrar(const char* name, const char* description, CliCommandSetup setup)
+{
+    Registry().push_back({name, description, std::move(setup)});
+}
+
+const CliGlobalOptions& CliOptions()
+{
+    return g_options;
+}
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Quorvant: lists and exchanges the assets of uncompressed SWF movies.", "quorvant-cli"};
+    app.require_subcommand(1);
+    app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
+    app.set_version_flag("--version", "quorvant-cli 0.1.0");
+
+    std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
+    for (CommandEntry& entry : Registry()) {
+        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
+        actions.emplace_back(sub, entry.setup(*sub));
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    StderrMessages messages;
+    ScopedMessages scope(messages);
+    for (auto& [sub, action] : actions) {
+        if (sub->parsed()) return action();
+    }
+    return kExitUsage;
+}

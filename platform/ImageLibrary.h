@@ -1,0 +1,75 @@
+// The image library: decoding, holding, scaling and writing raster pictures.
+//
+// Pictures are device-independent bitmaps (DIBs) held by the library and named by
+// opaque 32-bit handles; 0 means none. A DIB is a 40-byte BITMAPINFOHEADER, its
+// colour table and bottom-up pixel rows padded to 4 bytes, as on Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using PreviewHandle = uint32_t;
+
+// BITMAPINFOHEADER, field for field (all little-endian in a file).
+struct BitmapInfoHeader {
+    uint32_t size = 40;
+    int32_t width = 0;
+    int32_t height = 0;  // positive: bottom-up rows
+    uint16_t planes = 1;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;  // BI_RGB
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t clrUsed = 0;
+    uint32_t clrImportant = 0;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+// One colour-table entry (RGBQUAD).
+struct RgbQuad {
+    uint8_t blue, green, red, reserved;
+};
+
+// Row length in bytes of a DIB row: width * bits rounded up to a multiple of 4 bytes.
+inline uint32_t DibStride(int32_t width, int bitCount)
+{
+    return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bitCount) + 31u) / 32u) * 4u;
+}
+
+// Direct access to a held DIB; the rows may be changed in place.
+struct DibAccess {
+    BitmapInfoHeader* header = nullptr;
+    RgbQuad* colours = nullptr;  // the colour table (256 entries for 8 bits), null when none
+    uint8_t* rows = nullptr;     // bottom row first
+};
+
+class ImageLibrary {
+public:
+    virtual ~ImageLibrary() = default;
+
+    // Loads an image file (24-bit .bmp, JPEG, PNG). 0 when it cannot be loaded.
+    virtual PreviewHandle LoadImageFile(const std::string& path) = 0;
+    // Loads a picture file for display; the same loader serves both roles.
+    virtual PreviewHandle LoadPictureForDisplay(const std::string& path) = 0;
+    // Decodes a complete JPEG stream held in memory. 0 when nothing could be decoded.
+    virtual PreviewHandle DecodeJpeg(const uint8_t* data, uint32_t length) = 0;
+    // Creates a DIB from a BITMAPINFO (header, then colour table) and its rows; the
+    // library keeps its own copy, so the caller may free both blocks at once.
+    virtual PreviewHandle CreateDib(const uint8_t* bitmapInfo, const uint8_t* rows) = 0;
+    // Gives access to the DIB's header and rows; all null for an unknown handle.
+    virtual DibAccess DescribeDib(PreviewHandle handle) = 0;
+    // Fills the header of the DIB; false for an unknown handle (the header then stays as it was).
+    virtual bool ReadDibHeader(PreviewHandle handle, BitmapInfoHeader& header) = 0;
+    // Scales the picture held by the handle to width x height.
+    virtual bool ScaleDib(PreviewHandle handle, int32_t width, int32_t height) = 0;
+    // Writes the DIB as a baseline JPEG file.
+    virtual bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) = 0;
+    // Releases the DIB; unknown handles and 0 are ignored.
+    virtual void ReleaseDib(PreviewHandle handle) = 0;
+};
+
+// The library the program uses: the built-in one on libjpeg-turbo, libpng and our BMP reader,
+// unless another was installed (tests may install a counting wrapper).
+ImageLibrary& CurrentImageLibrary();
+ImageLibrary* SetCurrentImageLibrary(ImageLibrary* library);

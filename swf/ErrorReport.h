@@ -1,0 +1,40 @@
+// The program's error reporter and the small file utilities the movie loader rests on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using ErrorCode = uint32_t;
+
+inline constexpr ErrorCode ErrOutOfMemory = 0x01000002;
+inline constexpr ErrorCode ErrPerformance = 0x01000004;
+inline constexpr ErrorCode ErrFileNotFound = 0x01000005;
+inline constexpr ErrorCode ErrBadHexData = 0x01000006;
+inline constexpr ErrorCode ErrFileOpen = 0x01000007;
+inline constexpr ErrorCode ErrDataTooLarge = 0x0100000A;
+inline constexpr ErrorCode ErrBadParameter = 0x0100000B;
+inline constexpr ErrorCode ErrNoCurrentDirectory = 0x0100000C;
+inline constexpr ErrorCode ErrFileSize = 0x0100000D;
+inline constexpr ErrorCode ErrTimeSignature = 0x0100000E;
+
+// The largest movie the editor opens.
+inline constexpr uint32_t MaxMovieBytes = 983040;  // 0xF0000
+
+// The report text of a code: "GENE%08X %s".
+std::string ErrorReportText(ErrorCode code);
+// Shows the error report of a code.
+void ReportError(ErrorCode code);
+
+// Size of a file by name without opening it; 0 for a folder or a missing name.
+uint32_t QueryFileSize(const std::string& path);
+
+// A zero-filled block; null (after reporting ErrOutOfMemory) when it cannot be had.
+uint8_t* AllocZeroed(uint32_t bytes);
+void FreeZeroed(uint8_t* block);
+
+// Reads up to capacity bytes of the file into block. False (after reporting ErrFileOpen
+// and showing the path) when the file cannot be opened.
+bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uint32_t capacity);
+
+// Cuts the name at its last point: a.b.bmp becomes a.b; a name without a point stays.
+void StripExtension(std::string& name);

@@ -1,0 +1,173 @@
+#include "swf/SwfContainer.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/Messages.h"
+#include "swf/ErrorReport.h"
+
+namespace {
+
+constexpr int kChunk = 4096;
+
+// The header before the frame RECT: signature, version, file length.
+constexpr uint32_t kFixedHeaderBytes = 8;
+
+std::string ZlibMessage(const z_stream& stream)
+{
+    return stream.msg ? stream.msg : "???";
+}
+
+std::string Format(const char* pattern, const std::string& detail)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, pattern, detail.c_str());
+    return text;
+}
+
+}  // namespace
+
+int32_t FindFirstTag(const uint8_t* movie, uint32_t size)
+{
+    if (size >= 3 && std::memcmp(movie, "FWS", 3) == 0) {
+        if (size <= kFixedHeaderBytes) return -1;
+        const uint32_t first = 12 + FrameRectSize(movie[8]);
+        // A movie that ends inside its header has no tag records.
+        if (first > size) return -1;
+        return static_cast<int32_t>(first);
+    }
+    if (size >= 3 && std::memcmp(movie, "CWS", 3) == 0) return -1;
+    ShowPlainMessage("SWF形式ではありません。");
+    return -1;
+}
+
+bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header)
+{
+    if (available < 2) return false;
+    const uint32_t word = record[0] | (static_cast<uint32_t>(record[1]) << 8);
+    header.code = static_cast<uint16_t>(word >> 6);
+    header.length = word & 0x3F;
+    header.headerSize = 2;
+    header.longForm = false;
+    if (header.length == 63) {
+        if (available < 6) return false;
+        header.length = record[2] | (static_cast<uint32_t>(record[3]) << 8) |
+                        (static_cast<uint32_t>(record[4]) << 16) | (static_cast<uint32_t>(record[5]) << 24);
+        header.headerSize = 6;
+        header.longForm = true;
+    }
+    return true;
+}
+
+OutputBuffer::~OutputBuffer()
+{
+    FreeZeroed(storage_);
+}
+
+bool OutputBuffer::Allocate(uint32_t capacity)
+{
+    FreeZeroed(storage_);
+    storage_ = AllocZeroed(capacity);
+    position_ = 0;
+    capacity_ = storage_ ? capacity : 0;
+    return storage_ != nullptr;
+}
+
+uint32_t OutputBuffer::Append(const uint8_t* source, uint32_t length)
+{
+    if (position_ >= capacity_) return 0;
+    const uint32_t n = length < capacity_ - position_ ? length : capacity_ - position_;
+    std::memcpy(storage_ + position_, source, n);
+    position_ += n;
+    return n;
+}
+
+void InflateStream(ByteStream* input, OutputBuffer& out)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        ShowPlainMessage("ZLIBの初期化に失敗しました。");
+        return;
+    }
+    uint8_t in[kChunk];
+    uint8_t produced[kChunk];
+    stream.next_out = produced;
+    stream.avail_out = kChunk;
+    for (;;) {
+        if (stream.avail_in == 0) {
+            stream.next_in = in;
+            stream.avail_in = static_cast<uInt>(ReadBytes(input, in, kChunk));
+        }
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            const uint32_t count = kChunk - stream.avail_out;
+            if (out.Append(produced, count) < count) {
+                ShowPlainMessage("展開バッファ書き込みエラー");
+                inflateEnd(&stream);
+                return;
+            }
+            if (inflateEnd(&stream) != Z_OK) ShowPlainMessage("ZLIBの終了処理に失敗しました。");
+            return;
+        }
+        // A corrupt stream, one that needs a dictionary, or input that ran out (Z_BUF_ERROR).
+        if (result != Z_OK) {
+            ShowPlainMessage("ZLIBの展開に失敗しました。");
+            inflateEnd(&stream);
+            return;
+        }
+        if (stream.avail_out == 0) {
+            if (out.Append(produced, kChunk) < static_cast<uint32_t>(kChunk)) {
+                ShowPlainMessage("展開バッファ書き込みエラー");
+                inflateEnd(&stream);
+                return;
+            }
+            stream.next_out = produced;
+            stream.avail_out = kChunk;
+        }
+    }
+}
+
+void DeflateStream(ByteStream* input, ByteStream* output)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        ShowPlainMessage(Format("圧縮初期化エラー（deflateInit関数）: %s\n", ZlibMessage(stream)));
+        return;
+    }
+    uint8_t in[kChunk];
+    uint8_t produced[kChunk];
+    int flush = Z_NO_FLUSH;
+    stream.next_out = produced;
+    stream.avail_out = kChunk;
+    for (;;) {
+        if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const int32_t count = ReadBytes(input, in, kChunk);
+            stream.next_in = in;
+            stream.avail_in = static_cast<uInt>(count);
+            if (count < kChunk) flush = Z_FINISH;
+        }
+        const int result = deflate(&stream, flush);
+        if (result == Z_STREAM_END) {
+            WriteBytes(output, produced, static_cast<int32_t>(kChunk - stream.avail_out));
+            if (deflateEnd(&stream) != Z_OK) {
+                CurrentMessages().ShowOwnerlessMessage(
+                    "エラー", Format("圧縮完了エラー（deflateEnd関数）: %s\n", ZlibMessage(stream)));
+            }
+            return;
+        }
+        if (result != Z_OK) {
+            ShowPlainMessage(Format("圧縮エラー（deflate関数）: %s\n", ZlibMessage(stream)));
+            deflateEnd(&stream);
+            return;
+        }
+        if (stream.avail_out == 0) {
+            WriteBytes(output, produced, kChunk);
+            stream.next_out = produced;
+            stream.avail_out = kChunk;
+        }
+    }
+}

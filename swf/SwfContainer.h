@@ -1,0 +1,58 @@
+// The outer format of a movie: the file header, the tag record header, where the tag
+// records begin, and the two zlib wrappers of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "swf/ByteStream.h"
+
+// Offset of the first tag record of an "FWS" movie; -1 for "CWS" (silently) and for
+// anything else (after the plain message "SWF形式ではありません。"). A movie too short
+// to hold its header and frame RECT also gives -1.
+int32_t FindFirstTag(const uint8_t* movie, uint32_t size);
+
+// Size of the frame-size RECT whose first byte is `first`: ceil((5 + 4n) / 8).
+inline uint32_t FrameRectSize(uint8_t first)
+{
+    return (5u + 4u * (first >> 3u) + 7u) / 8u;
+}
+
+// A tag record header as read from the data.
+struct TagHeader {
+    uint16_t code = 0;
+    uint32_t headerSize = 0;  // 2 (short) or 6 (long)
+    uint32_t length = 0;      // body length
+    bool longForm = false;
+};
+
+// Reads the record header at `record` with `available` bytes left. False when the header
+// itself does not fit. The body may still run past `available`: callers check length.
+bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header);
+
+// A fixed-capacity byte sink that receives inflated data; zero-filled when allocated.
+class OutputBuffer {
+public:
+    OutputBuffer() = default;
+    ~OutputBuffer();
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // False (after ErrOutOfMemory) when the storage cannot be had; the capacity is then 0.
+    bool Allocate(uint32_t capacity);
+    uint32_t Append(const uint8_t* source, uint32_t length);
+
+    uint8_t* Data() { return storage_; }
+    const uint8_t* Data() const { return storage_; }
+    uint32_t Capacity() const { return capacity_; }
+    uint32_t Position() const { return position_; }
+
+private:
+    uint8_t* storage_ = nullptr;
+    uint32_t position_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// Decompresses a zlib stream read from `input` into `out`; failures are shown as plain messages.
+void InflateStream(ByteStream* input, OutputBuffer& out);
+// Compresses every byte of `input` into a zlib stream on `output`.
+void DeflateStream(ByteStream* input, ByteStream* output);

@@ -1,0 +1,185 @@
+// The opened movie: its bytes exactly as read, what the analysis found in it, and the
+// replacements the user registered for the next rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ImageLibrary.h"
+#include "swf/ByteStream.h"
+#include "swf/PointerList.h"
+
+// Bounds of the strings that the records hold (bytes, without the terminating NUL).
+inline constexpr size_t kMaxUrlBytes = 255;
+inline constexpr size_t kMaxTargetBytes = 31;
+inline constexpr size_t kMaxTextBytes = 255;
+inline constexpr size_t kMaxFormatNameBytes = 19;
+inline constexpr size_t kMaxPathBytes = 259;
+inline constexpr int32_t kDocumentListCapacity = 256;
+
+enum ImageKind : uint8_t {
+    ImageKindDefineBits = 1,
+    ImageKindJpeg2 = 2,
+    ImageKindColourMapped = 3,  // lossless BitmapFormat 3
+    ImageKind15Bit = 4,         // lossless BitmapFormat 4
+    ImageKind24Bit = 5,         // lossless BitmapFormat 5
+    ImageKindJpeg3 = 6,
+};
+
+// The tag code the bitmap came from is kept beside the kind, since lossless kinds 3 to 5
+// come from both DefineBitsLossless and DefineBitsLossless2.
+struct ImageEntry {
+    uint16_t id = 0;
+    uint16_t shapeId = 0;
+    uint16_t depth = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t kind = 0;
+    PreviewHandle preview = 0;
+    uint16_t tagCode = 0;
+};
+
+struct SoundEntry {
+    uint16_t id = 0;
+    std::string formatName;  // at most 19 bytes
+    uint16_t rate = 0;
+    uint32_t sampleCount = 0;
+    uint8_t stereo = 0;
+};
+
+struct UrlEntry {
+    uint16_t buttonId = 0;
+    std::string url;     // movie bytes, at most 255
+    std::string target;  // movie bytes, at most 31
+};
+
+struct EditTextEntry {
+    uint16_t id = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    uint16_t fontHeight = 0;
+    std::string initialText;  // movie bytes, at most 255
+};
+
+enum SourceKind : uint8_t {
+    SourceJpeg = 0,
+    SourcePngTruecolour = 1,
+    SourcePngTruecolourAlpha = 3,
+};
+
+struct ImageReplacement {
+    uint16_t id = 0;
+    std::string path;  // at most 259 bytes
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t sourceKind = 0;
+};
+
+struct SoundReplacement {
+    uint16_t id = 0;
+    std::string path;
+    uint8_t format = 2;  // MP3
+    uint16_t rateCode = 0;
+    uint8_t stereo = 1;
+};
+
+struct UrlReplacement {
+    uint16_t buttonId = 0;
+    std::string url;  // movie bytes, at most 255
+};
+
+struct TextReplacement {
+    uint16_t id = 0;
+    std::string text;  // movie bytes, at most 255
+};
+
+// The DefineShape2 warning has been shown; cleared at every document's construction.
+extern bool shape2Warned;
+
+class SwfDocument {
+public:
+    // Reads the whole file and analyses it. A file that cannot be read gives a document of
+    // 0 bytes with empty lists, after its messages.
+    explicit SwfDocument(const std::string& path);
+    // A document over bytes already in memory (the fuzzers and tests use it); analysed the same.
+    SwfDocument(const uint8_t* bytes, uint32_t size);
+    virtual ~SwfDocument();
+    SwfDocument(const SwfDocument&) = delete;
+    SwfDocument& operator=(const SwfDocument&) = delete;
+
+    const uint8_t* Data() const { return data; }
+    uint32_t Size() const { return size; }
+    // The format version of the header (byte 3); 0 when the movie is shorter.
+    int Version() const { return size > 3 ? data[3] : 0; }
+
+    int32_t FindImageById(uint16_t id) const;
+    int32_t FindImageByShape(uint16_t shapeId) const;
+    int32_t FindImageByDepth(uint16_t depth) const;
+    int32_t FindEditTextById(uint16_t id) const;
+
+    int32_t FindImageReplacement(uint16_t id) const;
+    int32_t FindSoundReplacement(uint16_t id) const;
+    int32_t FindUrlReplacement(uint16_t buttonId) const;
+    int32_t FindTextReplacement(uint16_t id) const;
+    void RemoveImageReplacement(int32_t index);
+    void RemoveSoundReplacement(int32_t index);
+    void RemoveUrlReplacement(int32_t index);
+    void RemoveTextReplacement(int32_t index);
+
+    // ---- registration of replacements ----
+    bool RegisterImage(uint16_t id, const std::string& path);
+    bool RegisterSound(uint16_t id, const std::string& path);
+    // url and text are movie bytes (already converted for the movie's code page).
+    void RegisterUrl(uint16_t buttonId, const std::string& url);
+    void RegisterText(uint16_t id, const std::string& text);
+
+    // ---- the rebuild pass ----
+    // Writes the rewritten movie to path (through a temporary file renamed into place).
+    // False, after the error report of ErrFileOpen and the path, when it cannot be written.
+    bool Rebuild(const std::string& path);
+    int32_t WriteHeader(ByteStream* out);
+    int32_t RewriteTag(ByteStream* out, const uint8_t* record, uint32_t available, int32_t& written);
+
+    // Emitters: write one complete record at the stream's position and return its size,
+    // or write nothing and return a value below 1 (the record is then copied). They read
+    // only the `length` bytes of `body`.
+    int32_t EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length);
+    int32_t EmitLosslessBitmap(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code);
+    int32_t EmitShape(ByteStream* out, const uint8_t* body, uint32_t length);
+    int32_t EmitPlacement(ByteStream* out, const uint8_t* body, uint32_t length);
+    int32_t EmitSound(ByteStream* out, const uint8_t* body, uint32_t length);
+    int32_t EmitButton(ByteStream* out, const uint8_t* body, uint32_t length);
+    int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
+
+    // ---- the fields ----
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    PointerList<ImageEntry> images{kDocumentListCapacity};
+    PointerList<ImageReplacement> imageReplacements{kDocumentListCapacity};
+    PointerList<SoundEntry> sounds{kDocumentListCapacity};
+    PointerList<SoundReplacement> soundReplacements{kDocumentListCapacity};
+    PointerList<UrlEntry> urls{kDocumentListCapacity};
+    PointerList<UrlReplacement> urlReplacements{kDocumentListCapacity};
+    PointerList<EditTextEntry> editTexts{kDocumentListCapacity};
+    PointerList<TextReplacement> textReplacements{kDocumentListCapacity};
+    uint16_t lastBitmapId = 0;
+    std::vector<uint8_t> jpegTables;
+    std::vector<uint8_t> jpegWork;
+    bool streamSoundWarned = false;
+    bool embeddedTextWarned = false;
+};
+
+// ---- the tag analysis (run by the constructors) ----
+void AnalyseMovie(SwfDocument& document);
+// Handles the record at `record` (with `available` bytes left in the movie) and returns its
+// total length; 0 when its header does not fit, which ends the walk.
+uint32_t AnalyseTag(SwfDocument& document, const uint8_t* record, uint32_t available);
+void ParseButtonActions(SwfDocument& document, const uint8_t* body, uint32_t length);
+void ParseEditText(SwfDocument& document, const uint8_t* body, uint32_t length);
+void ShowWarning(int mode);
+
+// Writes the string's bytes and then a 0 byte.
+void PutString(ByteStream* stream, const std::string& text);
