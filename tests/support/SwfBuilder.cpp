@@ -1,0 +1,416 @@
+#include "support/SwfBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace testsupport {
+
+namespace {
+
+// Bits most significant first, packed into bytes at the end.
+class BitPacker {
+public:
+    void Put(uint32_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1u) != 0);
+    }
+    Bytes Bytes_() const
+    {
+        Bytes out((bits_.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits_.size(); ++i) {
+            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
+        }
+        return out;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
+// Signed width: the smallest n with -2^(n-1) <= v < 2^(n-1); 1 for 0.
+int SignedWidth(int32_t v)
+{
+    int n = 1;
+    while (!(v >= -(int64_t{1} << (n - 1)) && v < (int64_t{1} << (n - 1)))) ++n;
+    return n;
+}
+
+}  // namespace
+
+Bytes U8(uint32_t v)
+{
+    return {static_cast<uint8_t>(v)};
+}
+
+Bytes U16(uint32_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+Bytes U32(uint32_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+Bytes Str(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes CStr(const std::string& s)
+{
+    Bytes out(s.begin(), s.end());
+    out.push_back(0);
+    return out;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+void Append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+Bytes Repeat(uint8_t value, size_t count)
+{
+    return Bytes(count, value);
+}
+
+Bytes Zlib(const Bytes& raw)
+{
+    uLongf length = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(length);
+    if (compress(out.data(), &length, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
+        throw std::runtime_error("compress failed");
+    }
+    out.resize(length);
+    return out;
+}
+
+Bytes EncodeRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    int n = 1;
+    for (int32_t v : {xmin, xmax, ymin, ymax}) n = std::max(n, SignedWidth(v));
+    BitPacker bits;
+    bits.Put(static_cast<uint32_t>(n), 5);
+    for (int32_t v : {xmin, xmax, ymin, ymax}) bits.Put(static_cast<uint32_t>(v), n);
+    return bits.Bytes_();
+}
+
+Bytes StageRect()
+{
+    return {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00};
+}
+
+Bytes TagRecord(uint16_t code, const Bytes& body)
+{
+    if (body.size() >= 63) return LongTagRecord(code, body);
+    return Cat({U16(static_cast<uint32_t>(code) << 6 | static_cast<uint32_t>(body.size())), body});
+}
+
+Bytes LongTagRecord(uint16_t code, const Bytes& body)
+{
+    return Cat({U16(static_cast<uint32_t>(code) << 6 | 0x3Fu), U32(static_cast<uint32_t>(body.size())), body});
+}
+
+Bytes TagRecordDeclaring(uint16_t code, uint32_t declaredLength, const Bytes& body, bool longForm)
+{
+    if (longForm) return Cat({U16(static_cast<uint32_t>(code) << 6 | 0x3Fu), U32(declaredLength), body});
+    return Cat({U16(static_cast<uint32_t>(code) << 6 | (declaredLength & 0x3Fu)), body});
+}
+
+SwfBuilder::SwfBuilder(uint8_t version, const std::string& signature)
+    : signature_(signature), version_(version), rect_(StageRect())
+{
+}
+
+SwfBuilder& SwfBuilder::FrameRect(const Bytes& rect)
+{
+    rect_ = rect;
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::FrameRate(uint16_t fixed88)
+{
+    frameRate_ = fixed88;
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::FrameCount(uint16_t count)
+{
+    frameCount_ = count;
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::FileLength(uint32_t length)
+{
+    fileLength_ = length;
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::Tag(uint16_t code, const Bytes& body)
+{
+    Append(records_, TagRecord(code, body));
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::LongTag(uint16_t code, const Bytes& body)
+{
+    Append(records_, LongTagRecord(code, body));
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::Raw(const Bytes& bytes)
+{
+    Append(records_, bytes);
+    return *this;
+}
+
+SwfBuilder& SwfBuilder::ShowFrame()
+{
+    return Tag(swftag::ShowFrame, {});
+}
+
+SwfBuilder& SwfBuilder::End()
+{
+    return Tag(swftag::End, {});
+}
+
+Bytes SwfBuilder::Build() const
+{
+    const uint32_t total = static_cast<uint32_t>(8 + rect_.size() + 4 + records_.size());
+    Bytes out = Str(signature_);
+    out.push_back(version_);
+    Append(out, U32(fileLength_ ? *fileLength_ : total));
+    Append(out, rect_);
+    Append(out, U16(frameRate_));
+    Append(out, U16(frameCount_));
+    Append(out, records_);
+    return out;
+}
+
+// ---- JPEG data ----
+
+namespace {
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    Compressor(int width, int height, int quality)
+    {
+        cinfo.err = jpeg_std_error(&error);
+        jpeg_create_compress(&cinfo);
+        cinfo.image_width = static_cast<JDIMENSION>(width);
+        cinfo.image_height = static_cast<JDIMENSION>(height);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+    }
+    ~Compressor() { jpeg_destroy_compress(&cinfo); }
+
+    void WriteImage(const Bytes& rgb)
+    {
+        const size_t rowBytes = static_cast<size_t>(cinfo.image_width) * 3;
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + rowBytes * cinfo.next_scanline);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+    }
+};
+
+Bytes Take(unsigned char*& buffer, unsigned long size)
+{
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    buffer = nullptr;
+    return out;
+}
+
+Bytes PixelsOrGrey(int width, int height, const Bytes& rgb)
+{
+    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (rgb.empty()) return Bytes(needed, 0x80);
+    if (rgb.size() != needed) throw std::invalid_argument("EncodeJpeg: wrong pixel count");
+    return rgb;
+}
+
+}  // namespace
+
+Bytes EncodeJpeg(int width, int height, const Bytes& rgb, int quality)
+{
+    const Bytes pixels = PixelsOrGrey(width, height, rgb);
+    Compressor c(width, height, quality);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c.cinfo, &buffer, &size);
+    jpeg_start_compress(&c.cinfo, TRUE);
+    c.WriteImage(pixels);
+    return Take(buffer, size);
+}
+
+void EncodeJpegAbbreviated(int width, int height, const Bytes& rgb, Bytes& tables, Bytes& image, int quality)
+{
+    const Bytes pixels = PixelsOrGrey(width, height, rgb);
+    Compressor c(width, height, quality);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c.cinfo, &buffer, &size);
+    jpeg_write_tables(&c.cinfo);
+    tables = Take(buffer, size);
+
+    size = 0;
+    jpeg_mem_dest(&c.cinfo, &buffer, &size);
+    jpeg_suppress_tables(&c.cinfo, TRUE);
+    jpeg_start_compress(&c.cinfo, FALSE);
+    c.WriteImage(pixels);
+    image = Take(buffer, size);
+}
+
+Bytes JpegFrameHeaderOnly(int width, int height, bool progressive)
+{
+    // SOI; SOFn: length 11, precision 8, lines, samples per line, 1 component (id 1,
+    // sampling 11, table 0); EOI.
+    return Cat({{0xFF, 0xD8, 0xFF, static_cast<uint8_t>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B, 0x08},
+                {static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height)},
+                {static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)},
+                {0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9}});
+}
+
+Bytes StrayMarkerPair()
+{
+    return {0xFF, 0xD9, 0xFF, 0xD8};
+}
+
+// ---- bodies ----
+
+Bytes DefineBitsBody(uint16_t id, const Bytes& jpegImage)
+{
+    return Cat({U16(id), jpegImage});
+}
+
+Bytes DefineBitsJpeg2Body(uint16_t id, const Bytes& jpeg)
+{
+    return Cat({U16(id), jpeg});
+}
+
+Bytes DefineBitsJpeg3Body(uint16_t id, const Bytes& jpeg, const Bytes& alpha)
+{
+    return DefineBitsJpeg3BodyRaw(id, static_cast<uint32_t>(jpeg.size()), jpeg, Zlib(alpha));
+}
+
+Bytes DefineBitsJpeg3BodyRaw(uint16_t id, uint32_t alphaDataOffset, const Bytes& jpeg, const Bytes& alphaStream)
+{
+    return Cat({U16(id), U32(alphaDataOffset), jpeg, alphaStream});
+}
+
+Bytes LosslessBody(uint16_t id, uint8_t format, uint16_t width, uint16_t height, const Bytes& pixels, int colours)
+{
+    return LosslessBodyRaw(id, format, width, height, Zlib(pixels), colours);
+}
+
+Bytes LosslessBodyRaw(uint16_t id, uint8_t format, uint16_t width, uint16_t height, const Bytes& zlibData,
+                      int colours)
+{
+    Bytes out = Cat({U16(id), U8(format), U16(width), U16(height)});
+    if (format == 3) out.push_back(static_cast<uint8_t>(colours - 1));
+    Append(out, zlibData);
+    return out;
+}
+
+Bytes DefineSoundBody(uint16_t id, uint8_t flags, uint32_t sampleCount, const Bytes& data)
+{
+    return Cat({U16(id), U8(flags), U32(sampleCount), data});
+}
+
+Bytes ButtonRecord(uint16_t characterId, uint16_t depth, uint8_t states)
+{
+    return Cat({U8(states), U16(characterId), U16(depth), {0x00}, {0x00}});
+}
+
+Bytes DefineButton2Body(uint16_t id, const std::vector<ButtonCondition>& conditions, const Bytes& characterRecords,
+                        uint8_t flags)
+{
+    const uint32_t actionOffset = conditions.empty() ? 0 : static_cast<uint32_t>(2 + characterRecords.size() + 1);
+    Bytes out = Cat({U16(id), U8(flags), U16(actionOffset), characterRecords, {0x00}});
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        const ButtonCondition& c = conditions[i];
+        const bool last = i + 1 == conditions.size();
+        const uint32_t size = last ? 0 : static_cast<uint32_t>(4 + c.actions.size() + 1);
+        Append(out, Cat({U16(size), U16(c.conditions), c.actions, {0x00}}));
+    }
+    return out;
+}
+
+Bytes ActionGetUrl(const std::string& url, const std::string& target)
+{
+    const Bytes payload = Cat({CStr(url), CStr(target)});
+    return Action(0x83, payload);
+}
+
+Bytes Action(uint8_t code, const Bytes& payload)
+{
+    if (code < 0x80) return {code};
+    return Cat({U8(code), U16(static_cast<uint32_t>(payload.size())), payload});
+}
+
+Bytes DefineEditTextBody(const EditTextSpec& spec)
+{
+    uint8_t flags1 = spec.extraFlags1;
+    uint8_t flags2 = spec.extraFlags2;
+    if (spec.initialText) flags1 |= 0x80;
+    if (spec.textColor) flags1 |= 0x04;
+    if (spec.maxLength) flags1 |= 0x02;
+    if (spec.fontId) flags1 |= 0x01;
+    if (spec.fontClass) flags2 |= 0x80;
+    if (spec.layout) flags2 |= 0x20;
+    if (spec.forceFlags1) flags1 = *spec.forceFlags1;
+    if (spec.forceFlags2) flags2 = *spec.forceFlags2;
+
+    Bytes out = Cat({U16(spec.id), spec.bounds, U8(flags1), U8(flags2)});
+    if (spec.fontId) Append(out, U16(*spec.fontId));
+    if (spec.fontClass) Append(out, CStr(*spec.fontClass));
+    if (spec.fontId || spec.fontClass) Append(out, U16(spec.fontHeight));
+    if (spec.textColor) {
+        const uint32_t c = *spec.textColor;
+        Append(out, {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                     static_cast<uint8_t>(c)});
+    }
+    if (spec.maxLength) Append(out, U16(*spec.maxLength));
+    if (spec.layout) Append(out, Repeat(0, 9));
+    Append(out, CStr(spec.variableName));
+    if (spec.initialText) Append(out, CStr(*spec.initialText));
+    return out;
+}
+
+Bytes PlaceObject2Body(uint8_t flags, uint16_t depth, std::optional<uint16_t> characterId, const Bytes& rest)
+{
+    if (characterId) flags |= 0x02;
+    Bytes out = Cat({U8(flags), U16(depth)});
+    if (characterId) Append(out, U16(*characterId));
+    Append(out, rest);
+    return out;
+}
+
+Bytes DefineShapeBody(uint16_t shapeId, const Bytes& bounds, uint16_t bitmapId)
+{
+    // FillStyleArray: count 1, type 0x41, bitmap id, MATRIX with no scale, no rotation and
+    // NTranslateBits 0 (7 zero bits: one byte). LineStyleArray: count 0. NumFillBits 1,
+    // NumLineBits 0. Shape records: the end-of-shape record (6 zero bits: one byte).
+    return Cat({U16(shapeId), bounds, {0x01, 0x41}, U16(bitmapId), {0x00}, {0x00}, {0x10}, {0x00}});
+}
+
+}  // namespace testsupport

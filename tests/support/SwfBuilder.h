@@ -1,0 +1,186 @@
+// A small builder of fixture movies, written byte by byte from the SWF file format and
+// independent of the code under test: its own little-endian writers, its own bit packer
+// for RECTs, tag record headers laid out by hand, bodies of the tags the editor reads.
+//
+// Every function returns plain bytes; a test may splice, cut or patch them to make a
+// malformed movie.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// Tag codes of the published SWF format.
+namespace swftag {
+inline constexpr uint16_t End = 0;
+inline constexpr uint16_t ShowFrame = 1;
+inline constexpr uint16_t DefineShape = 2;
+inline constexpr uint16_t PlaceObject = 4;
+inline constexpr uint16_t DefineBits = 6;
+inline constexpr uint16_t DefineButton = 7;
+inline constexpr uint16_t JpegTables = 8;
+inline constexpr uint16_t SetBackgroundColor = 9;
+inline constexpr uint16_t DefineText = 11;
+inline constexpr uint16_t DoAction = 12;
+inline constexpr uint16_t DefineSound = 14;
+inline constexpr uint16_t SoundStreamBlock = 19;
+inline constexpr uint16_t DefineBitsLossless = 20;
+inline constexpr uint16_t DefineBitsJpeg2 = 21;
+inline constexpr uint16_t DefineShape2 = 22;
+inline constexpr uint16_t PlaceObject2 = 26;
+inline constexpr uint16_t DefineShape3 = 32;
+inline constexpr uint16_t DefineText2 = 33;
+inline constexpr uint16_t DefineButton2 = 34;
+inline constexpr uint16_t DefineBitsJpeg3 = 35;
+inline constexpr uint16_t DefineBitsLossless2 = 36;
+inline constexpr uint16_t DefineEditText = 37;
+inline constexpr uint16_t DefineSprite = 39;
+}  // namespace swftag
+
+// ---- plain pieces ----
+Bytes U8(uint32_t v);
+Bytes U16(uint32_t v);  // little-endian
+Bytes U32(uint32_t v);  // little-endian
+Bytes Str(const std::string& s);   // the bytes, no terminator
+Bytes CStr(const std::string& s);  // the bytes and a 0 byte
+Bytes Cat(std::initializer_list<Bytes> parts);
+void Append(Bytes& to, const Bytes& more);
+Bytes Repeat(uint8_t value, size_t count);
+// A zlib stream of `raw` made with zlib's compress() (default level).
+Bytes Zlib(const Bytes& raw);
+
+// A RECT packed by this builder's own bit writer: the field width n is the smallest signed
+// width holding all four values, then Xmin, Xmax, Ymin, Ymax, zero-padded to a byte.
+Bytes EncodeRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
+// The stage RECT 0, 11000, 0, 8000 twips (550 x 400 pixels), worked out by hand:
+// n = 15, so 65 bits in 9 bytes: 78 00 05 5F 00 00 0F A0 00.
+Bytes StageRect();
+
+// ---- tag records ----
+// The short header (code << 6 | length) for bodies under 63 bytes, the long one otherwise.
+Bytes TagRecord(uint16_t code, const Bytes& body);
+// Always the long header (code << 6 | 0x3F, then a 32-bit length).
+Bytes LongTagRecord(uint16_t code, const Bytes& body);
+// A header that declares `declaredLength` whatever the body holds (for malformed records):
+// the long form, or the short form when `longForm` is false (declaredLength must be < 63).
+Bytes TagRecordDeclaring(uint16_t code, uint32_t declaredLength, const Bytes& body, bool longForm = true);
+
+// ---- the movie ----
+// Header: signature, version, 32-bit file length, frame RECT, frame rate (8.8), frame
+// count; then the records in the order added. Build() writes the true file length unless
+// one was forced with FileLength(). Nothing is added behind the caller's back: call End()
+// for the End tag.
+class SwfBuilder {
+public:
+    explicit SwfBuilder(uint8_t version = 8, const std::string& signature = "FWS");
+
+    SwfBuilder& FrameRect(const Bytes& rect);  // default StageRect()
+    SwfBuilder& FrameRate(uint16_t fixed88);   // default 0x0C00 (12 fps)
+    SwfBuilder& FrameCount(uint16_t count);    // default 1
+    SwfBuilder& FileLength(uint32_t length);   // force the header's length field
+
+    SwfBuilder& Tag(uint16_t code, const Bytes& body);      // TagRecord
+    SwfBuilder& LongTag(uint16_t code, const Bytes& body);  // LongTagRecord
+    SwfBuilder& Raw(const Bytes& bytes);                    // bytes as they are
+    SwfBuilder& ShowFrame();                                // code 1, empty body
+    SwfBuilder& End();                                      // code 0, empty body
+
+    Bytes Build() const;
+    // Offset of the first tag record: 8 + frame RECT + 4.
+    size_t FirstTagOffset() const { return 12 + rect_.size(); }
+
+private:
+    std::string signature_;
+    uint8_t version_;
+    Bytes rect_;
+    uint16_t frameRate_ = 0x0C00;
+    uint16_t frameCount_ = 1;
+    std::optional<uint32_t> fileLength_;
+    Bytes records_;
+};
+
+// ---- JPEG data ----
+// A baseline JPEG of width x height made with libjpeg from RGB pixels (3 bytes a pixel, rows
+// top to bottom). An empty `rgb` gives a flat grey picture.
+Bytes EncodeJpeg(int width, int height, const Bytes& rgb = {}, int quality = 90);
+// The same picture as an abbreviated pair, as DefineBits stores it: `tables` is a
+// tables-only stream (SOI, DQT, DHT, EOI) and `image` an image stream without tables
+// (SOI, SOF0, SOS..., EOI).
+void EncodeJpegAbbreviated(int width, int height, const Bytes& rgb, Bytes& tables, Bytes& image, int quality = 90);
+// Just SOI and a frame header (FF C0 for a baseline, FF C2 for a progressive frame) with
+// one component: enough for a header scan, not decodable.
+Bytes JpegFrameHeaderOnly(int width, int height, bool progressive = false);
+// The stray marker pair FF D9 FF D8 some movies put in front of JPEG data.
+Bytes StrayMarkerPair();
+
+// ---- bodies ----
+Bytes DefineBitsBody(uint16_t id, const Bytes& jpegImage);
+Bytes DefineBitsJpeg2Body(uint16_t id, const Bytes& jpeg);
+// id, AlphaDataOffset = jpeg size, the JPEG data, then Zlib(alpha) (width * height bytes,
+// top row first). The Raw form takes the offset field and the alpha stream as they are.
+Bytes DefineBitsJpeg3Body(uint16_t id, const Bytes& jpeg, const Bytes& alpha);
+Bytes DefineBitsJpeg3BodyRaw(uint16_t id, uint32_t alphaDataOffset, const Bytes& jpeg, const Bytes& alphaStream);
+// DefineBitsLossless(2): id, format, width, height, for format 3 the colour-table size
+// minus 1 (colours - 1), then Zlib(pixels). `pixels` is the uncompressed data exactly as
+// the format stores it (colour table first for format 3; rows padded to 4 bytes).
+Bytes LosslessBody(uint16_t id, uint8_t format, uint16_t width, uint16_t height, const Bytes& pixels,
+                   int colours = 0);
+// The same with the compressed data supplied as is (for truncated or corrupt streams).
+Bytes LosslessBodyRaw(uint16_t id, uint8_t format, uint16_t width, uint16_t height, const Bytes& zlibData,
+                      int colours = 0);
+// DefineSound: id, flags byte (format << 4 | rate << 2 | 16-bit << 1 | stereo), 32-bit
+// sample count, sound data.
+Bytes DefineSoundBody(uint16_t id, uint8_t flags, uint32_t sampleCount, const Bytes& data = {});
+
+// DefineButton2.
+struct ButtonCondition {
+    uint16_t conditions = 0x0008;  // OverDownToOverUp (a click)
+    Bytes actions;                 // the action records; the 0 that ends the list is added
+};
+// A button record (state flags, character id, depth, an empty MATRIX, an empty CXFORMWITHALPHA).
+Bytes ButtonRecord(uint16_t characterId, uint16_t depth, uint8_t states = 0x0F);
+// id, flags (TrackAsMenu), ActionOffset, the character records and their 0 end byte, then
+// the condition records. ActionOffset counts from its own field: 2 + records + 1; it is 0
+// when there are no conditions. Each CondActionSize is 4 + actions + 1, 0 for the last.
+Bytes DefineButton2Body(uint16_t id, const std::vector<ButtonCondition>& conditions,
+                        const Bytes& characterRecords = {}, uint8_t flags = 0);
+// ActionGetURL: 83, a 16-bit length, the URL and the target, each with a 0 byte.
+Bytes ActionGetUrl(const std::string& url, const std::string& target);
+// Any action: the code, and for codes >= 0x80 a 16-bit length and the payload.
+Bytes Action(uint8_t code, const Bytes& payload = {});
+
+// DefineEditText. The flags bytes follow from what is present; extraFlags1/2 are OR'ed
+// in (word wrap, border...), and forceFlags1/2 replace the computed bytes altogether.
+struct EditTextSpec {
+    uint16_t id = 1;
+    Bytes bounds = EncodeRect(0, 2000, 0, 400);
+    std::optional<uint16_t> fontId;    // HasFont (0x01)
+    std::optional<std::string> fontClass;  // HasFontClass (0x80 of the second byte)
+    uint16_t fontHeight = 0;           // written when HasFont or HasFontClass
+    std::optional<uint32_t> textColor;  // HasTextColor (0x04): R, G, B, A = bytes of 0xRRGGBBAA
+    std::optional<uint16_t> maxLength;  // HasMaxLength (0x02)
+    bool layout = false;                // HasLayout (0x20 of the second byte): 9 zero bytes
+    std::string variableName;
+    std::optional<std::string> initialText;  // HasText (0x80)
+    uint8_t extraFlags1 = 0;
+    uint8_t extraFlags2 = 0;
+    std::optional<uint8_t> forceFlags1;
+    std::optional<uint8_t> forceFlags2;
+};
+Bytes DefineEditTextBody(const EditTextSpec& spec);
+
+// PlaceObject2: flags, depth, the character id when given (flag 0x02 is then set), then
+// `rest` (matrix, colour transform... as the caller lays them out, flags as the caller sets).
+Bytes PlaceObject2Body(uint8_t flags, uint16_t depth, std::optional<uint16_t> characterId = std::nullopt,
+                       const Bytes& rest = {});
+// A minimal DefineShape: id, bounds, one clipped bitmap fill (0x41) of `bitmapId` with an
+// empty matrix, no line styles, NumFillBits 1 / NumLineBits 0, and an end-of-shape record.
+Bytes DefineShapeBody(uint16_t shapeId, const Bytes& bounds, uint16_t bitmapId);
+
+}  // namespace testsupport
