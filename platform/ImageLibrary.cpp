@@ -1,26 +1,584 @@
-// Placeholder: the library on libjpeg-turbo and libpng is being written.
+// The built-in image library: DIBs held in memory by handle, JPEG decoding and writing on
+// libjpeg-turbo, PNG loading for display on libpng, and a small reader of 24-bit .bmp files.
 #include "platform/ImageLibrary.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
 namespace {
-class NullLibrary final : public ImageLibrary {
-public:
-    PreviewHandle LoadImageFile(const std::string&) override { return 0; }
-    PreviewHandle LoadPictureForDisplay(const std::string&) override { return 0; }
-    PreviewHandle DecodeJpeg(const uint8_t*, uint32_t) override { return 0; }
-    PreviewHandle CreateDib(const uint8_t*, const uint8_t*) override { return 0; }
-    DibAccess DescribeDib(PreviewHandle) override { return {}; }
-    bool ReadDibHeader(PreviewHandle, BitmapInfoHeader&) override { return false; }
-    bool ScaleDib(PreviewHandle, int32_t, int32_t) override { return false; }
-    bool WriteJpegFile(const std::string&, PreviewHandle, int, int) override { return false; }
-    void ReleaseDib(PreviewHandle) override {}
+
+// No picture held or made here may have more pixels than this (about 8192 x 8192), so a
+// header with absurd sizes is refused instead of exhausting memory.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+// Largest file the loader reads.
+constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+
+// ---- held pictures ----
+
+struct HeldDib {
+    BitmapInfoHeader header;
+    std::vector<RgbQuad> colours;  // 2^bitCount entries for 1, 4 and 8 bits; empty otherwise
+    std::vector<uint8_t> rows;     // bottom row first, rows of DibStride bytes
 };
+
+uint32_t ReadU16LE(const uint8_t* p)
+{
+    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+uint32_t ReadU32LE(const uint8_t* p)
+{
+    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool SupportedBitCount(unsigned bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool SizeAcceptable(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxPixels;
+}
+
+BitmapInfoHeader Header24(int32_t width, int32_t height)
+{
+    BitmapInfoHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    return header;
+}
+
+// An empty 24-bit picture, all rows zero; null when it cannot be had.
+std::unique_ptr<HeldDib> NewDib24(int32_t width, int32_t height)
+{
+    if (!SizeAcceptable(width, height)) return nullptr;
+    try {
+        auto dib = std::make_unique<HeldDib>();
+        dib->header = Header24(width, height);
+        dib->rows.assign(static_cast<size_t>(DibStride(width, 24)) * static_cast<size_t>(height), 0);
+        return dib;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Row `row` of the DIB (counted from the bottom, as stored) as blue, green, red triples.
+void RowToBgr(const HeldDib& dib, int32_t row, uint8_t* bgr)
+{
+    const int32_t width = dib.header.width;
+    const unsigned bits = dib.header.bitCount;
+    const uint8_t* src = dib.rows.data() + static_cast<size_t>(row) * DibStride(width, static_cast<int>(bits));
+    for (int32_t x = 0; x < width; ++x, bgr += 3) {
+        switch (bits) {
+        case 24:
+            bgr[0] = src[3 * x];
+            bgr[1] = src[3 * x + 1];
+            bgr[2] = src[3 * x + 2];
+            break;
+        case 32:
+            bgr[0] = src[4 * x];
+            bgr[1] = src[4 * x + 1];
+            bgr[2] = src[4 * x + 2];
+            break;
+        case 16: {
+            // 5-5-5 with a free top bit, low byte first.
+            const uint32_t v = src[2 * x] | (static_cast<uint32_t>(src[2 * x + 1]) << 8);
+            const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            bgr[0] = static_cast<uint8_t>(b << 3 | b >> 2);
+            bgr[1] = static_cast<uint8_t>(g << 3 | g >> 2);
+            bgr[2] = static_cast<uint8_t>(r << 3 | r >> 2);
+            break;
+        }
+        default: {
+            // Colour-mapped: indices of `bits` bits, the leftmost pixel in the high bits.
+            const unsigned perByte = 8 / bits;
+            const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
+            const unsigned index = (src[static_cast<unsigned>(x) / perByte] >> shift) & ((1u << bits) - 1);
+            const RgbQuad& c = dib.colours[index];
+            bgr[0] = c.blue;
+            bgr[1] = c.green;
+            bgr[2] = c.red;
+            break;
+        }
+        }
+    }
+}
+
+// ---- SWF JPEG data ----
+
+// JPEG data as SWF stores it may hold extra end-of-image/start-of-image pairs: in front of
+// the stream (FF D9 FF D8) and between the tables and the image, when the tables of a
+// DefineBits were stored apart and joined to it. libjpeg accepts one SOI and no EOI before
+// the image, so the marker segments up to the first scan are copied with every stand-alone
+// SOI and EOI dropped, behind a single SOI; from the first scan on the data is copied as is.
+std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> out;
+    out.reserve(length + 2);
+    out.push_back(0xFF);
+    out.push_back(0xD8);
+    size_t pos = 0;
+    while (pos + 1 < length && data[pos] == 0xFF) {
+        const uint8_t code = data[pos + 1];
+        if (code == 0xFF) {  // fill byte before a marker
+            ++pos;
+            continue;
+        }
+        if (code == 0xD8 || code == 0xD9 || code == 0x00) {
+            pos += 2;
+            continue;
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            out.insert(out.end(), data + pos, data + pos + 2);
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > length) break;
+        const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
+        if (segment < 2 || pos + 2 + segment > length) break;
+        out.insert(out.end(), data + pos, data + pos + 2 + segment);
+        pos += 2 + segment;
+        if (code == 0xDA) break;
+    }
+    // The scan data and what follows it, or whatever could not be walked: libjpeg judges it.
+    out.insert(out.end(), data + pos, data + length);
+    return out;
+}
+
+// ---- libjpeg glue ----
+
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void OnJpegOutputMessage(j_common_ptr) {}
+
+void InstallJpegErrors(JpegErrorManager& errors)
+{
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.output_message = OnJpegOutputMessage;
+}
+
+struct DecodedJpeg {
+    std::unique_ptr<HeldDib> dib;
+};
+
+// Decodes into out.dib. Only trivially destructible objects live in this frame, since a
+// libjpeg error leaves it by longjmp; the picture is owned by the caller's `out`.
+bool DecodeJpegInto(const uint8_t* data, size_t length, DecodedJpeg& out)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = &errors.base;
+    InstallJpegErrors(errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    if (!SizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    const int32_t width = static_cast<int32_t>(cinfo.output_width);
+    const int32_t height = static_cast<int32_t>(cinfo.output_height);
+    const int components = cinfo.output_components;
+    out.dib = NewDib24(width, height);
+    if (!out.dib || components != (cmyk ? 4 : 3)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const uint32_t stride = DibStride(width, 24);
+    // Adobe writes CMYK inverted (0 = full ink).
+    const bool inverted = cinfo.saw_Adobe_marker != 0;
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 static_cast<JDIMENSION>(width) * static_cast<JDIMENSION>(components), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const auto y = static_cast<int32_t>(cinfo.output_scanline);
+        jpeg_read_scanlines(&cinfo, line, 1);
+        uint8_t* dst = out.dib->rows.data() + static_cast<size_t>(height - 1 - y) * stride;
+        const uint8_t* src = line[0];
+        if (!cmyk) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+            continue;
+        }
+        for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
+            unsigned c = src[0], m = src[1], yy = src[2], k = src[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                yy = 255 - yy;
+                k = 255 - k;
+            }
+            // Now 255 means no ink: each channel is what its ink and the black leave of the light.
+            dst[0] = static_cast<uint8_t>((yy * k + 127) / 255);
+            dst[1] = static_cast<uint8_t>((m * k + 127) / 255);
+            dst[2] = static_cast<uint8_t>((c * k + 127) / 255);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Writes the DIB as a baseline JPEG. `bgr` is a caller-owned row buffer of width * 3 bytes
+// (this frame may be left by longjmp, so it owns nothing).
+bool WriteJpegTo(std::FILE* file, const HeldDib& dib, int quality, uint8_t* bgr)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = &errors.base;
+    InstallJpegErrors(errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(dib.header.width);
+    cinfo.image_height = static_cast<JDIMENSION>(dib.header.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);  // sequential Huffman coding: a baseline (SOF0) frame
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (quality >= 90) {
+        // No chroma subsampling at high quality, so one-pixel details keep their colour edges.
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            cinfo.comp_info[i].h_samp_factor = 1;
+            cinfo.comp_info[i].v_samp_factor = 1;
+        }
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    JSAMPROW row[1] = {bgr};
+    while (cinfo.next_scanline < cinfo.image_height) {
+        RowToBgr(dib, dib.header.height - 1 - static_cast<int32_t>(cinfo.next_scanline), bgr);
+        jpeg_write_scanlines(&cinfo, row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// ---- PNG and BMP files ----
+
+std::unique_ptr<HeldDib> LoadPng(const std::vector<uint8_t>& file)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return nullptr;
+    image.format = PNG_FORMAT_BGR;
+    auto dib = NewDib24(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
+    if (!dib || image.width > INT32_MAX || image.height > INT32_MAX) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    // Transparent pixels are composited on white; a negative stride fills bottom row first.
+    const png_color white{255, 255, 255};
+    const auto stride = static_cast<png_int_32>(DibStride(dib->header.width, 24));
+    if (!png_image_finish_read(&image, &white, dib->rows.data(), -stride, nullptr)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    return dib;
+}
+
+// A 24-bit uncompressed .bmp: BITMAPFILEHEADER, an information header of at least 40 bytes,
+// rows padded to 4 bytes, bottom-up (positive height) or top-down (negative height).
+std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
+{
+    constexpr size_t kFileHeader = 14;
+    if (file.size() < kFileHeader + 40 || file[0] != 'B' || file[1] != 'M') return nullptr;
+    const uint8_t* info = file.data() + kFileHeader;
+    const uint32_t offBits = ReadU32LE(file.data() + 10);
+    const uint32_t infoSize = ReadU32LE(info);
+    const auto width = static_cast<int32_t>(ReadU32LE(info + 4));
+    const auto height = static_cast<int32_t>(ReadU32LE(info + 8));
+    const uint32_t planes = ReadU16LE(info + 12);
+    const uint32_t bitCount = ReadU16LE(info + 14);
+    const uint32_t compression = ReadU32LE(info + 16);
+    if (infoSize < 40 || planes != 1 || bitCount != 24 || compression != 0) return nullptr;
+    if (height == INT32_MIN) return nullptr;
+    const int32_t rows = height < 0 ? -height : height;
+    auto dib = NewDib24(width, rows);
+    if (!dib) return nullptr;
+    const size_t stride = DibStride(width, 24);
+    // Every row must be there; the padding of the last one may be missing.
+    const uint64_t needed = uint64_t{offBits} + stride * static_cast<uint64_t>(rows - 1) + static_cast<uint64_t>(width) * 3;
+    if (offBits < kFileHeader + 40 || needed > file.size()) return nullptr;
+    for (int32_t r = 0; r < rows; ++r) {
+        const size_t from = offBits + static_cast<size_t>(r) * stride;
+        const size_t count = std::min(stride, file.size() - from);
+        const int32_t to = height < 0 ? rows - 1 - r : r;
+        std::memcpy(dib->rows.data() + static_cast<size_t>(to) * stride, file.data() + from, count);
+    }
+    return dib;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(size));
+            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// ---- scaling ----
+
+// One source pixel's share of a destination pixel along one axis.
+struct Tap {
+    int32_t index;
+    float weight;
+};
+
+// Shrinking averages the source pixels each destination pixel covers, weighted by how much
+// of each it covers; enlarging (and equal size) takes the nearest source pixel, so the
+// edges of QR modules stay sharp. Positions are measured in units of 1/(source * dest)
+// so that the coverage is exact.
+std::vector<std::vector<Tap>> AxisTaps(int32_t source, int32_t dest)
+{
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(dest));
+    for (int32_t d = 0; d < dest; ++d) {
+        if (dest >= source) {
+            int64_t index = (2 * static_cast<int64_t>(d) + 1) * source / (2 * static_cast<int64_t>(dest));
+            taps[d].push_back({static_cast<int32_t>(std::min<int64_t>(index, source - 1)), 1.0f});
+            continue;
+        }
+        const int64_t start = static_cast<int64_t>(d) * source;  // in units of 1/dest source pixels
+        const int64_t end = start + source;
+        for (int64_t i = start / dest; i * dest < end; ++i) {
+            const int64_t covered = std::min(end, (i + 1) * dest) - std::max(start, i * dest);
+            if (covered > 0) taps[d].push_back({static_cast<int32_t>(i), static_cast<float>(covered) / static_cast<float>(source)});
+        }
+    }
+    return taps;
+}
+
+class BuiltInImageLibrary final : public ImageLibrary {
+public:
+    PreviewHandle LoadImageFile(const std::string& path) override { return LoadPictureForDisplay(path); }
+
+    PreviewHandle LoadPictureForDisplay(const std::string& path) override
+    {
+        std::vector<uint8_t> file;
+        if (!ReadFile(path, file)) return 0;
+        static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (file.size() >= 2 && file[0] == 0xFF && (file[1] == 0xD8 || file[1] == 0xD9)) {
+            return DecodeJpeg(file.data(), static_cast<uint32_t>(file.size()));
+        }
+        if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) return Hold(LoadPng(file));
+        if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return Hold(LoadBmp(file));
+        return 0;
+    }
+
+    PreviewHandle DecodeJpeg(const uint8_t* data, uint32_t length) override
+    {
+        if (!data || length < 4) return 0;
+        try {
+            const std::vector<uint8_t> joined = JoinJpegSegments(data, length);
+            DecodedJpeg decoded;
+            if (!DecodeJpegInto(joined.data(), joined.size(), decoded)) return 0;
+            return Hold(std::move(decoded.dib));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+
+    PreviewHandle CreateDib(const uint8_t* bitmapInfo, const uint8_t* rows) override
+    {
+        if (!bitmapInfo || !rows) return 0;
+        BitmapInfoHeader given;
+        std::memcpy(&given, bitmapInfo, sizeof given);
+        if (given.size < 40 || given.planes != 1 || given.compression != 0 || !SupportedBitCount(given.bitCount)) return 0;
+        if (given.height == INT32_MIN) return 0;
+        const int32_t height = given.height < 0 ? -given.height : given.height;
+        if (!SizeAcceptable(given.width, height)) return 0;
+        try {
+            auto dib = std::make_unique<HeldDib>();
+            dib->header = given;
+            dib->header.size = 40;
+            dib->header.height = height;
+            if (given.bitCount <= 8) {
+                // The table as given (clrUsed entries, or all of them when 0), padded with
+                // black so that every index of the rows names an entry.
+                const uint32_t full = 1u << given.bitCount;
+                const uint32_t used = given.clrUsed != 0 && given.clrUsed < full ? given.clrUsed : full;
+                dib->colours.assign(full, RgbQuad{0, 0, 0, 0});
+                std::memcpy(dib->colours.data(), bitmapInfo + given.size, used * sizeof(RgbQuad));
+            }
+            const size_t stride = DibStride(given.width, given.bitCount);
+            dib->rows.assign(rows, rows + stride * static_cast<size_t>(height));
+            if (given.height < 0) {
+                // Held bottom-up like every other picture.
+                std::vector<uint8_t> line(stride);
+                for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+                    uint8_t* a = dib->rows.data() + static_cast<size_t>(top) * stride;
+                    uint8_t* b = dib->rows.data() + static_cast<size_t>(bottom) * stride;
+                    std::memcpy(line.data(), a, stride);
+                    std::memcpy(a, b, stride);
+                    std::memcpy(b, line.data(), stride);
+                }
+            }
+            return Hold(std::move(dib));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+
+    DibAccess DescribeDib(PreviewHandle handle) override
+    {
+        HeldDib* dib = Find(handle);
+        if (!dib) return {};
+        DibAccess access;
+        access.header = &dib->header;
+        access.colours = dib->colours.empty() ? nullptr : dib->colours.data();
+        access.rows = dib->rows.data();
+        return access;
+    }
+
+    bool ReadDibHeader(PreviewHandle handle, BitmapInfoHeader& header) override
+    {
+        HeldDib* dib = Find(handle);
+        if (!dib) return false;
+        header = dib->header;
+        return true;
+    }
+
+    // The scaled picture is always 24-bit; earlier DescribeDib addresses of it are void.
+    bool ScaleDib(PreviewHandle handle, int32_t width, int32_t height) override
+    {
+        HeldDib* dib = Find(handle);
+        if (!dib || !SizeAcceptable(width, height)) return false;
+        try {
+            const int32_t srcWidth = dib->header.width;
+            const int32_t srcHeight = dib->header.height;
+            const auto across = AxisTaps(srcWidth, width);
+            const auto down = AxisTaps(srcHeight, height);
+            // Across first: srcHeight rows of width pixels, in picture order (top row first).
+            std::vector<float> wide(static_cast<size_t>(width) * 3 * static_cast<size_t>(srcHeight));
+            std::vector<uint8_t> line(static_cast<size_t>(srcWidth) * 3);
+            for (int32_t y = 0; y < srcHeight; ++y) {
+                RowToBgr(*dib, srcHeight - 1 - y, line.data());
+                float* out = wide.data() + static_cast<size_t>(y) * width * 3;
+                for (int32_t x = 0; x < width; ++x) {
+                    float sum[3] = {0, 0, 0};
+                    for (const Tap& tap : across[x]) {
+                        for (int c = 0; c < 3; ++c) sum[c] += tap.weight * line[static_cast<size_t>(tap.index) * 3 + c];
+                    }
+                    for (int c = 0; c < 3; ++c) out[x * 3 + c] = sum[c];
+                }
+            }
+            auto scaled = NewDib24(width, height);
+            if (!scaled) return false;
+            scaled->header.xPelsPerMeter = dib->header.xPelsPerMeter;
+            scaled->header.yPelsPerMeter = dib->header.yPelsPerMeter;
+            const size_t stride = DibStride(width, 24);
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* out = scaled->rows.data() + static_cast<size_t>(height - 1 - y) * stride;
+                for (int32_t i = 0; i < width * 3; ++i) {
+                    float sum = 0;
+                    for (const Tap& tap : down[y]) sum += tap.weight * wide[static_cast<size_t>(tap.index) * width * 3 + i];
+                    const float rounded = sum + 0.5f;
+                    out[i] = static_cast<uint8_t>(rounded >= 255.0f ? 255 : rounded <= 0.0f ? 0 : rounded);
+                }
+            }
+            *dib = std::move(*scaled);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    // Options are not used. A file that cannot be written completely is removed.
+    bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) override
+    {
+        HeldDib* dib = Find(handle);
+        if (!dib) return false;
+        const int q = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+        std::vector<uint8_t> line(static_cast<size_t>(dib->header.width) * 3);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) return false;
+        bool ok = WriteJpegTo(file, *dib, q, line.data());
+        ok = std::fclose(file) == 0 && ok;
+        if (!ok) std::remove(path.c_str());
+        return ok;
+    }
+
+    void ReleaseDib(PreviewHandle handle) override { held_.erase(handle); }
+
+private:
+    HeldDib* Find(PreviewHandle handle)
+    {
+        auto found = held_.find(handle);
+        return found == held_.end() ? nullptr : found->second.get();
+    }
+
+    PreviewHandle Hold(std::unique_ptr<HeldDib> dib)
+    {
+        if (!dib) return 0;
+        // Handles count up; 0 and handles still held are passed over.
+        do {
+            ++next_;
+        } while (next_ == 0 || held_.count(next_) != 0);
+        held_[next_] = std::move(dib);
+        return next_;
+    }
+
+    std::unordered_map<PreviewHandle, std::unique_ptr<HeldDib>> held_;
+    PreviewHandle next_ = 0;
+};
+
 ImageLibrary* g_library = nullptr;
+
 }  // namespace
+
+std::unique_ptr<ImageLibrary> CreateBuiltInImageLibrary()
+{
+    return std::make_unique<BuiltInImageLibrary>();
+}
 
 ImageLibrary& CurrentImageLibrary()
 {
-    static NullLibrary fallback;
-    return g_library ? *g_library : fallback;
+    static BuiltInImageLibrary builtIn;
+    return g_library ? *g_library : builtIn;
 }
 
 ImageLibrary* SetCurrentImageLibrary(ImageLibrary* library)

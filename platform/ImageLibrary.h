@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using PreviewHandle = uint32_t;
@@ -73,3 +74,5 @@ public:
 // unless another was installed (tests may install a counting wrapper).
 ImageLibrary& CurrentImageLibrary();
 ImageLibrary* SetCurrentImageLibrary(ImageLibrary* library);
+// A new, empty instance of the built-in library (its handles are its own).
+std::unique_ptr<ImageLibrary> CreateBuiltInImageLibrary();
