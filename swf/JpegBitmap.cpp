@@ -1,0 +1,136 @@
+// Picture files as bitmap replacements: probing JPEG and PNG files at registration, and
+// writing a JPEG file as a DefineBitsJPEG2 record in place of any bitmap record.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/Messages.h"
+#include "swf/JpegHeader.h"
+#include "swf/SwfDocument.h"
+#include "swf/TagBuffer.h"
+
+namespace {
+
+// The PNG signature (8), the first chunk's length and type (8) and the 13 bytes of IHDR.
+constexpr int kProbeBytes = 29;
+constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t kPngColourTruecolour = 2;
+constexpr uint8_t kPngColourTruecolourAlpha = 6;
+
+constexpr uint16_t kTagDefineBitsJpeg2 = 21;
+// Character id and the marker pair FF D9 FF D8 come before the file's bytes.
+constexpr long kJpeg2Prefix = 6;
+constexpr size_t kCopyBlock = 64 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Size of the open file, or -1 when it cannot be told.
+long FileSize(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+}  // namespace
+
+bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        ShowPlainMessage("画像ファイルが開けません。");
+        return false;
+    }
+    StreamPtr stream(OpenFileStream(file.get()));
+    uint8_t probe[kProbeBytes];
+    // Bytes past the end of a short file read as FF.
+    for (uint8_t& byte : probe) byte = static_cast<uint8_t>(stream->GetByte());
+
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t sourceKind = SourceJpeg;
+    if (probe[0] == 0xFF && probe[1] == 0xD8) {
+        int32_t kind = 0;
+        const int32_t found = ScanJpegHeader(stream.get(), &width, &height, &kind);
+        if (kind == JpegProgressive) {
+            ShowPlainMessage("プログレッシブ形式のJPEGファイルは変換できません。");
+            return false;
+        }
+        // Without a frame header there is no size for the shape, and the data would not
+        // decode either.
+        if (found != 0) {
+            ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+            return false;
+        }
+        sourceKind = SourceJpeg;
+    } else if (std::memcmp(probe, kPngSignature, sizeof kPngSignature) == 0) {
+        width = static_cast<int32_t>(BigEndian32(probe + 16));
+        height = static_cast<int32_t>(BigEndian32(probe + 20));
+        const uint8_t colourType = probe[25];
+        if (colourType == kPngColourTruecolour) {
+            sourceKind = SourcePngTruecolour;
+        } else if (colourType == kPngColourTruecolourAlpha) {
+            sourceKind = SourcePngTruecolourAlpha;
+        } else {
+            ShowPlainMessage("未対応のPNGフォーマットです。");
+            return false;
+        }
+    } else {
+        ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+        return false;
+    }
+    stream.reset();
+    file.reset();
+
+    const int32_t old = FindImageReplacement(id);
+    if (old >= 0) RemoveImageReplacement(old);
+    auto replacement = std::make_unique<ImageReplacement>();
+    replacement->id = id;
+    replacement->path = path;
+    replacement->width = width;
+    replacement->height = height;
+    replacement->sourceKind = sourceKind;
+    imageReplacements.Add(std::move(replacement));
+    return true;
+}
+
+int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length)
+{
+    if (length < 2) return 0;
+    const uint16_t id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    // The shape after this bitmap belongs to it, whether or not the bitmap is written.
+    lastBitmapId = id;
+    const int32_t i = FindImageReplacement(id);
+    if (i < 0) return 0;
+    FilePtr file(std::fopen(imageReplacements.At(i)->path.c_str(), "rb"));
+    if (!file) return 0;
+    const long fileSize = FileSize(file.get());
+    // A record body holds at most a signed 32-bit count of bytes.
+    if (fileSize < 0 || fileSize > INT32_MAX - kJpeg2Prefix) return 0;
+
+    TagBuffer tag(kTagDefineBitsJpeg2);
+    ByteStream* b = tag.Body();
+    PutU16LE(b, id);
+    PutU16BE(b, 0xFFD9);
+    PutU16BE(b, 0xFFD8);
+    // The file's bytes unchanged, from its first byte to its last.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
+    for (;;) {
+        const size_t count = std::fread(block.get(), 1, kCopyBlock, file.get());
+        if (count > 0) WriteBytes(b, block.get(), static_cast<int32_t>(count));
+        if (count < kCopyBlock) break;
+    }
+    if (std::ferror(file.get())) return 0;
+    tag.WriteTo(out);
+    return tag.EncodedSize();
+}

@@ -1,0 +1,236 @@
+// The rebuild pass: the movie header with its real file length, then every tag record in
+// order, the records of exchangeable assets through their emitters and all others copied.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/Messages.h"
+#include "swf/ErrorReport.h"
+#include "swf/SwfContainer.h"
+#include "swf/SwfDocument.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Signature, version and file length come before the frame RECT.
+constexpr uint32_t kFixedHeaderBytes = 8;
+// The file-length field of the header.
+constexpr int32_t kFileLengthOffset = 4;
+// Frame rate and frame count follow the frame RECT.
+constexpr uint32_t kRateAndCountBytes = 4;
+// Output is collected in blocks of this size before it goes to the file.
+constexpr size_t kOutputBufferBytes = 256 * 1024;
+
+enum TagCode : uint16_t {
+    TagDefineShape = 2,
+    TagDefineBits = 6,
+    TagDefineSound = 14,
+    TagDefineBitsLossless = 20,
+    TagDefineBitsJpeg2 = 21,
+    TagPlaceObject2 = 26,
+    TagDefineButton2 = 34,
+    TagDefineBitsJpeg3 = 35,
+    TagDefineBitsLossless2 = 36,
+    TagDefineEditText = 37,
+};
+
+bool HasSignature(const uint8_t* data, uint32_t size, const char* signature)
+{
+    return size >= 3 && std::memcmp(data, signature, 3) == 0;
+}
+
+// The file that receives the new movie: created beside the output, so that renaming it over
+// the output is atomic, and removed again unless it was committed.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(const fs::path& target) : target_(target) {}
+    ~TemporaryOutput()
+    {
+        if (file_) std::fclose(file_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    bool Create()
+    {
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+        const std::string stem = "." + target_.filename().string() + "." + std::to_string(::getpid());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string candidate = (folder / (stem + "-" + std::to_string(attempt) + ".tmp")).string();
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            path_ = candidate;
+            // An existing output keeps its permissions.
+            struct stat existing {};
+            if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+                (void)::fchmod(fd, existing.st_mode & 07777);
+            }
+            file_ = ::fdopen(fd, "wb");
+            if (!file_) {
+                ::close(fd);
+                return false;
+            }
+            std::setvbuf(file_, nullptr, _IOFBF, kOutputBufferBytes);
+            return true;
+        }
+        return false;
+    }
+
+    std::FILE* File() const { return file_; }
+
+    // True when every byte reached the file and the file took the output's place.
+    bool Commit()
+    {
+        const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!written || !closed) return false;
+        if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    fs::path target_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writing through a symbolic link replaces the file it names, not the link.
+fs::path ResolveOutput(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec) return resolved;
+    }
+    return fs::path(path);
+}
+
+void ReportUnwritable(const std::string& path)
+{
+    ReportError(ErrFileOpen);
+    ShowPlainMessage(path);
+}
+
+}  // namespace
+
+bool SwfDocument::Rebuild(const std::string& path)
+{
+    TemporaryOutput output(ResolveOutput(path));
+    if (!output.Create()) {
+        ReportUnwritable(path);
+        return false;
+    }
+    StreamPtr out(OpenFileStream(output.File()));
+    lastBitmapId = 0;
+
+    if (HasSignature(data, size, "CWS")) {
+        // A compressed movie has no tag records to walk and its length field counts the
+        // uncompressed movie: it is written back exactly as it was.
+        WriteBytes(out.get(), data, static_cast<int32_t>(size));
+    } else {
+        const int32_t headerSize = WriteHeader(out.get());
+        if (headerSize < 0) return false;
+        uint64_t total = static_cast<uint32_t>(headerSize);
+        uint32_t p = static_cast<uint32_t>(headerSize);
+        // Every byte after the header is walked as tag records, the End tag included.
+        while (p < size) {
+            int32_t written = 0;
+            const int32_t consumed = RewriteTag(out.get(), data + p, size - p, written);
+            p += static_cast<uint32_t>(consumed);
+            total += static_cast<uint32_t>(written);
+        }
+        if (total > UINT32_MAX) {
+            ReportError(ErrDataTooLarge);
+            return false;
+        }
+        out->Seek(kFileLengthOffset);
+        PutU32LE(out.get(), static_cast<uint32_t>(total));
+    }
+    out.reset();
+    if (!output.Commit()) {
+        ReportUnwritable(path);
+        return false;
+    }
+    return true;
+}
+
+int32_t SwfDocument::WriteHeader(ByteStream* out)
+{
+    out->Seek(0);
+    const bool known = HasSignature(data, size, "FWS") || HasSignature(data, size, "CWS");
+    const uint32_t headerSize =
+        size > kFixedHeaderBytes ? kFixedHeaderBytes + FrameRectSize(data[8]) + kRateAndCountBytes : 0;
+    // A movie that ends inside its header cannot be written as one either.
+    if (!known || headerSize == 0 || headerSize > size) {
+        ShowPlainMessage("Not a SWF file!");
+        return -1;
+    }
+    // Copied unchanged, the old file length included; the pass patches it at the end.
+    WriteBytes(out, data, static_cast<int32_t>(headerSize));
+    return static_cast<int32_t>(headerSize);
+}
+
+int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t available, int32_t& written)
+{
+    TagHeader header;
+    if (!ReadTagHeader(record, available, header) || header.length > available - header.headerSize) {
+        // A record cut short by the end of the movie is copied as it stands and ends the walk.
+        WriteBytes(out, record, static_cast<int32_t>(available));
+        written = static_cast<int32_t>(available);
+        return static_cast<int32_t>(available);
+    }
+    const uint32_t recordSize = header.headerSize + header.length;
+    const uint8_t* body = record + header.headerSize;
+    const uint32_t length = header.length;
+
+    // Emitters write nothing when they decline, so the record is copied only then.
+    int32_t emitted = 0;
+    switch (header.code) {
+    case TagDefineBits:
+    case TagDefineBitsLossless:
+    case TagDefineBitsJpeg2:
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsLossless2: {
+        if (length < 2) break;
+        const int32_t i = FindImageReplacement(static_cast<uint16_t>(body[0] | body[1] << 8));
+        if (i < 0) break;
+        switch (imageReplacements.At(i)->sourceKind) {
+        case SourceJpeg: emitted = EmitJpegBitmap(out, body, length); break;
+        case SourcePngTruecolour: emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless); break;
+        case SourcePngTruecolourAlpha:
+            emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless2);
+            break;
+        default: break;
+        }
+        break;
+    }
+    case TagDefineShape: emitted = EmitShape(out, body, length); break;
+    case TagDefineSound: emitted = EmitSound(out, body, length); break;
+    case TagPlaceObject2: emitted = EmitPlacement(out, body, length); break;
+    case TagDefineButton2: emitted = EmitButton(out, body, length); break;
+    case TagDefineEditText: emitted = EmitEditText(out, body, length); break;
+    default: break;
+    }
+
+    if (emitted >= 1) {
+        written = emitted;
+    } else {
+        // The record exactly as it was, its header in its own short or long form.
+        WriteBytes(out, record, static_cast<int32_t>(recordSize));
+        written = static_cast<int32_t>(recordSize);
+    }
+    return static_cast<int32_t>(recordSize);
+}

@@ -1,0 +1,106 @@
+// MP3 files as replacements of event sounds: the first frame decides at registration, and
+// the rebuild writes a DefineSound with every frame of the file copied unchanged.
+#include <memory>
+#include <string>
+
+#include "platform/Messages.h"
+#include "swf/Mp3File.h"
+#include "swf/SwfDocument.h"
+#include "swf/TagBuffer.h"
+
+namespace {
+
+constexpr uint16_t kTagDefineSound = 14;
+constexpr uint8_t kSoundFormatMp3 = 2;
+// SoundSize: 16-bit samples.
+constexpr uint8_t kSoundSize16Bit = 0x02;
+constexpr uint16_t kChannelSingle = 3;
+
+// Sound id, flags and sample count come before the SoundData.
+constexpr uint32_t kSoundHeaderBytes = 7;
+// An MP3 sound's SoundData begins with its 16-bit SeekSamples.
+constexpr uint32_t kSeekSamplesAt = 7;
+
+// SWF SoundRate code of an MP3 sample rate; 0 when the format cannot state it.
+uint16_t RateCode(int32_t sampleRate)
+{
+    switch (sampleRate) {
+    case 11025: return 1;
+    case 22050: return 2;
+    case 44100: return 3;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
+{
+    Mp3File file;
+    if (!file.Open(path)) {
+        ShowPlainMessage("MP3ファイルが開けません。");
+        return false;
+    }
+    auto frame = std::make_unique<Mp3Frame>();
+    if (!file.NextFrame(*frame)) {
+        ShowPlainMessage("未対応のMPEGフォーマットです。");
+        return false;
+    }
+    const uint16_t rateCode = RateCode(frame->SampleRate());
+    if (rateCode == 0) {
+        ShowPlainMessage("44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。");
+        return false;
+    }
+    const int32_t old = FindSoundReplacement(id);
+    if (old >= 0) RemoveSoundReplacement(old);
+    auto replacement = std::make_unique<SoundReplacement>();
+    replacement->id = id;
+    replacement->path = path;
+    replacement->format = kSoundFormatMp3;
+    replacement->rateCode = rateCode;
+    replacement->stereo = frame->channelMode == kChannelSingle ? 0 : 1;
+    soundReplacements.Add(std::move(replacement));
+    return true;
+}
+
+int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t length)
+{
+    if (length < kSoundHeaderBytes) return 0;
+    const uint16_t id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    const int32_t i = FindSoundReplacement(id);
+    if (i < 0) return 0;
+    const SoundReplacement& r = *soundReplacements.At(i);
+
+    // An MP3 sound keeps its own SeekSamples.
+    uint16_t seek = 0;
+    if (body[2] >> 4 == kSoundFormatMp3) {
+        if (length < kSeekSamplesAt + 2) return 0;
+        seek = static_cast<uint16_t>(body[kSeekSamplesAt] | body[kSeekSamplesAt + 1] << 8);
+    }
+    Mp3File file;
+    if (!file.Open(r.path)) return 0;
+
+    TagBuffer tag(kTagDefineSound);
+    ByteStream* b = tag.Body();
+    PutU16LE(b, id);
+    PutU8(b, static_cast<uint32_t>(r.format << 4 | (r.rateCode & 3) << 2 | kSoundSize16Bit | (r.stereo & 1)));
+    const int32_t countAt = b->Tell();
+    PutU32LE(b, 0);
+    uint32_t total = 0;
+    if (r.format == kSoundFormatMp3) {
+        PutU16LE(b, seek);
+        auto frame = std::make_unique<Mp3Frame>();
+        while (file.NextFrame(*frame)) {
+            WriteBytes(b, frame->data, frame->Length());
+            total += static_cast<uint32_t>(frame->SamplesPerFrame());
+        }
+    }
+    file.Close();
+    const int32_t end = b->Tell();
+    b->Seek(countAt);
+    PutU32LE(b, total);
+    b->Seek(end);
+
+    tag.WriteTo(out);
+    return tag.EncodedSize();
+}
