@@ -1,0 +1,138 @@
+#include "qr/QrImageWriter.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/ImageLibrary.h"
+#include "qr/QrEncoder.h"
+#include "swf/ErrorReport.h"
+
+MonoBitmap::MonoBitmap(int32_t w, int32_t h)
+    : width(w), height(h), bits(static_cast<size_t>(w > 0 && h > 0 ? (w + 7) / 8 * h : 0), 0)
+{
+}
+
+bool MonoBitmap::IsWhite(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return (bits[static_cast<size_t>(y) * RowBytes() + x / 8] >> (7 - x % 8)) & 1;
+}
+
+void MonoBitmap::SetWhite(int32_t x, int32_t y, bool white)
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t& byte = bits[static_cast<size_t>(y) * RowBytes() + x / 8];
+    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+    byte = white ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
+}
+
+void MonoBitmap::Fill(bool white)
+{
+    for (uint8_t& byte : bits) byte = white ? 0xFF : 0x00;
+}
+
+namespace {
+
+void PutLE16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t value)
+{
+    PutLE16(out, value & 0xFFFF);
+    PutLE16(out, value >> 16);
+}
+
+}  // namespace
+
+int SaveBitmapAsBmp(const MonoBitmap& bitmap, const std::string& path)
+{
+    const int32_t width = bitmap.width > 0 ? bitmap.width : 0;
+    const int32_t height = bitmap.height > 0 ? bitmap.height : 0;
+    const uint32_t stride = DibStride(width, 24);
+    const uint32_t imageSize = stride * static_cast<uint32_t>(height);
+
+    std::vector<uint8_t> file;
+    file.reserve(54 + imageSize);
+    // File header.
+    file.push_back('B');
+    file.push_back('M');
+    PutLE32(file, 14 + 40 + imageSize);
+    PutLE16(file, 0);
+    PutLE16(file, 0);
+    PutLE32(file, 54);
+    // Information header: bottom-up rows, 24 bits, no compression, no colour table.
+    PutLE32(file, 40);
+    PutLE32(file, static_cast<uint32_t>(width));
+    PutLE32(file, static_cast<uint32_t>(height));
+    PutLE16(file, 1);
+    PutLE16(file, 24);
+    PutLE32(file, 0);  // BI_RGB
+    PutLE32(file, imageSize);
+    PutLE32(file, 0);
+    PutLE32(file, 0);
+    PutLE32(file, 0);
+    PutLE32(file, 0);
+    // Pixel rows, bottom row first: blue, green, red, each row padded to 4 bytes.
+    for (int32_t y = height - 1; y >= 0; --y) {
+        const size_t rowStart = file.size();
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t value = bitmap.IsWhite(x, y) ? 0xFF : 0x00;
+            file.push_back(value);
+            file.push_back(value);
+            file.push_back(value);
+        }
+        while (file.size() - rowStart < stride) file.push_back(0);
+    }
+
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    return 1;
+}
+
+bool RenderQrBitmap(const std::string& bmpPath, const std::string& textBytes, int32_t margin)
+{
+    auto encoder = std::make_unique<QrEncoder>();
+    if (!encoder->Encode(QrLevelM, 0, 1, -1, textBytes.c_str(), 0)) return false;
+
+    const int64_t side = static_cast<int64_t>(encoder->symbolSize) + 2 * static_cast<int64_t>(margin);
+    if (side < 1 || side > kMaxQrBitmapSide) return false;
+    const auto n = static_cast<int32_t>(side);
+
+    MonoBitmap bitmap(n, n);
+    bitmap.Fill(true);
+    for (int32_t x = 0; x < encoder->symbolSize; ++x) {
+        for (int32_t y = 0; y < encoder->symbolSize; ++y) {
+            if (encoder->modules[x][y] == 1) bitmap.SetWhite(margin + x, margin + y, false);
+        }
+    }
+    SaveBitmapAsBmp(bitmap, bmpPath);
+    return true;
+}
+
+QrImageWriter::QrImageWriter(int32_t imageSize, const std::string& outputPath)
+    : outputPath_(outputPath), imageSize_(imageSize)
+{
+}
+
+void QrImageWriter::Generate(const std::string& textBytes, int32_t margin)
+{
+    std::string bmpPath = outputPath_;
+    StripExtension(bmpPath);
+    bmpPath += ".bmp";
+
+    // Pictures left by an earlier command must never stand in for this text's symbol.
+    std::remove(bmpPath.c_str());
+    std::remove(outputPath_.c_str());
+    if (!RenderQrBitmap(bmpPath, textBytes, margin)) return;
+
+    ImageLibrary& library = CurrentImageLibrary();
+    const PreviewHandle handle = library.LoadImageFile(bmpPath);
+    library.ScaleDib(handle, imageSize_, imageSize_);
+    library.WriteJpegFile(outputPath_, handle, 100, 0);
+    library.ReleaseDib(handle);
+}
