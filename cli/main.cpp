@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "png/Trace.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
         int code = app.exit(e);
         return code == 0 ? kExitOk : kExitUsage;
     }
+
+    // The PNG decoder's trace lines stay off our output unless asked for.
+    if (!g_options.trace) SilenceTrace();
 
     StderrMessages messages;
     ScopedMessages scope(messages);

@@ -1,0 +1,339 @@
+#include "png/PngImage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "png/Trace.h"
+
+namespace {
+
+// Adam7: first column, column step, first row, row step of passes 1 to 7.
+struct PassGeometry {
+    int32_t firstColumn;
+    int32_t columnStep;
+    int32_t firstRow;
+    int32_t rowStep;
+};
+constexpr PassGeometry kAdam7[7] = {
+    {0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2},
+};
+
+// Pixels of a pass over `size` image pixels starting at `first` every `step`.
+int32_t PassCount(int32_t size, int32_t first, int32_t step)
+{
+    const int64_t n = (static_cast<int64_t>(size) - first + step - 1) / step;
+    return n > 0 ? static_cast<int32_t>(n) : 0;
+}
+
+inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
+{
+    // Nearest of left, up, upper left to left + up - upper left; ties in that order.
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+}  // namespace
+
+int32_t PngImage::BeginImage()
+{
+    outputWidth = 0;
+    outputHeight = 0;
+    pixels_ = {};
+    scanlines_ = {};
+    current_ = previous_ = nullptr;
+
+    uint64_t lineBytes = 0;
+    const uint64_t w = Width > 0 ? static_cast<uint64_t>(Width) : 0;
+    pixelsPerByte_ = 0;
+    if (colorType == 0 && bitDepth == 1) {
+        format_ = Format::Grey1, unit_ = 1, pixelsPerByte_ = 8, lineBytes = (w + 7) / 8;
+    } else if (colorType == 0 && bitDepth == 8) {
+        format_ = Format::Grey8, unit_ = 1, lineBytes = w;
+    } else if (colorType == 2 && bitDepth == 8) {
+        format_ = Format::Rgb8, unit_ = 3, lineBytes = 3 * w;
+    } else if (colorType == 2 && bitDepth == 16) {
+        format_ = Format::Rgb16, unit_ = 6, lineBytes = 6 * w;
+    } else if (colorType == 3 && bitDepth == 4) {
+        format_ = Format::Palette4, unit_ = 1, pixelsPerByte_ = 2, lineBytes = (w + 1) / 2;
+    } else if (colorType == 3 && bitDepth == 8) {
+        format_ = Format::Palette8, unit_ = 1, lineBytes = w;
+    } else if (colorType == 4 && bitDepth == 8) {
+        format_ = Format::GreyAlpha8, unit_ = 2, lineBytes = 2 * w;
+    } else if (colorType == 6 && bitDepth == 8) {
+        format_ = Format::Rgba8, unit_ = 4, lineBytes = 4 * w;
+    } else {
+        Trace("Unsupported colorType-bitDepth combination.\n");
+        return 0;
+    }
+
+    const uint64_t pixelBytes = w * static_cast<uint64_t>(Height > 0 ? Height : 0) * 4;
+    if (pixelBytes == 0 || pixelBytes > kMaxPngPixelBytes || 2 * lineBytes > kMaxPngPixelBytes) {
+        Trace("Unsupported image size.\n");
+        return 0;
+    }
+    try {
+        pixels_.assign(static_cast<size_t>(pixelBytes), 0);
+        scanlines_.assign(static_cast<size_t>(2 * lineBytes), 0);
+    } catch (const std::bad_alloc&) {
+        pixels_ = {};
+        scanlines_ = {};
+        Trace("Unsupported image size.\n");
+        return 0;
+    }
+    outputWidth = Width;
+    outputHeight = Height;
+
+    column = -1;
+    row = 0;
+    filterType = 0;
+    byteOffset = 0;
+    pixelByteCount = 0;
+    outputOffset = 0;
+    pass = 1;
+    current_ = scanlines_.data();
+    previous_ = current_ + lineBytes;
+    StartPass();
+    return 1;
+}
+
+// Sets the geometry of the current pass (the whole image when not interlaced); its first
+// scanline has no previous one.
+void PngImage::StartPass()
+{
+    if (Interlaced() && pass >= 1 && pass <= 7) {
+        const PassGeometry& g = kAdam7[pass - 1];
+        passColumns_ = PassCount(outputWidth, g.firstColumn, g.columnStep);
+        passRows_ = PassCount(outputHeight, g.firstRow, g.rowStep);
+    } else {
+        passColumns_ = outputWidth;
+        passRows_ = outputHeight;
+    }
+    const size_t columns = static_cast<size_t>(passColumns_);
+    lineBytes_ = pixelsPerByte_ ? (columns + pixelsPerByte_ - 1) / pixelsPerByte_ : columns * unit_;
+    std::memset(previous_, 0, lineBytes_);
+}
+
+int32_t PngImage::PutByte(uint8_t value)
+{
+    return PutBytes(&value, 1) == 1 ? 1 : 0;
+}
+
+size_t PngImage::PutBytes(const uint8_t* bytes, size_t count)
+{
+    size_t i = 0;
+    while (i < count) {
+        // Data beyond the last row (or the last pass) stops the inflater.
+        if (row >= outputHeight) return i;
+        if (Interlaced() && pass > 7) return i;
+        if (column == -1) {
+            filterType = bytes[i++];
+            byteOffset = 0;
+            pixelByteCount = 0;
+            column = 0;
+            continue;
+        }
+        if (interlaceMethod != 0 && interlaceMethod != 1) {
+            Trace("Unsupported interlace method.\n");
+            return i;
+        }
+        const size_t from = static_cast<size_t>(byteOffset);
+        size_t take = lineBytes_ - from;
+        if (take > count - i) take = count - i;
+        std::memcpy(current_ + from, bytes + i, take);
+        i += take;
+        Reconstruct(from, from + take);
+        EmitPixels(from, from + take);
+        byteOffset = static_cast<int32_t>(from + take);
+        if (from + take == lineBytes_) EndScanline();
+    }
+    return count;
+}
+
+void PngImage::EndScanline()
+{
+    column = -1;
+    ++row;
+    std::swap(current_, previous_);
+    if (!Interlaced() || row < passRows_) return;
+    // The pass is complete; passes without columns or rows hold no scanlines.
+    row = 0;
+    for (;;) {
+        ++pass;
+        Trace("Interlace Pass %d\n", pass);
+        if (pass > 7) return;
+        StartPass();
+        if (passColumns_ > 0 && passRows_ > 0) return;
+    }
+}
+
+// Undoes the scanline's filter on the bytes from..to-1, which have just arrived; the
+// bytes before them are already reconstructed.
+void PngImage::Reconstruct(size_t from, size_t to)
+{
+    uint8_t* const c = current_;
+    const uint8_t* const p = previous_;
+    const size_t u = unit_;
+    // The first pixel has no left neighbour.
+    const size_t head = to < u ? to : u;
+    switch (filterType) {
+    case 1:  // Sub
+        for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
+        break;
+    case 2:  // Up
+        for (size_t i = from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + p[i]);
+        break;
+    case 3:  // Average
+        for (size_t i = from; i < head; ++i) c[i] = static_cast<uint8_t>(c[i] + (p[i] >> 1));
+        for (size_t i = from < u ? u : from; i < to; ++i) {
+            c[i] = static_cast<uint8_t>(c[i] + ((c[i - u] + p[i]) >> 1));
+        }
+        break;
+    case 4:  // Paeth; with no left neighbour the predictor is the byte above
+        for (size_t i = from; i < head; ++i) c[i] = static_cast<uint8_t>(c[i] + p[i]);
+        for (size_t i = from < u ? u : from; i < to; ++i) {
+            c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - u], p[i], p[i - u]));
+        }
+        break;
+    default:  // None, and every unknown filter type
+        break;
+    }
+}
+
+uint8_t* PngImage::PixelAddress(int32_t pixel)
+{
+    size_t x = static_cast<size_t>(pixel);
+    size_t y = static_cast<size_t>(row);
+    if (Interlaced()) {
+        const PassGeometry& g = kAdam7[pass - 1];
+        x = static_cast<size_t>(g.firstColumn) + x * static_cast<size_t>(g.columnStep);
+        y = static_cast<size_t>(g.firstRow) + y * static_cast<size_t>(g.rowStep);
+    }
+    return pixels_.data() + (y * static_cast<size_t>(outputWidth) + x) * 4;
+}
+
+// Converts the pixels completed by the bytes from..to-1 of the scanline.
+void PngImage::EmitPixels(size_t from, size_t to)
+{
+    const size_t step = Interlaced() ? static_cast<size_t>(kAdam7[pass - 1].columnStep) * 4 : 4;
+    if (pixelsPerByte_) {
+        ConvertPackedBytes(from, to, PixelAddress(0), step);
+        const size_t done = to * static_cast<size_t>(pixelsPerByte_);
+        column = done < static_cast<size_t>(passColumns_) ? static_cast<int32_t>(done) : passColumns_;
+        pixelByteCount = 0;
+    } else {
+        const int32_t last = static_cast<int32_t>(to / unit_);
+        if (last > column) ConvertPixels(column, last, PixelAddress(column), step);
+        column = last;
+        pixelByteCount = static_cast<int32_t>(to % unit_);
+    }
+    if (!Interlaced()) outputOffset = static_cast<int32_t>((static_cast<size_t>(row) * static_cast<size_t>(outputWidth) +
+                                                           static_cast<size_t>(column)) * 4);
+}
+
+void PngImage::ConvertPixels(int32_t first, int32_t last, uint8_t* dst, size_t step)
+{
+    const int32_t k1 = transparencyKeys[0];
+    const int32_t k2 = transparencyKeys[1];
+    const int32_t k3 = transparencyKeys[2];
+    const size_t n = static_cast<size_t>(last - first);
+    const uint8_t* src = current_ + static_cast<size_t>(first) * unit_;
+    switch (format_) {
+    case Format::Grey8:
+        for (size_t i = 0; i < n; ++i, dst += step) {
+            const int32_t v = src[i];
+            dst[0] = dst[1] = dst[2] = src[i];
+            dst[3] = v == k1 || v == k2 || v == k3 ? 0 : 255;
+        }
+        break;
+    case Format::Rgb8:
+        for (size_t i = 0; i < n; ++i, src += 3, dst += step) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = src[0] == k1 && src[1] == k2 && src[2] == k3 ? 0 : 255;
+        }
+        break;
+    case Format::Rgb16:
+        for (size_t i = 0; i < n; ++i, src += 6, dst += step) {
+            lastRed = src[0] << 8 | src[1];
+            lastGreen = src[2] << 8 | src[3];
+            lastBlue = src[4] << 8 | src[5];
+            dst[0] = src[0];
+            dst[1] = src[2];
+            dst[2] = src[4];
+            dst[3] = lastRed == k1 && lastGreen == k2 && lastBlue == k3 ? 0 : 255;
+        }
+        break;
+    case Format::Palette8:
+        for (size_t i = 0; i < n; ++i, dst += step) {
+            const int32_t index = src[i];
+            // An index outside the palette writes nothing.
+            if (index >= palette.count) continue;
+            const uint8_t* entry = palette.entries.data() + 3 * static_cast<size_t>(index);
+            dst[0] = entry[0];
+            dst[1] = entry[1];
+            dst[2] = entry[2];
+            dst[3] = index == k1 || index == k2 || index == k3 ? 0 : 255;
+        }
+        break;
+    case Format::GreyAlpha8:
+        for (size_t i = 0; i < n; ++i, src += 2, dst += step) {
+            dst[0] = dst[1] = dst[2] = src[0];
+            dst[3] = src[1];
+        }
+        break;
+    case Format::Rgba8:
+        if (step == 4) {
+            std::memcpy(dst, src, n * 4);
+        } else {
+            for (size_t i = 0; i < n; ++i, src += 4, dst += step) std::memcpy(dst, src, 4);
+        }
+        break;
+    case Format::Grey1:
+    case Format::Palette4:
+        break;
+    }
+}
+
+// Converts every pixel of the bytes from..to-1 of a scanline of 1-bit grey or 4-bit
+// palette samples, most significant bits first; bits beyond the last column are skipped.
+void PngImage::ConvertPackedBytes(size_t from, size_t to, uint8_t* rowStart, size_t step)
+{
+    const int32_t k1 = transparencyKeys[0];
+    const int32_t k2 = transparencyKeys[1];
+    const int32_t k3 = transparencyKeys[2];
+    const size_t columns = static_cast<size_t>(passColumns_);
+    const size_t perByte = static_cast<size_t>(pixelsPerByte_);
+    for (size_t j = from; j < to; ++j) {
+        const uint8_t v = current_[j];
+        for (size_t k = 0; k < perByte; ++k) {
+            const size_t x = j * perByte + k;
+            if (x >= columns) return;
+            uint8_t* dst = rowStart + x * step;
+            if (format_ == Format::Grey1) {
+                const uint8_t grey = (v >> (7 - k)) & 1 ? 255 : 0;
+                dst[0] = dst[1] = dst[2] = grey;
+                dst[3] = 255;
+            } else {
+                const int32_t index = k == 0 ? v >> 4 : v & 0x0F;
+                if (index >= palette.count) continue;
+                const uint8_t* entry = palette.entries.data() + 3 * static_cast<size_t>(index);
+                dst[0] = entry[0];
+                dst[1] = entry[1];
+                dst[2] = entry[2];
+                dst[3] = index == k1 || index == k2 || index == k3 ? 0 : 255;
+            }
+        }
+    }
+}
+
+int32_t PngImage::EndImage()
+{
+    Trace("Final Position (%d,%d)\n", column, row);
+    return 1;
+}

@@ -1,0 +1,70 @@
+// The byte sink of the PNG decoder: undoes the scanline filters, follows the Adam7 passes
+// and writes every pixel as 8-bit RGBA into a buffer of the full image size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "png/PngReader.h"
+
+// Images whose RGBA buffer would exceed this are refused rather than allocated.
+inline constexpr uint64_t kMaxPngPixelBytes = uint64_t{256} << 20;
+
+class PngImage : public PngReader {
+public:
+    PngImage() = default;
+    ~PngImage() override = default;
+
+    int32_t BeginImage() override;
+    int32_t PutByte(uint8_t value) override;
+    int32_t EndImage() override;
+    size_t PutBytes(const uint8_t* bytes, size_t count) override;
+
+    // After ReadFile gave 1: outputWidth x outputHeight pixels of 4 bytes (R, G, B, A),
+    // rows top to bottom, no padding; pixels never decoded are 0. Null and 0 x 0 when
+    // BeginImage refused the image. The caller may rewrite the pixels in place.
+    uint8_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    const uint8_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
+    size_t PixelBytes() const { return pixels_.size(); }
+
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+
+    // The reconstruction state, as the byte-by-byte machine defines it.
+    int32_t filterType = 0;
+    int32_t column = -1;  // pixel index in the scanline (of the pass); -1 before a filter byte
+    int32_t row = 0;      // scanline index (within the pass)
+    int32_t byteOffset = 0;
+    int32_t pixelByteCount = 0;
+    int32_t outputOffset = 0;  // of the current pixel, non-interlaced images
+    int32_t lastRed = 0;       // last 16-bit samples of 16-bit truecolour images
+    int32_t lastGreen = 0;
+    int32_t lastBlue = 0;
+    int32_t pass = 1;
+
+private:
+    enum class Format { Grey1, Grey8, Rgb8, Rgb16, Palette4, Palette8, GreyAlpha8, Rgba8 };
+
+    bool Interlaced() const { return interlaceMethod == 1; }
+    void StartPass();
+    void EndScanline();
+    void Reconstruct(size_t from, size_t to);
+    void EmitPixels(size_t from, size_t to);
+    void ConvertPixels(int32_t first, int32_t last, uint8_t* dst, size_t step);
+    void ConvertPackedBytes(size_t from, size_t to, uint8_t* rowStart, size_t step);
+    uint8_t* PixelAddress(int32_t pixel);
+
+    Format format_ = Format::Rgba8;
+    size_t unit_ = 1;            // bytes per pixel for filtering (1 below 8 bits)
+    int32_t pixelsPerByte_ = 0;  // 8 or 2 for the packed formats, 0 otherwise
+    // The current pass (the whole image when not interlaced).
+    int32_t passColumns_ = 0;
+    int32_t passRows_ = 0;
+    size_t lineBytes_ = 0;
+
+    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> scanlines_;
+    uint8_t* current_ = nullptr;
+    uint8_t* previous_ = nullptr;
+};
