@@ -1,6 +1,7 @@
 #include "support/SwfBuilder.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -288,6 +289,56 @@ Bytes JpegFrameHeaderOnly(int width, int height, bool progressive)
                 {static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height)},
                 {static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)},
                 {0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9}});
+}
+
+namespace {
+
+struct DecodeError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnDecodeError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
+}
+
+// Decodes into `out`; only trivially destructible objects live in this frame (longjmp).
+bool DecodeInto(const Bytes& jpeg, Bytes& out, int& width, int& height)
+{
+    jpeg_decompress_struct cinfo;
+    DecodeError error;
+    cinfo.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnDecodeError;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * static_cast<size_t>(width) * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+Bytes DecodeJpegRgb(const Bytes& jpeg, int& width, int& height)
+{
+    Bytes out;
+    width = height = 0;
+    if (!DecodeInto(jpeg, out, width, height)) return {};
+    return out;
 }
 
 Bytes StrayMarkerPair()

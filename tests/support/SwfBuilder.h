@@ -116,6 +116,9 @@ void EncodeJpegAbbreviated(int width, int height, const Bytes& rgb, Bytes& table
 // Just SOI and a frame header (FF C0 for a baseline, FF C2 for a progressive frame) with
 // one component: enough for a header scan, not decodable.
 Bytes JpegFrameHeaderOnly(int width, int height, bool progressive = false);
+// Decodes a complete JPEG stream with libjpeg into RGB pixels (3 bytes a pixel, rows top
+// to bottom); empty when libjpeg refuses it.
+Bytes DecodeJpegRgb(const Bytes& jpeg, int& width, int& height);
 // The stray marker pair FF D9 FF D8 some movies put in front of JPEG data.
 Bytes StrayMarkerPair();
 
