@@ -580,6 +580,8 @@ Outcome Inflate::DecodeSymbols(bool fixed)
                 const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
                 if (EntryKindOf(d) == kMissing) [[unlikely]] {
                     save();
+                    // Bits past the end of the input are no code at all.
+                    if (nearEnd && consumed() + EntryBits(d) > limit) return Fail();
                     return NullNode();
                 }
                 consume(EntryBits(d));
@@ -591,6 +593,12 @@ Outcome Inflate::DecodeSymbols(bool fixed)
                 return Fail();
             }
             size_t distance = kDistanceBase[code] + take(kDistanceExtra[code]);
+            // A match whose extra bits or distance run past the end of the input is not
+            // copied from bits that are not there.
+            if (nearEnd && consumed() > limit) [[unlikely]] {
+                save();
+                return Fail();
+            }
             // The window wraps: a distance beyond it lands where the ring would.
             distance = ((distance - 1) & windowMask) + 1;
             uint8_t* dst = history + out;
