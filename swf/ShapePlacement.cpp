@@ -137,7 +137,9 @@ int32_t SwfDocument::EmitShape(ByteStream* out, const uint8_t* body, uint32_t le
 
 int32_t SwfDocument::EmitPlacement(ByteStream* out, const uint8_t* body, uint32_t length)
 {
-    if (length < 3) return 0;
+    // With no bitmap replaced no shape changes, and a movie rebuilt without replacements
+    // keeps its placements byte for byte.
+    if (imageReplacements.Count() == 0 || length < 3) return 0;
     const uint8_t flags = body[0];
     const uint16_t depth = Le16(body + 1);
     if (FindImageByDepth(depth) < 0) return 0;

@@ -1,0 +1,304 @@
+// New URLs of buttons and new initial texts of edit-text fields: the records written again
+// with their lengths, offsets and bounds brought up to date. Expected records are laid out
+// by the fixture builder from the format.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RewriteFixtures.h"
+#include "platform/Messages.h"
+#include "swf/SwfDocument.h"
+
+namespace {
+
+using rewritefixtures::WriterBytes;
+using testsupport::Action;
+using testsupport::ActionGetUrl;
+using testsupport::ButtonCondition;
+using testsupport::ButtonRecord;
+using testsupport::Bytes;
+using testsupport::Cat;
+using testsupport::DefineButton2Body;
+using testsupport::DefineEditTextBody;
+using testsupport::EditTextSpec;
+using testsupport::EncodeRect;
+using testsupport::TagRecord;
+using testsupport::U16;
+
+class TextUrlTest : public ::testing::Test {
+protected:
+    TextUrlTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size())) {}
+
+    static const Bytes& Movie()
+    {
+        static const Bytes movie = rewritefixtures::EmptyMovie();
+        return movie;
+    }
+
+    // The record an emitter writes for the body, or empty when it declines.
+    template <typename Emitter>
+    Bytes Emit(Emitter emitter, const Bytes& body)
+    {
+        StreamPtr out(CreateMemoryWriter());
+        const int32_t size = (document_.*emitter)(out.get(), body.data(), static_cast<uint32_t>(body.size()));
+        Bytes written = WriterBytes(out.get());
+        if (size < 1) {
+            EXPECT_TRUE(written.empty());
+            return {};
+        }
+        EXPECT_EQ(static_cast<size_t>(size), written.size());
+        return written;
+    }
+    Bytes Button(const Bytes& body) { return Emit(&SwfDocument::EmitButton, body); }
+    Bytes EditText(const Bytes& body) { return Emit(&SwfDocument::EmitEditText, body); }
+
+    void ListEditText(uint16_t id, uint16_t fontHeight)
+    {
+        auto entry = std::make_unique<EditTextEntry>();
+        entry->id = id;
+        entry->fontHeight = fontHeight;
+        document_.editTexts.Add(std::move(entry));
+    }
+
+    RecordingMessages messages_;
+    ScopedMessages scope_;
+    SwfDocument document_;
+};
+
+const std::string kOldUrl = "http://a.example/";     // 17 bytes
+const std::string kNewUrl = "http://www.b.example/";  // 21 bytes
+const std::string kLongerUrl = "http://a.example/0123456789";  // 10 bytes longer
+
+TEST_F(TextUrlTest, ButtonLengthsGrowWithTheUrl)
+{
+    const Bytes records = Cat({ButtonRecord(3, 1), ButtonRecord(4, 2, 0x08)});
+    const Bytes second = Cat({Action(0x07), Action(0x96, {0x00, 'x', 0x00})});  // Stop; Push "x"
+    const Bytes input = DefineButton2Body(
+        12, {ButtonCondition{0x0008, ActionGetUrl(kOldUrl, "_blank")}, ButtonCondition{0x0001, second}}, records);
+    document_.RegisterUrl(12, kLongerUrl);
+
+    const Bytes expected = DefineButton2Body(
+        12, {ButtonCondition{0x0008, ActionGetUrl(kLongerUrl, "_blank")}, ButtonCondition{0x0001, second}}, records);
+    EXPECT_EQ(Button(input), TagRecord(34, expected));
+
+    // Worked out from the layout: the action, the first condition and the body grow by 10.
+    ASSERT_EQ(expected.size(), input.size() + 10);
+    const size_t firstCond = 3 + (input[3] | input[4] << 8);
+    EXPECT_EQ(expected[firstCond] | expected[firstCond + 1] << 8, (input[firstCond] | input[firstCond + 1] << 8) + 10);
+    EXPECT_EQ(expected[firstCond + 5] | expected[firstCond + 6] << 8,
+              (input[firstCond + 5] | input[firstCond + 6] << 8) + 10);
+}
+
+TEST_F(TextUrlTest, EveryGetUrlGetsTheUrlAndKeepsItsTarget)
+{
+    const Bytes input = DefineButton2Body(
+        2, {ButtonCondition{0x0008, Cat({ActionGetUrl(kOldUrl, "_self"), ActionGetUrl("other", "")})},
+            ButtonCondition{0x0100, ActionGetUrl(kOldUrl, "frame1")}},
+        ButtonRecord(1, 1), 0x01);  // track-as-menu set
+    document_.RegisterUrl(2, kNewUrl);
+    const Bytes expected = DefineButton2Body(
+        2, {ButtonCondition{0x0008, Cat({ActionGetUrl(kNewUrl, "_self"), ActionGetUrl(kNewUrl, "")})},
+            ButtonCondition{0x0100, ActionGetUrl(kNewUrl, "frame1")}},
+        ButtonRecord(1, 1), 0x01);
+    const Bytes written = Button(input);
+    EXPECT_EQ(written, TagRecord(34, expected));
+    ASSERT_GT(written.size(), 8u);
+    EXPECT_EQ(written[6 + 2], 0x01);  // the flags byte, after the long header and the id
+}
+
+TEST_F(TextUrlTest, OtherActionsAreCopied)
+{
+    // ActionGetURL2 (0x9A) and ActionGotoFrame (0x81) around a get-URL.
+    const Bytes actions = Cat({Action(0x9A, {0x40}), ActionGetUrl(kOldUrl, ""), Action(0x81, {0x05, 0x00}), Action(0x06)});
+    const Bytes input = DefineButton2Body(7, {ButtonCondition{0x0008, actions}});
+    document_.RegisterUrl(7, "u");
+    const Bytes expectedActions =
+        Cat({Action(0x9A, {0x40}), ActionGetUrl("u", ""), Action(0x81, {0x05, 0x00}), Action(0x06)});
+    EXPECT_EQ(Button(input), TagRecord(34, DefineButton2Body(7, {ButtonCondition{0x0008, expectedActions}})));
+}
+
+TEST_F(TextUrlTest, ButtonsAreDeclinedWhenNothingFitsOrNothingIsRegistered)
+{
+    const Bytes good = DefineButton2Body(5, {ButtonCondition{0x0008, ActionGetUrl(kOldUrl, "")}});
+    EXPECT_TRUE(Button(good).empty());  // no replacement for button 5
+    document_.RegisterUrl(5, kNewUrl);
+    ASSERT_FALSE(Button(good).empty());
+
+    struct Case {
+        const char* name;
+        Bytes body;
+    } cases[] = {
+        {"no actions", DefineButton2Body(5, {}, ButtonRecord(1, 1))},
+        {"action offset past the end", Cat({U16(5), {0x00}, U16(400), Bytes(10, 0)})},
+        {"condition cut short", Bytes(good.begin(), good.begin() + 7)},
+        {"no end flag", Bytes(good.begin(), good.end() - 1)},
+        {"get-URL without its terminators",
+         Cat({U16(5), {0x00}, U16(3), {0x00}, U16(0), U16(8), {0x83}, U16(3), {'a', 'b', 'c'}, {0x00}})},
+        {"action length past the end", Cat({U16(5), {0x00}, U16(3), {0x00}, U16(0), U16(8), {0x83}, U16(200), {0x00}})},
+        {"condition size past the end",
+         Cat({U16(5), {0x00}, U16(3), {0x00}, U16(90), U16(8), ActionGetUrl("a", ""), {0x00}})},
+        {"actions overrunning their condition",
+         Cat({U16(5), {0x00}, U16(3), {0x00}, U16(6), U16(8), ActionGetUrl("a", ""), {0x00}, U16(0), U16(8), {0x00}})},
+        {"three bytes", {0x05, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Button(c.body).empty());
+    }
+}
+
+TEST_F(TextUrlTest, RegistrationKeepsOneRecordPerItem)
+{
+    document_.RegisterUrl(1, "a");
+    document_.RegisterUrl(2, "b");
+    document_.RegisterUrl(1, "c");
+    ASSERT_EQ(document_.urlReplacements.Count(), 2);
+    EXPECT_EQ(document_.urlReplacements.At(1)->buttonId, 1);
+    EXPECT_EQ(document_.urlReplacements.At(1)->url, "c");
+
+    document_.RegisterText(4, std::string(300, 'x'));
+    document_.RegisterText(4, "short");
+    ASSERT_EQ(document_.textReplacements.Count(), 1);
+    EXPECT_EQ(document_.textReplacements.At(0)->text, "short");
+    document_.RegisterText(5, std::string(300, 'x'));
+    EXPECT_EQ(document_.textReplacements.At(1)->text, std::string(255, 'x'));
+}
+
+EditTextSpec FieldWithFont(const std::string& oldText)
+{
+    EditTextSpec spec;
+    spec.id = 8;
+    spec.bounds = EncodeRect(0, 2000, 0, 400);
+    spec.fontId = 1;
+    spec.fontHeight = 240;
+    spec.variableName = "v";
+    spec.initialText = oldText;
+    return spec;
+}
+
+TEST_F(TextUrlTest, EditTextWidthFollowsTheNewText)
+{
+    ListEditText(8, 240);
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t xmax;
+    } cases[] = {
+        {"five letters", "abcde", 1200},
+        {"five bytes ending in a carriage return", "abcd\r", 960},
+        {"empty", "", 0},
+        {"a lone carriage return", "\r", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_.RegisterText(8, c.text);
+        EditTextSpec expected = FieldWithFont(c.text);
+        expected.bounds = EncodeRect(0, c.xmax, 0, 400);
+        EXPECT_EQ(EditText(DefineEditTextBody(FieldWithFont("old text"))), TagRecord(37, DefineEditTextBody(expected)));
+    }
+}
+
+TEST_F(TextUrlTest, EditTextKeepsColourMaximumLengthAndLayout)
+{
+    ListEditText(3, 200);
+    EditTextSpec input;
+    input.id = 3;
+    input.bounds = EncodeRect(-100, 900, 20, 420);
+    input.fontId = 2;
+    input.fontHeight = 200;
+    input.textColor = 0x11223344;
+    input.maxLength = 40;
+    input.layout = true;
+    input.variableName = "name";
+    input.initialText = "x";
+    input.extraFlags1 = 0x48;  // word wrap, read-only
+    input.extraFlags2 = 0x08;  // border
+    document_.RegisterText(3, "hello!!");
+    EditTextSpec expected = input;
+    expected.bounds = EncodeRect(-100, -100 + 7 * 200, 20, 420);
+    expected.initialText = "hello!!";
+    EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
+}
+
+TEST_F(TextUrlTest, EditTextWithoutHasTextGetsNewBoundsOnly)
+{
+    ListEditText(8, 240);
+    EditTextSpec input = FieldWithFont("");
+    input.initialText.reset();
+    document_.RegisterText(8, "abc");
+    EditTextSpec expected = input;
+    expected.bounds = EncodeRect(0, 720, 0, 400);
+    EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
+}
+
+TEST_F(TextUrlTest, EditTextWithoutFontKeepsItsWidth)
+{
+    ListEditText(6, 0);  // names no font
+    EditTextSpec input;
+    input.id = 6;
+    input.bounds = EncodeRect(40, 2040, 0, 300);
+    input.variableName = "t";
+    input.initialText = "old";
+    document_.RegisterText(6, "a longer new text");
+    EditTextSpec expected = input;
+    expected.initialText = "a longer new text";
+    EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
+}
+
+TEST_F(TextUrlTest, EditTextWithFontClass)
+{
+    ListEditText(9, 100);
+    EditTextSpec input;
+    input.id = 9;
+    input.fontClass = "MyFont";
+    input.fontHeight = 100;
+    input.maxLength = 9;
+    input.variableName = "";
+    input.initialText = "old";
+    document_.RegisterText(9, "1234");
+    EditTextSpec expected = input;
+    expected.bounds = EncodeRect(0, 400, 0, 400);
+    expected.initialText = "1234";
+    EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
+}
+
+TEST_F(TextUrlTest, EditTextsAreDeclinedWhenFieldsAreMissing)
+{
+    ListEditText(8, 240);
+    const Bytes good = DefineEditTextBody(FieldWithFont("old"));
+    EXPECT_TRUE(EditText(good).empty());  // nothing registered
+    document_.RegisterText(8, "new");
+    ASSERT_FALSE(EditText(good).empty());
+
+    EditTextSpec announcesLayout = FieldWithFont("old");
+    announcesLayout.forceFlags2 = 0x20;  // HasLayout, but no layout bytes
+    announcesLayout.variableName = "";
+    announcesLayout.initialText.reset();
+    announcesLayout.forceFlags1 = 0x81;
+    struct Case {
+        const char* name;
+        Bytes body;
+    } cases[] = {
+        {"RECT only", Cat({U16(8), EncodeRect(0, 2000, 0, 400)})},
+        {"one flags byte", Cat({U16(8), EncodeRect(0, 2000, 0, 400), {0x81}})},
+        {"font announced, not there", Cat({U16(8), EncodeRect(0, 2000, 0, 400), {0x01, 0x00}, {0x01}})},
+        {"layout announced, not there", DefineEditTextBody(announcesLayout)},
+        {"variable name without its end", Bytes(good.begin(), good.end() - 5)},
+        {"font class without its end", Cat({U16(8), EncodeRect(0, 2000, 0, 400), {0x00, 0x80}, {'F', 'o'}})},
+        {"RECT running off", {0x08, 0x00, 0xF8, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(EditText(c.body).empty());
+    }
+}
+
+TEST_F(TextUrlTest, PutStringEndsWithAZero)
+{
+    StreamPtr out(CreateMemoryWriter());
+    PutString(out.get(), "ab");
+    PutString(out.get(), "");
+    EXPECT_EQ(WriterBytes(out.get()), (Bytes{'a', 'b', 0, 0}));
+}
+
+}  // namespace
