@@ -1,0 +1,101 @@
+// quorvant-cli qr: the QR command of the editor in batch, writing the picture to a file.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/CliCommand.h"
+#include "platform/TextCodec.h"
+#include "qr/QrEncoder.h"
+#include "qr/QrImageWriter.h"
+
+namespace {
+
+// The editor's QR dialog holds at most this many bytes of text.
+constexpr size_t kMaxQrTextBytes = 1023;
+// The largest picture side written (the JPEG format allows 65500).
+constexpr int32_t kMaxQrImageSize = 8192;
+
+struct QrOptions {
+    std::string text;
+    std::string output;
+    std::optional<int64_t> size;
+    int64_t margin = 0;
+    bool matrix = false;
+};
+
+int Fail(const std::string& message)
+{
+    std::cerr << "quorvant-cli qr: " << message << "\n";
+    return kExitFailure;
+}
+
+int RunQr(const QrOptions& options)
+{
+    const std::string bytes = EncodeQrText(options.text);
+    if (bytes.empty()) return Fail("the text is empty");
+    if (bytes.size() > kMaxQrTextBytes) {
+        return Fail("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
+                    std::to_string(kMaxQrTextBytes) + " bytes can be encoded");
+    }
+    if (bytes.find('\0') != std::string::npos) return Fail("the text contains a zero byte");
+    if (options.size && *options.size < 1) return Fail("the size must be at least 1 pixel");
+    if (options.size && *options.size > kMaxQrImageSize) {
+        return Fail("the size must be at most " + std::to_string(kMaxQrImageSize) + " pixels");
+    }
+    if (options.margin < 0) return Fail("the margin must not be negative");
+
+    auto encoder = std::make_unique<QrEncoder>();
+    if (!encoder->Encode(QrLevelM, 0, 1, -1, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
+    const int64_t side = encoder->symbolSize + 2 * options.margin;
+    if (side > kMaxQrBitmapSide) {
+        return Fail("the margin is too wide: the symbol with its margins must be at most " +
+                    std::to_string(kMaxQrBitmapSide) + " modules across");
+    }
+    const auto margin = static_cast<int32_t>(options.margin);
+    // Without a size the picture has one pixel per module.
+    const auto size = static_cast<int32_t>(options.size ? *options.size : side);
+
+    if (options.matrix) {
+        std::cout << "version " << encoder->version << "\n";
+        std::cout << "mask " << encoder->maskPattern << "\n";
+        std::string row;
+        for (int32_t y = 0; y < encoder->symbolSize; ++y) {
+            row.clear();
+            for (int32_t x = 0; x < encoder->symbolSize; ++x) row += encoder->modules[x][y] ? '#' : '.';
+            std::cout << row << "\n";
+        }
+    }
+
+    QrImageWriter writer(size, options.output);
+    writer.Generate(bytes, margin);
+
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.output, error) || std::filesystem::file_size(options.output, error) == 0) {
+        return Fail("could not write " + options.output);
+    }
+    if (!options.matrix) {
+        std::cout << "wrote " << options.output << " (" << size << " x " << size << " pixels, version "
+                  << encoder->version << ")\n";
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistrar kQrCommand(
+    "qr", "Writes the QR Code of a text as a JPEG picture (level M), as the editor's QR command does",
+    [](CLI::App& sub) -> std::function<int()> {
+        auto options = std::make_shared<QrOptions>();
+        sub.add_option("TEXT", options->text, "The text to encode (CP932 when possible, else UTF-8)")->required();
+        sub.add_option("-o,--output", options->output, "The JPEG file to write; FILE.bmp is left beside it")
+            ->required();
+        sub.add_option("--size", options->size, "Side of the picture in pixels (default: one pixel per module)");
+        sub.add_option("--margin", options->margin, "White border around the symbol, in modules (default 0)");
+        sub.add_flag("--matrix", options->matrix, "Also print the version, the mask and the module matrix");
+        return [options] { return RunQr(*options); };
+    });
+
+}  // namespace

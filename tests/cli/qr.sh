@@ -1,0 +1,117 @@
+#!/bin/bash
+# quorvant-cli qr: pictures written, matrices printed, bad arguments refused.
+set -u
+CLI="$1"
+WORK="$2"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Width, height and frame kind (baseline or other) of a JPEG file, from its SOF marker.
+jpeg_frame() {
+    python3 - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+i = 2
+while i + 9 < len(data):
+    if data[i] != 0xFF:
+        break
+    marker = data[i + 1]
+    length = (data[i + 2] << 8) | data[i + 3]
+    if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+        height = (data[i + 5] << 8) | data[i + 6]
+        width = (data[i + 7] << 8) | data[i + 8]
+        print(width, height, 'baseline' if marker == 0xC0 else 'other')
+        sys.exit(0)
+    i += 2 + length
+print('none')
+PY
+}
+
+# 24-bit .bmp width and height from its information header.
+bmp_size() {
+    python3 -c 'import sys,struct; d=open(sys.argv[1],"rb").read(); print(*struct.unpack_from("<ii", d, 18), len(d))' "$1"
+}
+
+# Reads the symbol back with ZXing when its reader is installed; compares the bytes.
+expect_scan() {
+    local file="$1" expected="$2"
+    command -v ZXingReader >/dev/null || return 0
+    if ! ZXingReader -bytes -format QRCode "$file" > "$WORK/scan.bin" 2>/dev/null; then
+        fail "ZXing could not read $file"
+        return
+    fi
+    printf '%s' "$expected" | cmp -s - "$WORK/scan.bin" || fail "$file scans as $(od -An -tx1 "$WORK/scan.bin" | head -2)"
+}
+
+# --- one pixel per module by default; the matrix printed
+out=$("$CLI" qr 0123456789 -o "$WORK/digits.jpg" --matrix) || fail "digits: exit status $?"
+[ "$(sed -n 1p <<<"$out")" = "version 1" ] || fail "digits: version line '$(sed -n 1p <<<"$out")'"
+grep -qE '^mask [0-7]$' <<<"$(sed -n 2p <<<"$out")" || fail "digits: mask line '$(sed -n 2p <<<"$out")'"
+rows=$(tail -n +3 <<<"$out")
+[ "$(wc -l <<<"$rows")" -eq 21 ] || fail "digits: $(wc -l <<<"$rows") matrix rows"
+grep -qvE '^[#.]{21}$' <<<"$rows" && fail "digits: a matrix row is not 21 modules of # and ."
+first=$(sed -n 1p <<<"$rows")
+[ "${first:0:8}" = "#######." ] && [ "${first:13:8}" = ".#######" ] || fail "digits: finder rows '$first'"
+[ "$(sed -n 14p <<<"$rows" | cut -c9)" = "#" ] || fail "digits: the dark module at (8, 13)"
+[ "$(sed -n 8p <<<"$rows" | cut -c1-8)" = "........" ] || fail "digits: separator row"
+[ "$(sed -n 7p <<<"$rows" | cut -c9-13)" = "#.#.#" ] || fail "digits: timing row"
+[ "$(jpeg_frame "$WORK/digits.jpg")" = "21 21 baseline" ] || fail "digits: JPEG frame $(jpeg_frame "$WORK/digits.jpg")"
+[ "$(bmp_size "$WORK/digits.bmp")" = "21 21 1398" ] || fail "digits: .bmp $(bmp_size "$WORK/digits.bmp")"
+
+# --- size and margin: a version-1 symbol with a margin of 4 is 29 x 29 before scaling
+"$CLI" qr 0123456789 -o "$WORK/scaled.jpg" --size 200 --margin 4 > "$WORK/out.txt" || fail "scaled: exit status $?"
+grep -q "scaled.jpg" "$WORK/out.txt" || fail "scaled: no report of the file written"
+[ "$(jpeg_frame "$WORK/scaled.jpg")" = "200 200 baseline" ] || fail "scaled: JPEG frame $(jpeg_frame "$WORK/scaled.jpg")"
+[ "$(bmp_size "$WORK/scaled.bmp")" = "29 29 2606" ] || fail "scaled: .bmp $(bmp_size "$WORK/scaled.bmp")"
+expect_scan "$WORK/scaled.jpg" "0123456789"
+
+# --- Japanese text goes in as CP932 (Kanji mode); other text as UTF-8
+"$CLI" qr "日本語のテキスト 2024" -o "$WORK/kanji.jpg" --size 300 --margin 4 > /dev/null || fail "kanji: exit status $?"
+expect_scan "$WORK/kanji.jpg" "$(printf '\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67 2024')"
+"$CLI" qr "Ωmega ✓ 😀" -o "$WORK/utf8.jpg" --size 300 --margin 4 > /dev/null || fail "utf8: exit status $?"
+expect_scan "$WORK/utf8.jpg" "Ωmega ✓ 😀"
+
+# --- 1023 bytes is the longest text: version 26 at level M
+long=$(printf 'a%.0s' $(seq 1023))
+out=$("$CLI" qr "$long" -o "$WORK/long.jpg" --matrix --margin 4) || fail "long: exit status $?"
+[ "$(sed -n 1p <<<"$out")" = "version 26" ] || fail "long: $(sed -n 1p <<<"$out")"
+[ "$(jpeg_frame "$WORK/long.jpg")" = "129 129 baseline" ] || fail "long: JPEG frame $(jpeg_frame "$WORK/long.jpg")"
+kanji511=$(printf '日%.0s' $(seq 511))
+"$CLI" qr "$kanji511" -o "$WORK/k511.jpg" > /dev/null || fail "511 Kanji (1022 bytes): exit status $?"
+
+# --- refusals: exit status 1 and a message on stderr
+refuse() {
+    local name="$1"
+    shift
+    "$CLI" qr "$@" > "$WORK/refused.out" 2> "$WORK/refused.err"
+    local status=$?
+    [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1"
+    [ -s "$WORK/refused.err" ] || fail "$name: no message on stderr"
+    [ -e "$WORK/refused.jpg" ] && fail "$name: a picture was written"
+    rm -f "$WORK/refused.jpg" "$WORK/refused.bmp"
+}
+refuse "empty text" "" -o "$WORK/refused.jpg"
+refuse "1024 bytes" "${long}b" -o "$WORK/refused.jpg"
+refuse "512 Kanji (1024 bytes)" "${kanji511}日" -o "$WORK/refused.jpg"
+refuse "size 0" ABC -o "$WORK/refused.jpg" --size 0
+refuse "negative size" ABC -o "$WORK/refused.jpg" --size -5
+refuse "negative margin" ABC -o "$WORK/refused.jpg" --margin -1
+refuse "huge margin" ABC -o "$WORK/refused.jpg" --margin 100000
+refuse "unwritable output" ABC -o "$WORK/no-such-folder/refused.jpg"
+"$CLI" qr "" -o "$WORK/x.jpg" 2>&1 >/dev/null | grep -q "empty" || fail "empty text: the message does not say so"
+
+# --- a missing output option is a usage error
+"$CLI" qr ABC > /dev/null 2>&1
+[ $? -eq 2 ] || fail "missing -o: expected usage status 2"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "qr: all checks passed"
