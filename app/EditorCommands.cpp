@@ -1,0 +1,167 @@
+// The working-file workflow: open, load, apply, save, help, stop, play and drops.
+#include <QLineEdit>
+#include <QSlider>
+#include <algorithm>
+#include <cctype>
+
+#include "app/EditorWindow.h"
+#include "app/WorkingFiles.h"
+#include "platform/Messages.h"
+#include "swf/ErrorReport.h"
+
+namespace {
+
+constexpr const char* kSwfFilter = "SWFファイル|*.swf|";
+constexpr const char* kSaveFilter = "FLASH Shock Wave files|*.swf|";
+
+// The text after the last point of the path, lower-cased; empty when there is no point.
+std::string LowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+}  // namespace
+
+void EditorWindow::OpenMovie()
+{
+    std::string path;
+    if (!dialogs_->AskOpenFileName("swf", kSwfFilter, path)) return;
+    OpenMovieFile(path);
+}
+
+void EditorWindow::OpenMovieFile(const std::string& path)
+{
+    // The size is checked before the copy, so that a refused movie leaves the working file
+    // (and the applied edits it may hold) alone.
+    if (QueryFileSize(path) > MaxMovieBytes) {
+        ShowPlainMessage(MovieTooLargeMessage());
+        return;
+    }
+    if (!SameFile(path, workingFile) && !CopyFileOver(path, workingFile)) {
+        ShowPlainMessage(CopyFailedMessage(path));
+        return;
+    }
+    LoadMovie(workingFile);
+}
+
+void EditorWindow::ResetSlider(QSlider* slider, int32_t count)
+{
+    slider->setRange(0, count > 0 ? count - 1 : 0);
+    slider->setValue(0);
+}
+
+void EditorWindow::LoadMovie(const std::string& path)
+{
+    if (QueryFileSize(path) > MaxMovieBytes) {
+        ShowPlainMessage(MovieTooLargeMessage());
+        return;
+    }
+    document.reset();
+    document = std::make_unique<SwfDocument>(path);
+
+    player_->Movie(placeholderMovie);
+    player_->Movie(path);
+    player_->Play();
+    const int32_t frames = player_->TotalFrames();
+    frameSlider_->setRange(0, frames > 0 ? frames - 1 : 0);
+    frameSlider_->setValue(0);
+
+    const int32_t images = document->images.Count();
+    ResetSlider(imageSlider_, images);
+    if (images > 0) {
+        DrawImagePreview(document.get(), imageSlider_->sliderPosition(), kImagePreviewWidthLimit);
+    } else {
+        ClearImagePreview();
+    }
+
+    ResetSlider(soundSlider_, document->sounds.Count());
+    if (document->sounds.Count() > 0) {
+        ShowSoundInfo(soundSlider_->sliderPosition());
+    } else {
+        soundInfo_->clear();
+    }
+
+    ResetSlider(urlSlider_, document->urls.Count());
+    if (document->urls.Count() > 0) {
+        ShowUrlInfo(urlSlider_->sliderPosition());
+    } else {
+        urlInfo_->clear();
+    }
+
+    ResetSlider(textSlider_, document->editTexts.Count());
+    if (document->editTexts.Count() > 0) {
+        ShowTextInfo(textSlider_->sliderPosition());
+    } else {
+        textInfo_->clear();
+    }
+    update();
+}
+
+void EditorWindow::SaveMovie()
+{
+    if (!document || !FileExists(workingFile)) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    std::string path;
+    if (!dialogs_->AskSaveFileName(path, "swf", kSaveFilter)) return;
+    if (SameFile(path, workingFile)) return;  // already there; deleting it would lose the movie
+    // The working file goes only once its copy is complete at the chosen name.
+    if (!ReplaceFileSafely(workingFile, path)) {
+        ShowPlainMessage(SaveFailedMessage(path));
+        return;
+    }
+    DeleteFileIfExists(workingFile);
+}
+
+void EditorWindow::ApplyReplacements()
+{
+    if (!document) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    // A rebuild that could not be written has reported itself; the registrations, the
+    // working file and the pending pictures then stay as they were.
+    if (!document->Rebuild(workingFile)) return;
+    pendingImageCount = 0;
+    LoadMovie(workingFile);
+    pendingImagePath.clear();
+    update();
+}
+
+void EditorWindow::ShowHelp()
+{
+    dialogs_->ShowHelp(JoinFolder(startFolder, kHelpFileName), kHelpTopic);
+}
+
+void EditorWindow::StopMovie()
+{
+    player_->Stop();
+}
+
+void EditorWindow::PlayMovie()
+{
+    player_->Play();
+}
+
+void EditorWindow::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() != 1) {
+        ShowPlainMessage(kOneFileMessage);
+        return;
+    }
+    const std::string& path = paths.front();
+    const std::string extension = LowerExtension(path);
+    if (extension == "swf") {
+        OpenMovieFile(path);
+    } else if (extension == "jpg") {
+        ReplaceImage(path);
+    } else if (extension == "mp3") {
+        ReplaceSound(path);
+    }
+}

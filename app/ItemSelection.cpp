@@ -1,0 +1,130 @@
+// The sliders that select the items, the info lines and the two preview panes.
+#include <QLineEdit>
+#include <QSlider>
+#include <cstdio>
+#include <vector>
+
+#include "app/DibImage.h"
+#include "app/EditorWindow.h"
+#include "app/PreviewPane.h"
+#include "platform/ImageLibrary.h"
+
+void EditorWindow::OnHScroll(int, int, QSlider* control)
+{
+    // The position is read from the control itself, never from the notification.
+    if (control == imageSlider_) {
+        if (!document || document->images.Count() == 0) return;
+        const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+        if (!entry) return;
+        const int32_t i = FindPendingImage(entry->id);
+        pendingImagePath = i == -1 ? std::string() : pendingImages[static_cast<size_t>(i)].path;
+        update();
+    } else if (control == soundSlider_) {
+        if (document && document->sounds.Count() > 0) ShowSoundInfo(soundSlider_->sliderPosition());
+    } else if (control == urlSlider_) {
+        if (document && document->urls.Count() > 0) ShowUrlInfo(urlSlider_->sliderPosition());
+    } else if (control == textSlider_) {
+        if (document && document->editTexts.Count() > 0) ShowTextInfo(textSlider_->sliderPosition());
+    } else if (control == frameSlider_) {
+        if (!document) return;
+        // The player is pointed away and back, so that it reads the working file anew.
+        player_->Movie(placeholderMovie);
+        player_->Movie(workingFile);
+        player_->GotoFrame(frameSlider_->sliderPosition());
+    }
+}
+
+int32_t EditorWindow::FindPendingImage(uint32_t id) const
+{
+    for (uint32_t i = 0; i < pendingImageCount && i < pendingImages.size(); ++i) {
+        if (pendingImages[i].id == id) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+namespace {
+
+void ShowLine(QLineEdit* line, const std::string& text)
+{
+    line->setText(QString::fromStdString(text));
+    line->setCursorPosition(0);
+}
+
+std::string IdLine(uint16_t id, const std::string& rest)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "ID = %2d  ", static_cast<int>(id));
+    return head + rest;
+}
+
+}  // namespace
+
+void EditorWindow::ShowSoundInfo(int32_t index)
+{
+    const SoundEntry* entry = document ? document->sounds.At(index) : nullptr;
+    if (!entry) return;
+    // Whole seconds, truncated.
+    const int64_t seconds = entry->rate ? static_cast<int64_t>(static_cast<double>(entry->sampleCount) / entry->rate) : 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "ID = %2d  Time = %02lld:%02lld", static_cast<int>(entry->id),
+                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    ShowLine(soundInfo_, line);
+}
+
+void EditorWindow::ShowUrlInfo(int32_t index)
+{
+    const UrlEntry* entry = document ? document->urls.At(index) : nullptr;
+    if (!entry) return;
+    ShowLine(urlInfo_, IdLine(entry->buttonId, BytesToDisplay(entry->url, MovieCodePage())));
+}
+
+void EditorWindow::ShowTextInfo(int32_t index)
+{
+    const EditTextEntry* entry = document ? document->editTexts.At(index) : nullptr;
+    if (!entry) return;
+    ShowLine(textInfo_, IdLine(entry->id, BytesToDisplay(entry->initialText, MovieCodePage())));
+}
+
+void EditorWindow::DrawImagePreview(SwfDocument* movie, int32_t index, int32_t limit)
+{
+    if (!movie || index < 0 || index >= movie->images.Count()) return;
+    QImage area = imagePane_->WhiteArea();
+    const ImageEntry* entry = movie->images.At(index);
+    const QRect target = PlaceWidthCapped(entry->width, entry->height, limit, area.width(), area.height());
+    if (!target.isNull() && entry->preview != 0) {
+        DrawStretched(area, target, ImageOfHandle(entry->preview), entry->width, entry->height);
+    }
+    imagePane_->Show(area);
+}
+
+void EditorWindow::ClearImagePreview()
+{
+    imagePane_->Show(imagePane_->WhiteArea());
+}
+
+void EditorWindow::DrawPendingPreview(const std::string& path, int32_t limit)
+{
+    if (path.empty()) return;
+    QImage area = pendingPane_->WhiteArea();
+    ImageLibrary& library = CurrentImageLibrary();
+    // The picture is read from its file at every paint and released at once.
+    const PreviewHandle handle = library.LoadPictureForDisplay(path);
+    if (handle != 0) {
+        BitmapInfoHeader header;
+        header.size = 0;
+        header.planes = 0;
+        if (library.ReadDibHeader(handle, header)) {
+            const int32_t w = header.width;
+            const int32_t h = header.height < 0 ? -header.height : header.height;
+            const QRect target = PlaceHeightCapped(w, h, limit, area.width(), area.height());
+            if (!target.isNull()) DrawStretched(area, target, ImageOfHandle(handle), w, h);
+        }
+        library.ReleaseDib(handle);
+    }
+    pendingPane_->Show(area);
+}
+
+void EditorWindow::ClearPendingPreview()
+{
+    pendingPane_->Show(pendingPane_->WhiteArea());
+}

@@ -1,0 +1,38 @@
+// The QR command: a string becomes a JPEG of its QR Code that replaces the selected bitmap.
+#include <QSlider>
+#include <algorithm>
+
+#include "app/EditorWindow.h"
+#include "app/WorkingFiles.h"
+#include "platform/Messages.h"
+#include "qr/QrImageWriter.h"
+
+void EditorWindow::GenerateQrImage()
+{
+    if (!document) return;
+    const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+    if (!entry) return;
+
+    QrValues values;
+    values.imageSize = std::min(entry->width, entry->height);
+    if (!dialogs_->AskQr(values)) return;
+    if (values.text.empty()) return;
+    if (!QrValuesRefusal(values.imageSize, values.margin).empty()) return;
+
+    const std::string outputPath = JoinFolder(startFolder, kQrPictureName);
+    std::string bmpPath = outputPath;
+    bmpPath.erase(bmpPath.rfind('.'));
+    bmpPath += ".bmp";
+    // Pictures of an earlier QR command must not stand in for one that could not be made.
+    DeleteFileIfExists(outputPath);
+    DeleteFileIfExists(bmpPath);
+    {
+        QrImageWriter writer(values.imageSize, outputPath);
+        writer.Generate(values.text, values.margin);
+    }
+    if (!FileExists(outputPath)) {
+        ShowPlainMessage(kQrFailedMessage);
+        return;
+    }
+    ReplaceImage(outputPath);
+}

@@ -1,0 +1,113 @@
+// The commands that register a replacement for the selected bitmap, sound, URL or text.
+#include <QSlider>
+
+#include "app/EditorWindow.h"
+#include "platform/Messages.h"
+
+namespace {
+
+constexpr const char* kJpegFilter = "JPEGファイル|*.jpg|";
+constexpr const char* kMp3Filter = "MP3ファイル|*.mp3|";
+constexpr const char* kUrlPreset = "http://";
+
+}  // namespace
+
+void EditorWindow::DispatchReplacementCommand(int32_t id)
+{
+    std::string path;
+    switch (id) {
+    case CmdImage:
+        if (!document) {
+            ShowPlainMessage(kMovieCheckMessage);
+        } else if (dialogs_->AskOpenFileName("jpg", kJpegFilter, path)) {
+            ReplaceImage(path);
+        }
+        break;
+    case CmdSound:
+        if (!document) {
+            ShowPlainMessage(kMovieCheckMessage);
+        } else if (dialogs_->AskOpenFileName("mp3", kMp3Filter, path)) {
+            ReplaceSound(path);
+        }
+        break;
+    case CmdUrl:
+        ReplaceUrl();
+        break;
+    case CmdText:
+        ReplaceText();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorWindow::ReplaceImage(const std::string& path)
+{
+    if (!document) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    if (document->images.Count() == 0) return;
+    const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+    if (!entry) return;
+    const uint16_t id = entry->id;
+    // A refused picture (reported by the registration) is still shown and recorded.
+    document->RegisterImage(id, path);
+
+    pendingImagePath = path;
+    update();
+
+    const int32_t i = FindPendingImage(id);
+    if (i != -1) {
+        pendingImages[static_cast<size_t>(i)] = {id, path};
+    } else if (pendingImageCount < pendingImages.size()) {
+        pendingImages[pendingImageCount++] = {id, path};
+    }
+    // Beyond 32 bitmaps the table keeps its first 32; the registration above stands all the same.
+}
+
+void EditorWindow::ReplaceSound(const std::string& path)
+{
+    if (!document) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    if (document->sounds.Count() == 0) return;
+    const SoundEntry* entry = document->sounds.At(soundSlider_->sliderPosition());
+    if (!entry) return;
+    document->RegisterSound(entry->id, path);
+}
+
+void EditorWindow::ReplaceUrl()
+{
+    if (!document) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    std::string text = kUrlPreset;
+    if (!dialogs_->AskText(MovieCodePage(), text)) return;
+    if (text.empty() || text == kUrlPreset) {
+        ShowPlainMessage(kUrlMessage);
+        return;
+    }
+    const UrlEntry* entry = document->urls.At(urlSlider_->sliderPosition());
+    if (!entry) return;
+    document->RegisterUrl(entry->buttonId, text);
+}
+
+void EditorWindow::ReplaceText()
+{
+    if (!document) {
+        ShowPlainMessage(kMovieCheckMessage);
+        return;
+    }
+    std::string text;
+    if (!dialogs_->AskText(MovieCodePage(), text)) return;
+    if (text.empty()) ShowPlainMessage(kEmptyTextMessage);
+    const EditTextEntry* entry = document->editTexts.At(textSlider_->sliderPosition());
+    if (!entry) {
+        ShowPlainMessage(kNoTextMessage);
+        return;
+    }
+    document->RegisterText(entry->id, text);
+}

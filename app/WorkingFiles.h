@@ -1,0 +1,22 @@
+// The file operations of the editor's working-file workflow.
+#pragma once
+
+#include <string>
+
+// The folder for temporary files, with its trailing separator: $TMPDIR, else /tmp/.
+std::string TemporaryFolder();
+// The process's current folder; empty when it cannot be had.
+std::string CurrentFolder();
+// folder + separator + name; the separator is left out when the folder already ends with one.
+std::string JoinFolder(const std::string& folder, const std::string& name);
+
+bool FileExists(const std::string& path);
+// Copies a file over another, overwriting it. False when nothing was copied.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// Deletes the file when there is one.
+void DeleteFileIfExists(const std::string& path);
+// True when both names lead to the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+// Writes a copy of `from` to a temporary file beside `to` and renames it into place, so that
+// `to` is either the complete copy or left as it was. False when that did not succeed.
+bool ReplaceFileSafely(const std::string& from, const std::string& to);
