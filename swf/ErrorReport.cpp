@@ -76,13 +76,19 @@ void FreeZeroed(uint8_t* block)
 bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uint32_t capacity)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A folder opens as a stream here but holds no file to read: it cannot be opened as one.
+    struct stat info {};
+    if (file && (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         ReportError(ErrFileOpen);
         ShowPlainMessage(path);
         count = 0;
         return false;
     }
-    count = capacity ? static_cast<uint32_t>(std::fread(block, 1, capacity, file)) : 0;
+    count = capacity && block ? static_cast<uint32_t>(std::fread(block, 1, capacity, file)) : 0;
     std::fclose(file);
     if (capacity == MaxMovieBytes && count == MaxMovieBytes) ReportError(ErrDataTooLarge);
     return true;
