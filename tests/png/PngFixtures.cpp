@@ -244,6 +244,8 @@ bool WriteWithLibpng(const std::string& path, const SampleImage& image, int filt
         return false;
     }
     png_init_io(png, file);
+    // Indices beyond the palette are written on purpose.
+    png_set_benign_errors(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  image.bitDepth, image.colorType, image.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
