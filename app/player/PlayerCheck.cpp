@@ -1,0 +1,298 @@
+// The player alone in a window: loads movies whose frames each fill the stage with one
+// colour, reads the screen's pixels and checks what the editor relies on: the start at the
+// first frame, the frame count, going to a frame, stop and play, a rewritten file under the
+// same path, a missing file, a compressed movie, and a movie that tries to script the page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebEngineView>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "app/player/RufflePlayer.h"
+#include "tools/SwfAuthoring.h"
+
+namespace sa = swfauthor;
+
+namespace {
+
+constexpr int Width = 240;
+constexpr int Height = 320;
+
+struct Rgb {
+    int r, g, b;
+};
+const Rgb Palette[] = {
+    {230, 30, 30}, {30, 170, 40}, {30, 60, 220}, {240, 200, 20}, {200, 30, 200},
+    {20, 200, 210}, {250, 130, 10}, {120, 40, 160}, {90, 90, 90}, {150, 220, 120},
+};
+constexpr Rgb White = {255, 255, 255};
+
+// A movie of `frames` frames at `fps`, frame k filling the stage with Palette[(k + shift) % 10].
+sa::Bytes ColourMovie(int frames, int fps, int shift = 0, const sa::Bytes& firstFrameExtra = {})
+{
+    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
+    for (int k = 0; k < frames; ++k) {
+        const Rgb& c = Palette[(k + shift) % 10];
+        sa::PutBytes(records, sa::DefineShape(static_cast<uint16_t>(k + 1), Width, Height,
+                                              sa::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                                            static_cast<uint8_t>(c.b))));
+    }
+    for (int k = 0; k < frames; ++k) {
+        if (k > 0) sa::PutBytes(records, sa::RemoveObject2(1));
+        sa::PutBytes(records, sa::PlaceObject2(1, static_cast<uint16_t>(k + 1), 0, 0));
+        if (k == 0) sa::PutBytes(records, firstFrameExtra);
+        sa::PutBytes(records, sa::ShowFrame());
+    }
+    sa::PutBytes(records, sa::End());
+    return sa::Movie(8, Width, Height, static_cast<uint16_t>(fps << 8), static_cast<uint16_t>(frames), records);
+}
+
+sa::Bytes Compress(const sa::Bytes& fws)
+{
+    uLongf size = compressBound(static_cast<uLong>(fws.size() - 8));
+    sa::Bytes out(8 + size);
+    std::copy(fws.begin(), fws.begin() + 8, out.begin());
+    out[0] = 'C';
+    compress(out.data() + 8, &size, fws.data() + 8, static_cast<uLong>(fws.size() - 8));
+    out.resize(8 + size);
+    return out;
+}
+
+void Write(const QString& path, const sa::Bytes& bytes)
+{
+    std::ofstream f(path.toStdString(), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class PlayerWindow {
+public:
+    PlayerWindow()
+    {
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(Width + 40, Height + 40);
+        player = new RufflePlayer(window.get());
+        player->setGeometry(20, 20, Width, Height);
+        window->show();
+    }
+    std::unique_ptr<QWidget> window;
+    RufflePlayer* player = nullptr;
+};
+
+PlayerWindow* g = nullptr;
+QTemporaryDir* g_dir = nullptr;
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// The colour on screen at a point of the player.
+Rgb Sample(int x = Width / 2, int y = Height / 2)
+{
+    QPoint global = g->player->mapToGlobal(QPoint(x, y));
+    QScreen* screen = g->window->screen();
+    QImage image = screen->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
+    QRgb p = image.pixel(0, 0);
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+bool Near(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12; }
+
+// Index of the palette colour on screen, -1 for white, -2 for anything else.
+int ShownColour()
+{
+    Rgb c = Sample();
+    if (Near(c, White)) return -1;
+    for (int i = 0; i < 10; ++i)
+        if (Near(c, Palette[i])) return i;
+    return -2;
+}
+
+bool WaitShown() { return WaitFor([] { return g->player->IsSettled(); }, 15000); }
+
+// The first colour other than white on screen once the newest request has been shown (the
+// view reaches the screen a moment after the page has painted); -1 when nothing comes.
+int FirstColour()
+{
+    if (!WaitShown()) return -1;
+    int colour = -1;
+    WaitFor([&colour] { return (colour = ShownColour()) != -1; }, 1500);
+    return colour;
+}
+
+QString MoviePath(const char* name) { return g_dir->filePath(name); }
+
+// The placeholder first, then the movie, as the editor does.
+void Open(const QString& path)
+{
+    g->player->Movie(MoviePath("placeholder.swf").toStdString());
+    g->player->Movie(path.toStdString());
+}
+
+class PlayerCheck : public ::testing::Test {};
+
+TEST_F(PlayerCheck, StartsAtTheFirstFrameLongAfterThePageLoaded)
+{
+    // Ruffle measures its first tick from the page's start; seconds later a movie must
+    // still begin at frame 1 (at 1 frame a second anything else shows at once).
+    Pump(2500);
+    Write(MoviePath("slow.swf"), ColourMovie(10, 1));
+    Open(MoviePath("slow.swf"));
+    g->player->Play();
+    EXPECT_EQ(g->player->TotalFrames(), 10);
+    EXPECT_EQ(FirstColour(), 0);
+    // And it plays on at its own rate.
+    EXPECT_TRUE(WaitFor([] { return ShownColour() == 1; }, 2500));
+}
+
+TEST_F(PlayerCheck, StopHaltsAndPlayResumes)
+{
+    Write(MoviePath("run.swf"), ColourMovie(10, 4));
+    Open(MoviePath("run.swf"));
+    g->player->Play();
+    ASSERT_GE(FirstColour(), 0);
+    ASSERT_TRUE(WaitFor([] { return ShownColour() >= 2; }, 3000));
+    g->player->Stop();
+    Pump(300);
+    int halted = ShownColour();
+    ASSERT_GE(halted, 0);
+    Pump(1000);
+    EXPECT_EQ(ShownColour(), halted);
+    g->player->Play();
+    EXPECT_TRUE(WaitFor([halted] { return ShownColour() != halted; }, 2000));
+}
+
+TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
+{
+    Write(MoviePath("frames.swf"), ColourMovie(10, 4));
+    for (int frame : {3, 0, 9, 5}) {
+        Open(MoviePath("frames.swf"));
+        g->player->GotoFrame(frame);
+        EXPECT_EQ(FirstColour(), frame) << "frame " << frame;
+        Pump(700);
+        EXPECT_EQ(ShownColour(), frame) << "frame " << frame << " after a while";
+    }
+    // Play goes on from the frame shown.
+    g->player->Play();
+    EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 2000));
+}
+
+TEST_F(PlayerCheck, ARewrittenFileUnderTheSamePathShowsItsNewContent)
+{
+    QString path = MoviePath("working.swf");
+    Write(path, ColourMovie(4, 4, 0));
+    Open(path);
+    g->player->Play();
+    EXPECT_EQ(FirstColour(), 0);
+    EXPECT_EQ(g->player->TotalFrames(), 4);
+
+    Write(path, ColourMovie(7, 4, 5));
+    Open(path);
+    g->player->Play();
+    EXPECT_EQ(g->player->TotalFrames(), 7);
+    EXPECT_EQ(FirstColour(), 5);
+}
+
+TEST_F(PlayerCheck, AMissingFileShowsNothing)
+{
+    Write(MoviePath("some.swf"), ColourMovie(3, 4));
+    Open(MoviePath("some.swf"));
+    g->player->Play();
+    ASSERT_GE(FirstColour(), 0);
+
+    g->player->Movie(MoviePath("missing.swf").toStdString());
+    g->player->Play();
+    g->player->Stop();
+    g->player->GotoFrame(2);
+    EXPECT_EQ(g->player->TotalFrames(), 0);
+    ASSERT_TRUE(WaitShown());
+    EXPECT_TRUE(WaitFor([] { return ShownColour() == -1; }, 1500));
+}
+
+TEST_F(PlayerCheck, ACompressedMovieCountsAndGoesToFrames)
+{
+    Write(MoviePath("packed.swf"), Compress(ColourMovie(8, 4)));
+    Open(MoviePath("packed.swf"));
+    g->player->Play();
+    EXPECT_EQ(g->player->TotalFrames(), 8);
+    Open(MoviePath("packed.swf"));
+    g->player->GotoFrame(4);
+    EXPECT_EQ(FirstColour(), 4);
+}
+
+TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)
+{
+    auto* view = g->player->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    const QUrl pageUrl = view->url();
+    const QString title = view->title();
+    sa::Bytes actions = sa::ActionGetUrl("javascript:document.title='moviewashere';void 0", "");
+    sa::PutBytes(actions, sa::ActionGetUrl("file:///etc/hostname", "_self"));
+    sa::PutBytes(actions, sa::ActionGetUrl("http://127.0.0.1:9/", "_blank"));
+    Write(MoviePath("hostile.swf"), ColourMovie(3, 4, 0, sa::DoAction(actions)));
+    Open(MoviePath("hostile.swf"));
+    g->player->Play();
+    EXPECT_GE(FirstColour(), 0);
+    Pump(800);
+    EXPECT_EQ(view->url(), pageUrl);
+    EXPECT_EQ(view->title(), title);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    Write(dir.filePath("placeholder.swf"), ColourMovie(1, 12, 8));
+
+    PlayerWindow window;
+    g = &window;
+    if (RufflePlayer::PageFolder().isEmpty()) {
+        std::fprintf(stderr, "the player page is missing beside the program\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    if (!WaitFor([] { return g->player->IsReady(); }, 30000)) {
+        std::fprintf(stderr, "the player page did not become ready\n");
+        return 1;
+    }
+    std::printf("player ready %lld ms after the window was created\n", static_cast<long long>(t.elapsed()));
+    int rc = RUN_ALL_TESTS();
+    g = nullptr;
+    return rc;
+}

@@ -1,0 +1,54 @@
+# The embedded player: Ruffle (npm @ruffle-rs/ruffle, pinned) in a Qt WebEngine view.
+# Included from app/CMakeLists.txt once the targets quorvant_app and quorvant exist.
+find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(ZLIB REQUIRED)
+
+set(QUORVANT_RUFFLE_VERSION 0.6.0)
+set(QUORVANT_RUFFLE_SHA512
+    3f65f5cc310d06888bb766633dcb14cda0f1a11edf545d9ed54fdb8bb85b2004048e4ca4c658d2a06f0081bcb01ef9555732fd639b4864c46a0f0226df58e03c)
+set(QUORVANT_RUFFLE_TARBALL "" CACHE FILEPATH
+    "A local copy of the @ruffle-rs/ruffle package tarball to use instead of fetching it (checked all the same)")
+
+set(_player_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(quorvant_player STATIC ${_player_dir}/RufflePlayer.cpp ${_player_dir}/PlayerMovie.cpp
+            ${_player_dir}/RufflePlayer.h ${_player_dir}/PlayerMovie.h)
+set_target_properties(quorvant_player PROPERTIES AUTOMOC ON)
+target_include_directories(quorvant_player PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quorvant_player PUBLIC Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
+                      Qt6::WebChannel ZLIB::ZLIB)
+
+# Ruffle's files, fetched once into the build tree by npm and checked against the pin.
+set(_ruffle_root ${CMAKE_BINARY_DIR}/_deps/ruffle-${QUORVANT_RUFFLE_VERSION})
+add_custom_command(
+  OUTPUT ${_ruffle_root}/package/ruffle.js
+  COMMAND ${CMAKE_COMMAND} -DVERSION=${QUORVANT_RUFFLE_VERSION} -DSHA512=${QUORVANT_RUFFLE_SHA512}
+          -DDEST=${_ruffle_root} -DTARBALL=${QUORVANT_RUFFLE_TARBALL} -P ${_player_dir}/FetchRuffle.cmake
+  DEPENDS ${_player_dir}/FetchRuffle.cmake
+  COMMENT "Fetching @ruffle-rs/ruffle@${QUORVANT_RUFFLE_VERSION} with npm"
+  VERBATIM)
+
+# The page and Ruffle beside the program: <program folder>/player/.
+set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player)
+file(GLOB _player_page CONFIGURE_DEPENDS ${_player_dir}/page/*)
+add_custom_command(
+  OUTPUT ${QUORVANT_PLAYER_OUT}/index.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${_player_dir}/page -DPACKAGE=${_ruffle_root}/package
+          -DOUT=${QUORVANT_PLAYER_OUT} -P ${_player_dir}/StagePlayerFiles.cmake
+  DEPENDS ${_player_page} ${_ruffle_root}/package/ruffle.js ${_player_dir}/StagePlayerFiles.cmake
+  COMMENT "Placing the player page and Ruffle beside the program"
+  VERBATIM)
+add_custom_target(quorvant_player_files ALL DEPENDS ${QUORVANT_PLAYER_OUT}/index.html)
+add_dependencies(quorvant_player quorvant_player_files)
+
+if(TARGET quorvant_app)
+  target_link_libraries(quorvant_app PUBLIC quorvant_player)
+endif()
+
+# A check of the player alone: shows RufflePlayer in a window and reads its pixels.
+if(QUORVANT_TESTS)
+  find_package(GTest REQUIRED)
+  add_executable(player_check ${_player_dir}/PlayerCheck.cpp)
+  set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(player_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
+endif()
