@@ -1,0 +1,265 @@
+// A PNG replacement written as a lossless bitmap record: the record's fields from the
+// format, and its pixel data inflated with zlib and compared with premultiplied ARGB
+// worked out by hand.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+
+#include "png/PngFixtures.h"
+#include "png/Trace.h"
+#include "platform/Messages.h"
+#include "support/SwfBuilder.h"
+#include "support/TestSupport.h"
+#include "swf/ByteStream.h"
+#include "swf/LosslessBitmap.h"
+#include "swf/SwfDocument.h"
+
+using namespace pngtest;
+using testsupport::SwfBuilder;
+using testsupport::TempDir;
+namespace swftag = testsupport::swftag;
+
+namespace {
+
+struct Record {
+    uint16_t code = 0;
+    size_t headerSize = 0;
+    Bytes body;
+};
+
+// The tag record at `at`, read by hand from the format.
+Record ReadRecord(const Bytes& bytes, size_t at)
+{
+    Record r;
+    const uint32_t word = bytes.at(at) | bytes.at(at + 1) << 8;
+    r.code = static_cast<uint16_t>(word >> 6);
+    size_t length = word & 0x3F;
+    r.headerSize = 2;
+    if (length == 63) {
+        length = bytes.at(at + 2) | bytes.at(at + 3) << 8 | bytes.at(at + 4) << 16 |
+                 static_cast<size_t>(bytes.at(at + 5)) << 24;
+        r.headerSize = 6;
+    }
+    r.body.assign(bytes.begin() + static_cast<long>(at + r.headerSize),
+                  bytes.begin() + static_cast<long>(at + r.headerSize + length));
+    return r;
+}
+
+uint16_t U16At(const Bytes& b, size_t at)
+{
+    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+Bytes Inflated(const Record& r)
+{
+    bool ok = false;
+    Bytes out = ZlibInflate(Bytes(r.body.begin() + 7, r.body.end()), ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+// A movie with nothing in it to list; the emitters are driven directly.
+Bytes EmptyMovie()
+{
+    return SwfBuilder().Tag(swftag::SetBackgroundColor, {255, 255, 255}).ShowFrame().End().Build();
+}
+
+std::string WritePng(const TempDir& dir, const std::string& name, int colorType, int width, int height,
+                     const std::vector<uint16_t>& samples, int bitDepth = 8)
+{
+    SampleImage img;
+    img.width = width;
+    img.height = height;
+    img.colorType = colorType;
+    img.bitDepth = bitDepth;
+    img.samples = samples;
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(WriteWithLibpng(path, img, PNG_ALL_FILTERS));
+    return path;
+}
+
+class LosslessBitmap : public ::testing::Test {
+protected:
+    void SetUp() override { SilenceTrace(); }
+    void TearDown() override { SetTraceSink({}); }
+
+    // Runs the emitter for a bitmap record body `body` into a fresh writer.
+    int32_t Emit(SwfDocument& doc, const Bytes& body, uint16_t code, Bytes& written)
+    {
+        StreamPtr out(CreateMemoryWriter());
+        const int32_t size = doc.EmitLosslessBitmap(out.get(), body.data(), static_cast<uint32_t>(body.size()), code);
+        auto* writer = static_cast<MemoryWriter*>(out.get());
+        written.assign(writer->Data(), writer->Data() + writer->Size());
+        return size;
+    }
+
+    TempDir dir;
+    RecordingMessages messages;
+    ScopedMessages scope{messages};
+};
+
+}  // namespace
+
+TEST(PremultipliedArgb, ConvertsOnePixelInPlace)
+{
+    struct Case {
+        Bytes rgba;
+        Bytes argb;
+    };
+    const Case cases[] = {
+        {{200, 100, 0, 128}, {128, 100, 50, 0}},
+        {{10, 20, 30, 0}, {0, 0, 0, 0}},
+        {{10, 20, 30, 255}, {255, 10, 20, 30}},
+        {{255, 255, 255, 1}, {1, 0, 0, 0}},
+        // 255 * 254 >> 8 = 253, 128 * 254 >> 8 = 127, 1 * 254 >> 8 = 0.
+        {{255, 128, 1, 254}, {254, 253, 127, 0}},
+    };
+    for (const Case& c : cases) {
+        Bytes p = c.rgba;
+        ToPremultipliedArgb(p.data());
+        EXPECT_EQ(p, c.argb);
+    }
+}
+
+TEST_F(LosslessBitmap, OpaqueTruecolourBecomesDefineBitsLossless)
+{
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    const std::string png = WritePng(dir, "rb.png", 2, 2, 1, {255, 0, 0, 0, 0, 255});
+    ASSERT_TRUE(doc.RegisterImage(7, png));
+    ASSERT_EQ(doc.imageReplacements.At(0)->sourceKind, SourcePngTruecolour);
+    Bytes written;
+    const int32_t size = Emit(doc, {7, 0, 1, 2, 3}, 20, written);
+    EXPECT_EQ(doc.lastBitmapId, 7);
+    ASSERT_EQ(size, static_cast<int32_t>(written.size()));
+    const Record r = ReadRecord(written, 0);
+    EXPECT_EQ(r.code, 20);
+    EXPECT_EQ(r.headerSize, r.body.size() < 63 ? 2u : 6u);
+    EXPECT_EQ(r.headerSize + r.body.size(), written.size());
+    EXPECT_EQ(U16At(r.body, 0), 7);
+    EXPECT_EQ(r.body[2], 5);
+    EXPECT_EQ(U16At(r.body, 3), 2);
+    EXPECT_EQ(U16At(r.body, 5), 1);
+    EXPECT_EQ(Inflated(r), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF}));
+}
+
+TEST_F(LosslessBitmap, AlphaIsPremultipliedInDefineBitsLossless2)
+{
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    const std::string png = WritePng(dir, "a.png", 6, 1, 1, {200, 100, 0, 128});
+    ASSERT_TRUE(doc.RegisterImage(3, png));
+    Bytes written;
+    ASSERT_GT(Emit(doc, {3, 0}, 36, written), 0);
+    const Record r = ReadRecord(written, 0);
+    EXPECT_EQ(r.code, 36);
+    EXPECT_EQ(U16At(r.body, 0), 3);
+    EXPECT_EQ(r.body[2], 5);
+    EXPECT_EQ(Inflated(r), (Bytes{0x80, 0x64, 0x32, 0x00}));
+}
+
+TEST_F(LosslessBitmap, LargePictureTakesTheLongHeader)
+{
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    std::vector<uint16_t> samples;
+    Bytes expected;
+    Lcg lcg(4);
+    for (int i = 0; i < 40 * 30; ++i) {
+        const uint16_t r = static_cast<uint16_t>(lcg.Next() & 255), g = static_cast<uint16_t>(i & 255),
+                       b = static_cast<uint16_t>(lcg.Next() & 255), a = static_cast<uint16_t>(i % 3 ? 255 : i & 255);
+        samples.insert(samples.end(), {r, g, b, a});
+        if (a == 255) {
+            expected.insert(expected.end(), {255, static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+        } else {
+            expected.insert(expected.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(r * a / 256),
+                                             static_cast<uint8_t>(g * a / 256), static_cast<uint8_t>(b * a / 256)});
+        }
+    }
+    ASSERT_TRUE(doc.RegisterImage(9, WritePng(dir, "big.png", 6, 40, 30, samples)));
+    Bytes written;
+    ASSERT_GT(Emit(doc, {9, 0}, 36, written), 0);
+    const Record r = ReadRecord(written, 0);
+    EXPECT_EQ(r.headerSize, 6u);
+    EXPECT_EQ(U16At(r.body, 3), 40);
+    EXPECT_EQ(U16At(r.body, 5), 30);
+    EXPECT_EQ(Inflated(r), expected);
+}
+
+TEST_F(LosslessBitmap, DeclinesWhatItCannotUse)
+{
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    Bytes written;
+    // No replacement for the id: declined, but the id is remembered for the shape.
+    EXPECT_EQ(Emit(doc, {5, 0}, 20, written), 0);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(doc.lastBitmapId, 5);
+    // A body too short to hold an id.
+    EXPECT_EQ(Emit(doc, {5}, 20, written), 0);
+    EXPECT_TRUE(written.empty());
+
+    // The file went away after registration, or is no PNG.
+    const std::string png = WritePng(dir, "gone.png", 2, 1, 1, {1, 2, 3});
+    ASSERT_TRUE(doc.RegisterImage(5, png));
+    std::remove(png.c_str());
+    EXPECT_EQ(Emit(doc, {5, 0}, 20, written), 0);
+    EXPECT_TRUE(written.empty());
+    const std::string text = dir.File("text.png");
+    testsupport::WriteFileBytes(text, {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    doc.imageReplacements.At(doc.FindImageReplacement(5))->path = text;
+    EXPECT_EQ(Emit(doc, {5, 0}, 20, written), 0);
+    EXPECT_TRUE(written.empty());
+}
+
+TEST_F(LosslessBitmap, UnreconstructedPngGivesAnEmptyBitmap)
+{
+    // 16-bit samples with alpha are read but not reconstructed: width 0, height 0 and a
+    // zlib stream of no data.
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    ASSERT_TRUE(doc.RegisterImage(2, WritePng(dir, "deep.png", 6, 2, 2, std::vector<uint16_t>(16, 40000), 16)));
+    Bytes written;
+    ASSERT_GT(Emit(doc, {2, 0}, 36, written), 0);
+    const Record r = ReadRecord(written, 0);
+    EXPECT_EQ(r.code, 36);
+    EXPECT_EQ(U16At(r.body, 3), 0);
+    EXPECT_EQ(U16At(r.body, 5), 0);
+    EXPECT_TRUE(Inflated(r).empty());
+}
+
+TEST_F(LosslessBitmap, JpegBitmapReplacedByAPngWithAlphaInTheRebuild)
+{
+    const Bytes jpeg = testsupport::EncodeJpeg(8, 8);
+    const Bytes movie = SwfBuilder()
+                            .Tag(swftag::SetBackgroundColor, {0, 0, 0})
+                            .Tag(swftag::DefineBitsJpeg2, testsupport::DefineBitsJpeg2Body(1, jpeg))
+                            .ShowFrame()
+                            .End()
+                            .Build();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    ASSERT_TRUE(doc.RegisterImage(1, WritePng(dir, "alpha.png", 6, 2, 1, {10, 20, 30, 255, 40, 80, 120, 64})));
+    const std::string out = dir.File("out.swf");
+    doc.Rebuild(out);
+    const Bytes rebuilt = testsupport::ReadFileBytes(out);
+    SwfBuilder reference;
+    size_t at = reference.FirstTagOffset();
+    std::vector<uint16_t> codes;
+    Record bitmap;
+    while (at + 2 <= rebuilt.size()) {
+        const Record r = ReadRecord(rebuilt, at);
+        codes.push_back(r.code);
+        if (r.code == 36) bitmap = r;
+        at += r.headerSize + r.body.size();
+    }
+    EXPECT_EQ(codes, (std::vector<uint16_t>{swftag::SetBackgroundColor, swftag::DefineBitsLossless2,
+                                            swftag::ShowFrame, swftag::End}));
+    ASSERT_EQ(bitmap.code, 36);
+    EXPECT_EQ(U16At(bitmap.body, 0), 1);
+    EXPECT_EQ(U16At(bitmap.body, 3), 2);
+    EXPECT_EQ(U16At(bitmap.body, 5), 1);
+    // 40 * 64 >> 8 = 10, 80 * 64 >> 8 = 20, 120 * 64 >> 8 = 30.
+    EXPECT_EQ(Inflated(bitmap), (Bytes{255, 10, 20, 30, 64, 10, 20, 30}));
+}
