@@ -1,0 +1,14 @@
+# The player's movie preparation (no window), and the player itself shown under Xvfb.
+if(TARGET quorvant_player)
+  file(GLOB player_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  add_executable(test_player ${player_test_sources})
+  target_link_libraries(test_player PRIVATE quorvant_player GTest::gtest GTest::gtest_main ZLIB::ZLIB)
+  gtest_discover_tests(test_player DISCOVERY_TIMEOUT 60)
+
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN AND TARGET player_check)
+    add_test(NAME player.check
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>)
+    set_tests_properties(player.check PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  endif()
+endif()
