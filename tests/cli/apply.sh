@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# quorvant-cli apply over a fixture movie written byte by byte here: one bitmap, one sound,
+# one button with a get-URL action and one edit text. Expected records are worked out from
+# the SWF format by hand.
+set -uo pipefail
+
+cli=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Hex of a whole file, no spaces.
+hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+
+# Runs the CLI; status in $status, output in out.txt and err.txt.
+run() {
+    "$cli" "$@" >out.txt 2>err.txt
+    status=$?
+}
+
+expect_status() {
+    [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1 (stderr: $(cat err.txt))"
+}
+
+# ---- fixtures ----
+# A header-only baseline JPEG, 32 x 16: SOI, SOF0 (length 11, precision 8, 16 lines,
+# 32 samples, one component), EOI.
+jpeg='\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\x00\x20\x01\x01\x11\x00\xff\xd9'
+printf "$jpeg" >new.jpg
+# The same with a progressive frame header.
+printf '\xff\xd8\xff\xc2\x00\x0b\x08\x00\x10\x00\x20\x01\x01\x11\x00\xff\xd9' >progressive.jpg
+# A 2 x 1 truecolour PNG (red, blue).
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\x00\x04\xff\x01\x07\x00\x01\xff\xe2\x23\x9e\x59\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >new.png
+# Two MPEG-1 Layer III frames, 128 kbit/s, 44100 Hz, joint stereo: 417 bytes each.
+for _ in 1 2; do
+    printf '\xff\xfb\x90\x64'
+    head -c 413 /dev/zero
+done >new.mp3
+
+{
+    # Header: FWS, version 6, a wrong file length, a 1-byte RECT (n = 0), 12 fps, 1 frame.
+    printf 'FWS\x06\x00\x00\x00\x00\x00\x00\x0c\x01\x00'
+    # DefineBitsJPEG2 (21), 19 bytes: id 1 and the JPEG above.
+    printf '\x53\x05\x01\x00'
+    printf "$jpeg"
+    # DefineSound (14), 11 bytes: id 2, ADPCM 22050 Hz mono, 0 samples, 4 data bytes.
+    printf '\x8b\x03\x02\x00\x1a\x00\x00\x00\x00\x00\x00\x00\x00'
+    # DefineButton2 (34), 25 bytes: id 3, ActionOffset 3, no records, one condition with
+    # ActionGetURL "http://a/" and an empty target.
+    printf '\x99\x08\x03\x00\x00\x03\x00\x00\x00\x00\x08\x00\x83\x0b\x00http://a/\x00\x00\x00'
+    # DefineEditText (37), 21 bytes: id 4, bounds 0..2000 x 0..400, HasText and HasFont,
+    # font 1 at 240 twips, variable "v", text "old".
+    printf '\x55\x09\x04\x00\x60\x00\x3e\x80\x00\x0c\x80\x81\x00\x01\x00\xf0\x00v\x00old\x00'
+    # ShowFrame, End.
+    printf '\x40\x00\x00\x00'
+} >movie.swf
+
+# ---- every kind at once ----
+run apply movie.swf -o out.swf --image 1=new.jpg --sound 2=new.mp3 --url 3=http://b.example/ --text 4=new
+expect_status 0 "apply of every kind"
+grep -q '^bitmap 1: new.jpg (JPEG, 32 x 16)$' out.txt || fail "bitmap line missing: $(cat out.txt)"
+grep -q '^sound 2: new.mp3 (MP3, 44100 Hz, stereo)$' out.txt || fail "sound line missing"
+grep -q '^URL of button 3: http://b.example/$' out.txt || fail "URL line missing"
+grep -q '^text 4: "new"$' out.txt || fail "text line missing"
+grep -q '^wrote out.swf' out.txt || fail "wrote line missing"
+[ -s err.txt ] && fail "unexpected messages: $(cat err.txt)"
+
+if [ -f out.swf ]; then
+    h=$(hex out.swf)
+    size=$(stat -c %s out.swf)
+    length=$(printf '%08x' "$size")
+    # The file length, little-endian, at offset 4.
+    [ "${h:8:8}" = "${length:6:2}${length:4:2}${length:2:2}${length:0:2}" ] || fail "file length field ${h:8:8} for $size bytes"
+    # DefineBitsJPEG2, 23 bytes: id, FF D9 FF D8, the file.
+    [[ $h == *"57050100ffd9ffd8ffd8ffc0000b080010002001011100ffd9"* ]] || fail "JPEG record"
+    # DefineSound, long header, 843 bytes: id 2, flags 2F, 2 x 1152 samples, SeekSamples 0, frames.
+    [[ $h == *"bf034b0300000200""2f""00090000""0000""fffb9064"* ]] || fail "sound record"
+    # DefineButton2, 33 bytes, with the new URL and a GetURL length of 19.
+    [[ $h == *"a10803000003000000000800831300687474703a2f2f622e6578616d706c652f000000"* ]] || fail "button record"
+    # DefineEditText, 21 bytes: bounds 0..720 (3 cells of 240 twips), text "new".
+    [[ $h == *"5509040058005a0000c80081000100f00076006e657700"* ]] || fail "edit text record"
+    [[ $h == *"40000000" ]] || fail "ShowFrame and End at the end"
+else
+    fail "out.swf not written"
+fi
+
+# ---- a PNG picture and a QR code ----
+run apply movie.swf -o png.swf --image 1=new.png
+expect_status 0 "PNG picture"
+grep -q '^bitmap 1: new.png (PNG, 2 x 1)$' out.txt || fail "PNG line: $(cat out.txt) $(cat err.txt)"
+# DefineBitsLossless (20): id 1, format 5, width 2, height 1, then zlib data.
+[ -f png.swf ] && { [[ $(hex png.swf) == *"01000502000100"* ]] || fail "lossless record"; }
+
+run apply movie.swf -o qr.swf --qr '1=Quorvant,48,2'
+expect_status 0 "QR picture"
+grep -q '^bitmap 1: QR code of "Quorvant" (JPEG, 48 x 48)$' out.txt || fail "QR line: $(cat out.txt) $(cat err.txt)"
+run apply movie.swf -o qr2.swf --qr '1=a,b'
+expect_status 0 "QR picture of the bitmap's smaller side"
+grep -q '^bitmap 1: QR code of "a,b" (JPEG, 16 x 16)$' out.txt || fail "QR default size: $(cat out.txt)"
+
+# ---- refusals write nothing ----
+printf 'old output' >kept.swf
+run apply movie.swf -o kept.swf --image 1=progressive.jpg --url 3=http://c/
+expect_status 1 "progressive JPEG"
+grep -q 'プログレッシブ形式のJPEGファイルは変換できません。' err.txt || fail "progressive message: $(cat err.txt)"
+[ "$(cat kept.swf)" = "old output" ] || fail "a refused apply changed the output"
+
+run apply movie.swf -o none.swf --image 9=new.jpg
+expect_status 1 "unlisted bitmap"
+grep -q 'id 9' err.txt || fail "unlisted id not named: $(cat err.txt)"
+[ -e none.swf ] && fail "output written for an unlisted id"
+
+run apply movie.swf -o none.swf --sound 2=new.jpg
+expect_status 1 "not an MP3"
+grep -q '未対応のMPEGフォーマットです。' err.txt || fail "MP3 message: $(cat err.txt)"
+
+run apply movie.swf -o none.swf --text 4="$(head -c 256 /dev/zero | tr '\0' x)"
+expect_status 1 "text over 255 bytes"
+grep -q '255' err.txt || fail "length refusal: $(cat err.txt)"
+
+run apply movie.swf -o none.swf --url 3=
+expect_status 1 "empty URL"
+grep -q 'URLを正しく入力して下さい。' err.txt || fail "empty URL message"
+[ -e none.swf ] && fail "output written after refusals"
+
+# A version-5 movie holds CP932 text: 日本 fits, an emoji does not.
+{ head -c 3 movie.swf; printf '\x05'; tail -c +5 movie.swf; } >v5.swf
+run apply v5.swf -o v5out.swf --text 4=日本
+expect_status 0 "CP932 text"
+[ -f v5out.swf ] && { [[ $(hex v5out.swf) == *"93fa967b00"* ]] || fail "CP932 bytes of 日本"; }
+run apply v5.swf -o none.swf --text 4=😀
+expect_status 1 "text without a CP932 form"
+grep -q 'CP932' err.txt || fail "code page refusal: $(cat err.txt)"
+
+# A get-URL action whose target lies outside its own length: the analysis lists the URL,
+# but the button cannot be rewritten, so the run fails before anything is written.
+{
+    head -c 13 movie.swf
+    printf '\x98\x08\x03\x00\x00\x03\x00\x00\x00\x00\x08\x00\x83\x0a\x00http://a/\x00\x00'
+    printf '\x40\x00\x00\x00'
+} >broken-button.swf
+run apply broken-button.swf -o none.swf --url 3=http://f/
+expect_status 1 "button that cannot be rewritten"
+grep -q 'URL of button 3: http://f/ was not replaced' err.txt || fail "unreplaced URL not reported: $(cat err.txt)"
+[ -e none.swf ] && fail "output written for an item that was not replaced"
+
+# Options may come before the movie; a later option for the same item wins.
+run apply --image 1=new.png movie.swf -o order.swf --image 1=new.jpg
+expect_status 0 "options before the movie"
+[ "$(grep -c '^bitmap 1' out.txt)" = 1 ] || fail "one line per item: $(cat out.txt)"
+grep -q '^bitmap 1: new.jpg (JPEG, 32 x 16)$' out.txt || fail "the later picture wins: $(cat out.txt)"
+
+# ---- output that cannot be written ----
+run apply movie.swf -o missing-folder/out.swf --url 3=http://d/
+expect_status 1 "unwritable output"
+grep -q '^GENE01000007 ' err.txt || fail "file-open report: $(cat err.txt)"
+grep -q '^missing-folder/out.swf$' err.txt || fail "path not shown"
+
+# ---- usage errors ----
+run apply movie.swf --url 3=x
+expect_status 2 "missing -o"
+run apply movie.swf -o none.swf --url x=http://e/
+expect_status 2 "malformed ID"
+run apply movie.swf -o none.swf --image 70000=new.jpg
+expect_status 2 "ID out of range"
+
+# ---- a movie that cannot be read ----
+run apply no-such.swf -o none.swf
+expect_status 1 "missing movie"
+
+# ---- writing over the movie itself; no replacement copies it ----
+cp movie.swf self.swf
+run apply self.swf -o self.swf
+expect_status 0 "apply without replacements over itself"
+size=$(stat -c %s self.swf)
+[ "$size" = "$(stat -c %s movie.swf)" ] || fail "self rebuild changed the size"
+[ "$(hex self.swf | cut -c 17-)" = "$(hex movie.swf | cut -c 17-)" ] || fail "self rebuild changed more than the length"
+run apply self.swf -o self.swf --text 4=again
+expect_status 0 "apply over itself"
+[[ $(hex self.swf) == *"616761696e00"* ]] || fail "text not in the rewritten movie"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "apply: all checks passed"
