@@ -1,0 +1,16 @@
+# The editor window's tests: headless, on Qt's offscreen platform.
+if(TARGET quorvant_app)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  add_executable(test_app ${app_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../support/TestSupport.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/../support/SwfBuilder.cpp)
+  target_include_directories(test_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+  target_link_libraries(test_app PRIVATE quorvant_app Qt6::Test GTest::gtest GTest::gmock)
+  set_target_properties(test_app PROPERTIES AUTOMOC ON)
+  target_compile_definitions(test_app PRIVATE
+    QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}"
+    QUORVANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(test_app DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
