@@ -59,39 +59,6 @@ int32_t CountLengthGroup(int32_t version)
     return version >= 27 ? 2 : version >= 10 ? 1 : 0;
 }
 
-// Rule 1 (runs of five or more) and rule 3 (finder-like patterns) over one row or column,
-// each module 1 for dark.
-int32_t LinePenalty(const uint8_t* line, int32_t n)
-{
-    int32_t penalty = 0;
-    int32_t run = 1;
-    for (int32_t i = 1; i <= n; ++i) {
-        if (i < n && line[i] == line[i - 1]) {
-            ++run;
-            continue;
-        }
-        if (run >= 5) penalty += run - 2;
-        run = 1;
-    }
-    for (int32_t j = 0; j + 7 <= n; ++j) {
-        if (!(line[j] && !line[j + 1] && line[j + 2] && line[j + 3] && line[j + 4] && !line[j + 5] && line[j + 6])) {
-            continue;
-        }
-        if (j > 0 && line[j - 1]) continue;
-        if (j + 7 < n && line[j + 7]) continue;
-        bool leftLight = true;
-        for (int32_t k = j - 4; k <= j - 2; ++k) {
-            if (k >= 0 && line[k]) leftLight = false;
-        }
-        bool rightLight = true;
-        for (int32_t k = j + 8; k <= j + 10; ++k) {
-            if (k < n && line[k]) rightLight = false;
-        }
-        if (leftLight || rightLight) penalty += 40;
-    }
-    return penalty;
-}
-
 }  // namespace
 
 int32_t QrEncoder::SegmentBitLength(int32_t mode, int32_t n, int32_t group)
@@ -515,7 +482,7 @@ void QrEncoder::PlaceCodewords()
         for (int32_t k = 0; k < 2 && bit < totalBits; ++k) {
             uint8_t& cell = modules[x - k][y];
             if (cell & FunctionModule) continue;
-            if ((finalCodewords[bit >> 3] >> (7 - (bit & 7))) & 1) cell |= DataBit;
+            cell |= static_cast<uint8_t>(((finalCodewords[bit >> 3] >> (7 - (bit & 7))) & 1) << 1);
             ++bit;
         }
         y += direction;
@@ -530,17 +497,21 @@ void QrEncoder::PlaceCodewords()
 
 namespace {
 
-template <typename Condition>
-void MaskWith(uint8_t (*modules)[kQrMaxSize], int32_t size, Condition condition)
+// Every mask pattern repeats every 6 columns and every 12 rows.
+constexpr int32_t kMaskColumns = 6;
+constexpr int32_t kMaskRows = 12;
+
+constexpr bool MaskCondition(int32_t mask, int32_t x, int32_t y)
 {
-    for (int32_t x = 0; x < size; ++x) {
-        uint8_t* column = modules[x];
-        for (int32_t y = 0; y < size; ++y) {
-            const uint8_t cell = column[y];
-            if (cell & QrEncoder::FunctionModule) continue;
-            const uint8_t masked = static_cast<uint8_t>(((cell >> 1) & 1) ^ (condition(x, y) ? 1 : 0));
-            column[y] = static_cast<uint8_t>((cell & ~QrEncoder::MaskedBit) | masked);
-        }
+    switch (mask) {
+    case 0: return (x + y) % 2 == 0;
+    case 1: return y % 2 == 0;
+    case 2: return x % 3 == 0;
+    case 3: return (x + y) % 3 == 0;
+    case 4: return (x / 3 + y / 2) % 2 == 0;
+    case 5: return (x * y) % 2 + (x * y) % 3 == 0;
+    case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
+    default: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
     }
 }
 
@@ -549,15 +520,32 @@ void MaskWith(uint8_t (*modules)[kQrMaxSize], int32_t size, Condition condition)
 void QrEncoder::ApplyMask(int32_t mask)
 {
     const int32_t size = symbolSize;
-    switch (mask) {
-    case 0: MaskWith(modules, size, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; }); break;
-    case 1: MaskWith(modules, size, [](int32_t, int32_t y) { return y % 2 == 0; }); break;
-    case 2: MaskWith(modules, size, [](int32_t x, int32_t) { return x % 3 == 0; }); break;
-    case 3: MaskWith(modules, size, [](int32_t x, int32_t y) { return (x + y) % 3 == 0; }); break;
-    case 4: MaskWith(modules, size, [](int32_t x, int32_t y) { return (x / 3 + y / 2) % 2 == 0; }); break;
-    case 5: MaskWith(modules, size, [](int32_t x, int32_t y) { return (x * y) % 2 + (x * y) % 3 == 0; }); break;
-    case 6: MaskWith(modules, size, [](int32_t x, int32_t y) { return ((x * y) % 2 + (x * y) % 3) % 2 == 0; }); break;
-    default: MaskWith(modules, size, [](int32_t x, int32_t y) { return ((x + y) % 2 + (x * y) % 3) % 2 == 0; }); break;
+    // The condition of each cell of a column, for the six column classes.
+    uint8_t condition[kMaskColumns][kQrMaxSize + 8];
+    for (int32_t cx = 0; cx < kMaskColumns; ++cx) {
+        for (int32_t y = 0; y < size; ++y) condition[cx][y] = MaskCondition(mask, cx, y % kMaskRows) ? 1 : 0;
+    }
+    // MaskedBit = DataBit XOR condition, eight cells at a time; function modules keep their value.
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const int32_t whole = size & ~7;
+    for (int32_t x = 0; x < size; ++x) {
+        uint8_t* column = modules[x];
+        const uint8_t* cond = condition[x % kMaskColumns];
+        for (int32_t y = 0; y < whole; y += 8) {
+            uint64_t cells;
+            uint64_t flip;
+            std::memcpy(&cells, column + y, 8);
+            std::memcpy(&flip, cond + y, 8);
+            const uint64_t function = ((cells >> 5) & kOnes) * 0xFF;
+            const uint64_t masked = (cells & ~kOnes) | (((cells >> 1) ^ flip) & kOnes);
+            cells = (cells & function) | (masked & ~function);
+            std::memcpy(column + y, &cells, 8);
+        }
+        for (int32_t y = whole; y < size; ++y) {
+            const uint8_t cell = column[y];
+            if (cell & FunctionModule) continue;
+            column[y] = static_cast<uint8_t>((cell & ~MaskedBit) | (((cell >> 1) ^ cond[y]) & 1));
+        }
     }
 }
 
@@ -584,36 +572,178 @@ void QrEncoder::PlaceFormatInformation(int32_t mask)
     SetFunction(8, size - 8, true);  // the dark module
 }
 
+namespace {
+
+// One row or column of at most 177 modules as bits, module i in bit i % 64 of word i / 64,
+// 1 for dark. Bits at and beyond the line's length are 0.
+struct PackedLine {
+    uint64_t w[3];
+};
+
+// Bit i of the result is module i + k (k > 0: later modules), 0 outside the line.
+inline PackedLine ShiftDown(const PackedLine& a, int k)
+{
+    return {{(a.w[0] >> k) | (a.w[1] << (64 - k)), (a.w[1] >> k) | (a.w[2] << (64 - k)), a.w[2] >> k}};
+}
+
+// Bit i of the result is module i - 1, 0 for the first.
+inline PackedLine ShiftUp1(const PackedLine& a)
+{
+    return {{a.w[0] << 1, (a.w[1] << 1) | (a.w[0] >> 63), (a.w[2] << 1) | (a.w[1] >> 63)}};
+}
+
+inline PackedLine operator&(const PackedLine& a, const PackedLine& b)
+{
+    return {{a.w[0] & b.w[0], a.w[1] & b.w[1], a.w[2] & b.w[2]}};
+}
+
+inline PackedLine AndNot(const PackedLine& a, const PackedLine& b)
+{
+    return {{a.w[0] & ~b.w[0], a.w[1] & ~b.w[1], a.w[2] & ~b.w[2]}};
+}
+
+inline int32_t PopCount64(uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int32_t>((v * 0x0101010101010101u) >> 56);
+}
+
+inline int32_t PopCount(const PackedLine& a)
+{
+    return PopCount64(a.w[0]) + PopCount64(a.w[1]) + PopCount64(a.w[2]);
+}
+
+inline int32_t TrailingZeros(uint64_t v)
+{
+    return __builtin_ctzll(v);
+}
+
+// Whether each of 8 consecutive cells is dark, as bits 0 to 7.
+inline uint64_t DarkBits8(const uint8_t* cells)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(cells[i]) << (8 * i);
+    // A byte with a dark flag becomes 0x80 (no flag byte exceeds 0x11, so nothing carries).
+    v = ((v & 0x1111111111111111u) + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u;
+    return ((v >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// Transposes an 8 x 8 bit block: bit 8 * i + j goes to bit 8 * j + i.
+inline uint64_t Transpose8(uint64_t x)
+{
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAu;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCu;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0u;
+    return x ^ t ^ (t << 28);
+}
+
+inline bool BitAt(const PackedLine& a, int32_t i, int32_t n)
+{
+    return i >= 0 && i < n && ((a.w[i >> 6] >> (i & 63)) & 1) != 0;
+}
+
+// All n modules set.
+PackedLine FullLine(int32_t n)
+{
+    PackedLine full{{0, 0, 0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t bits = n - 64 * i;
+        full.w[i] = bits >= 64 ? ~uint64_t{0} : bits > 0 ? (uint64_t{1} << bits) - 1 : 0;
+    }
+    return full;
+}
+
+// Rule 1 for the modules set in `line`: each maximal run of L >= 5 adds L - 2, which is
+// (L - 4) starts of five in a row plus 2 for the run's own start.
+int32_t RunPenalty(const PackedLine& line)
+{
+    PackedLine five = line & ShiftDown(line, 1);
+    five = five & ShiftDown(five, 2);
+    five = five & ShiftDown(line, 4);
+    return PopCount(five) + 2 * PopCount(AndNot(five, ShiftUp1(five)));
+}
+
+// Rules 1 and 3 over one line of n modules.
+int32_t LinePenalty(const PackedLine& dark, const PackedLine& full, int32_t n)
+{
+    const PackedLine light = AndNot(full, dark);
+    int32_t penalty = RunPenalty(dark) + RunPenalty(light);
+
+    // 1011101 starting at j, with light (or the edge) at j - 1 and j + 7.
+    PackedLine finder = AndNot(dark, ShiftDown(dark, 1));
+    finder = finder & ShiftDown(dark, 2) & ShiftDown(dark, 3) & ShiftDown(dark, 4);
+    finder = AndNot(finder, ShiftDown(dark, 5)) & ShiftDown(dark, 6);
+    finder = AndNot(AndNot(finder, ShiftUp1(dark)), ShiftDown(dark, 7));
+    for (int32_t word = 0; word < 3; ++word) {
+        for (uint64_t bits = finder.w[word]; bits != 0; bits &= bits - 1) {
+            const int32_t j = word * 64 + TrailingZeros(bits);
+            // The wider light zone, inside the symbol, on one side at least.
+            const bool leftLight = !BitAt(dark, j - 2, n) && !BitAt(dark, j - 3, n) && !BitAt(dark, j - 4, n);
+            const bool rightLight = !BitAt(dark, j + 8, n) && !BitAt(dark, j + 9, n) && !BitAt(dark, j + 10, n);
+            if (leftLight || rightLight) penalty += 40;
+        }
+    }
+    return penalty;
+}
+
+}  // namespace
+
 int32_t QrEncoder::MaskPenalty() const
 {
     const int32_t size = symbolSize;
-    int32_t penalty = 0;
-    uint8_t line[kQrMaxSize];
-    int32_t dark = 0;
-
-    // Columns: rules 1 and 3, and the dark count of rule 4.
+    PackedLine columns[kQrMaxSize];
+    PackedLine rows[kQrMaxSize];
+    std::memset(columns, 0, sizeof(PackedLine) * static_cast<size_t>(size));
+    std::memset(rows, 0, sizeof(PackedLine) * static_cast<size_t>(size));
+    // Columns eight cells at a time; cells beyond the last whole group one by one.
+    const int32_t whole = size & ~7;
     for (int32_t x = 0; x < size; ++x) {
-        for (int32_t y = 0; y < size; ++y) {
-            line[y] = (modules[x][y] & DarkFlags) ? 1 : 0;
-            dark += line[y];
+        const uint8_t* column = modules[x];
+        PackedLine& packed = columns[x];
+        for (int32_t y = 0; y < whole; y += 8) packed.w[y >> 6] |= DarkBits8(column + y) << (y & 63);
+        for (int32_t y = whole; y < size; ++y) {
+            packed.w[y >> 6] |= static_cast<uint64_t>((column[y] & DarkFlags) != 0) << (y & 63);
         }
-        penalty += LinePenalty(line, size);
     }
-    // Rows.
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) line[x] = (modules[x][y] & DarkFlags) ? 1 : 0;
-        penalty += LinePenalty(line, size);
-    }
-    // Rule 2: every 2 x 2 square of one colour.
-    for (int32_t x = 0; x + 1 < size; ++x) {
-        for (int32_t y = 0; y + 1 < size; ++y) {
-            const bool c = (modules[x][y] & DarkFlags) != 0;
-            if (((modules[x + 1][y] & DarkFlags) != 0) == c && ((modules[x][y + 1] & DarkFlags) != 0) == c &&
-                ((modules[x + 1][y + 1] & DarkFlags) != 0) == c) {
-                penalty += 3;
+    // Rows from the columns, one 8 x 8 block at a time.
+    for (int32_t x0 = 0; x0 < size; x0 += 8) {
+        for (int32_t y0 = 0; y0 < size; y0 += 8) {
+            uint64_t block = 0;
+            for (int32_t i = 0; i < 8 && x0 + i < size; ++i) {
+                block |= ((columns[x0 + i].w[y0 >> 6] >> (y0 & 63)) & 0xFF) << (8 * i);
+            }
+            block = Transpose8(block);
+            for (int32_t j = 0; j < 8 && y0 + j < size; ++j) {
+                rows[y0 + j].w[x0 >> 6] |= ((block >> (8 * j)) & 0xFF) << (x0 & 63);
             }
         }
     }
+
+    const PackedLine full = FullLine(size);
+    int32_t penalty = 0;
+    int32_t dark = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        penalty += LinePenalty(columns[i], full, size) + LinePenalty(rows[i], full, size);
+        dark += PopCount(columns[i]);
+    }
+
+    // Rule 2: every 2 x 2 square of one colour. In rows y and y + 1 the square at x is uniform
+    // when both rows agree at x and at x + 1 and row y agrees with itself from x to x + 1.
+    const PackedLine pairs = FullLine(size - 1);
+    for (int32_t y = 0; y + 1 < size; ++y) {
+        const PackedLine& a = rows[y];
+        const PackedLine& b = rows[y + 1];
+        PackedLine same{{~(a.w[0] ^ b.w[0]), ~(a.w[1] ^ b.w[1]), ~(a.w[2] ^ b.w[2])}};
+        const PackedLine next = ShiftDown(a, 1);
+        const PackedLine flat{{~(a.w[0] ^ next.w[0]), ~(a.w[1] ^ next.w[1]), ~(a.w[2] ^ next.w[2])}};
+        same = same & ShiftDown(same, 1) & flat & pairs;
+        penalty += 3 * PopCount(same);
+    }
+
     // Rule 4: balance of light and dark.
     const int32_t light = size * size - dark;
     const int32_t p = 100 * light / (size * size);

@@ -538,6 +538,46 @@ TEST(QrEncoder, ApplyMaskKeepsDataAndFunctionModules)
     EXPECT_EQ(encoder->modules[3][0], QrEncoder::DataBit);
 }
 
+TEST(QrEncoder, TheEightMasksOverAWholeSymbol)
+{
+    // The standard's mask conditions with i the row and j the column.
+    auto condition = [](int mask, int i, int j) {
+        switch (mask) {
+        case 0: return (i + j) % 2 == 0;
+        case 1: return i % 2 == 0;
+        case 2: return j % 3 == 0;
+        case 3: return (i + j) % 3 == 0;
+        case 4: return (i / 2 + j / 3) % 2 == 0;
+        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+        default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+        }
+    };
+    auto encoder = NewEncoder();
+    for (int size : {21, 25, 177}) {
+        encoder->symbolSize = size;
+        for (int mask = 0; mask < 8; ++mask) {
+            // Data bits alternate by column pairs; the diagonal holds function modules.
+            for (int x = 0; x < size; ++x) {
+                for (int y = 0; y < size; ++y) {
+                    encoder->modules[x][y] = x == y ? 0x30 : ((x / 2) % 2 ? QrEncoder::DataBit : 0);
+                }
+            }
+            encoder->ApplyMask(mask);
+            int wrong = 0;
+            for (int x = 0; x < size; ++x) {
+                for (int y = 0; y < size; ++y) {
+                    const uint8_t want = x == y ? 0x30
+                                                : static_cast<uint8_t>(((x / 2) % 2 ? QrEncoder::DataBit : 0) |
+                                                                       (((x / 2) % 2) ^ (condition(mask, y, x) ? 1 : 0)));
+                    wrong += encoder->modules[x][y] != want;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "size " << size << " mask " << mask;
+        }
+    }
+}
+
 // Sets a 21 x 21 symbol of function modules from a picture; '#' dark.
 void SetMatrix(QrEncoder& encoder, const std::vector<std::pair<int, int>>& dark, bool checker = false)
 {
