@@ -97,19 +97,17 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b)
 using GeneratorTable = std::array<std::array<uint8_t, kQrMaxGeneratorDegree>, kQrMaxGeneratorDegree + 1>;
 
 // g(x) = (x - a^0)(x - a^1)...(x - a^(n-1)); row n holds the logarithms of its
-// coefficients below the leading one, highest power first.
+// coefficients below the leading one, highest power first. Each degree is the one before
+// times (x - a^(n-1)).
 constexpr GeneratorTable MakeGenerators()
 {
     GeneratorTable table{};
+    // poly[0] is the leading coefficient.
+    std::array<uint8_t, kQrMaxGeneratorDegree + 1> poly{};
+    poly[0] = 1;
     for (int n = 1; n <= kQrMaxGeneratorDegree; ++n) {
-        // poly[0] is the leading coefficient.
-        std::array<uint8_t, kQrMaxGeneratorDegree + 1> poly{};
-        poly[0] = 1;
-        for (int i = 0; i < n; ++i) {
-            uint8_t root = kExp[i];
-            // Multiply by (x + root): the degree grows by one.
-            for (int j = i + 1; j >= 1; --j) poly[j] = static_cast<uint8_t>(poly[j] ^ GfMul(poly[j - 1], root));
-        }
+        const uint8_t root = kExp[n - 1];
+        for (int j = n; j >= 1; --j) poly[j] = static_cast<uint8_t>(poly[j] ^ GfMul(poly[j - 1], root));
         for (int j = 0; j < n; ++j) table[n][j] = kLog[poly[j + 1]];
     }
     return table;
