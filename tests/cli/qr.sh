@@ -14,28 +14,27 @@ fail() {
 
 # Width, height and frame kind (baseline or other) of a JPEG file, from its SOF marker.
 jpeg_frame() {
-    python3 - "$1" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-i = 2
-while i + 9 < len(data):
-    if data[i] != 0xFF:
-        break
-    marker = data[i + 1]
-    length = (data[i + 2] << 8) | data[i + 3]
-    if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
-        height = (data[i + 5] << 8) | data[i + 6]
-        width = (data[i + 7] << 8) | data[i + 8]
-        print(width, height, 'baseline' if marker == 0xC0 else 'other')
-        sys.exit(0)
-    i += 2 + length
-print('none')
-PY
+    local -a b
+    read -r -a b <<<"$(od -An -tu1 -v "$1" | tr -s ' \n' '  ')"
+    local i=2 n=${#b[@]}
+    while [ $((i + 9)) -lt "$n" ] && [ "${b[i]}" -eq 255 ]; do
+        local marker=${b[i + 1]} length=$(( (b[i + 2] << 8) | b[i + 3] ))
+        if [ "$marker" -ge 192 ] && [ "$marker" -le 207 ] && [ "$marker" -ne 196 ] && [ "$marker" -ne 200 ] && [ "$marker" -ne 204 ]; then
+            local kind=other
+            [ "$marker" -eq 192 ] && kind=baseline
+            echo "$(( (b[i + 7] << 8) | b[i + 8] )) $(( (b[i + 5] << 8) | b[i + 6] )) $kind"
+            return
+        fi
+        i=$((i + 2 + length))
+    done
+    echo none
 }
 
-# 24-bit .bmp width and height from its information header.
+# Width, height and file size of a .bmp file.
 bmp_size() {
-    python3 -c 'import sys,struct; d=open(sys.argv[1],"rb").read(); print(*struct.unpack_from("<ii", d, 18), len(d))' "$1"
+    local -a b
+    read -r -a b <<<"$(od -An -tu1 -j18 -N8 "$1")"
+    echo "$(( b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24) )) $(( b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24) )) $(stat -c %s "$1")"
 }
 
 # Reads the symbol back with ZXing when its reader is installed; compares the bytes.
