@@ -1,12 +1,18 @@
-// The document built from files and from memory, and the fixture builder's own bytes.
+// The document built from files and from memory, its messages and what it owns; and the
+// fixture builder's own bytes.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
+#include "swf/ErrorReport.h"
+#include "swf/PreviewProbe.h"
 #include "swf/SwfDocument.h"
 
 using namespace testsupport;
+namespace tag = testsupport::swftag;
 
 namespace {
 
@@ -29,6 +35,125 @@ TEST(SwfBuilderTest, RectsAndHeadersAreTheFormatsBytes)
     const Bytes movie = SwfBuilder(6).End().Build();
     ASSERT_EQ(movie.size(), 8u + 9 + 4 + 2);
     EXPECT_EQ(Bytes(movie.begin(), movie.begin() + 8), (Bytes{'F', 'W', 'S', 6, 23, 0, 0, 0}));
+}
+
+// Forwards to a built-in library and counts what the document asks of it.
+class CountingLibrary final : public ImageLibrary {
+public:
+    CountingLibrary() : inner_(CreateBuiltInImageLibrary()), previous_(SetCurrentImageLibrary(this)) {}
+    ~CountingLibrary() override { SetCurrentImageLibrary(previous_); }
+
+    PreviewHandle LoadImageFile(const std::string& path) override { return inner_->LoadImageFile(path); }
+    PreviewHandle LoadPictureForDisplay(const std::string& path) override { return inner_->LoadPictureForDisplay(path); }
+    PreviewHandle DecodeJpeg(const uint8_t* data, uint32_t length) override { return Count(inner_->DecodeJpeg(data, length)); }
+    PreviewHandle CreateDib(const uint8_t* info, const uint8_t* rows) override { return Count(inner_->CreateDib(info, rows)); }
+    DibAccess DescribeDib(PreviewHandle h) override { return inner_->DescribeDib(h); }
+    bool ReadDibHeader(PreviewHandle h, BitmapInfoHeader& header) override { return inner_->ReadDibHeader(h, header); }
+    bool ScaleDib(PreviewHandle h, int32_t w, int32_t hh) override { return inner_->ScaleDib(h, w, hh); }
+    bool WriteJpegFile(const std::string& p, PreviewHandle h, int q, int o) override { return inner_->WriteJpegFile(p, h, q, o); }
+    void ReleaseDib(PreviewHandle h) override
+    {
+        if (h != 0) ++released;
+        inner_->ReleaseDib(h);
+    }
+
+    int made = 0;
+    int released = 0;
+
+private:
+    PreviewHandle Count(PreviewHandle h)
+    {
+        if (h != 0) ++made;
+        return h;
+    }
+    std::unique_ptr<ImageLibrary> inner_;
+    ImageLibrary* previous_;
+};
+
+TEST(SwfDocumentTest, MissingFileShowsThreeMessagesAndHoldsNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("missing.swf");
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
+    SwfDocument document(path);
+    ASSERT_EQ(messages.All().size(), 3u);
+    EXPECT_EQ(messages.All()[0].kind, MessageKind::ErrorReport);
+    EXPECT_EQ(messages.All()[0].text, ErrorReportText(ErrFileOpen));
+    EXPECT_EQ(messages.All()[1].kind, MessageKind::Plain);
+    EXPECT_EQ(messages.All()[1].text, path);
+    EXPECT_EQ(messages.All()[2].text, "ファイルの読み込みに失敗しました。");
+    EXPECT_EQ(document.Size(), 0u);
+    EXPECT_EQ(document.images.Count() + document.sounds.Count() + document.urls.Count() + document.editTexts.Count(), 0);
+}
+
+TEST(SwfDocumentTest, EmptyFileHoldsNothingQuietly)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("empty.swf"), {});
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
+    SwfDocument document(dir.File("empty.swf"));
+    EXPECT_TRUE(messages.All().empty());
+    EXPECT_EQ(document.Size(), 0u);
+}
+
+TEST(SwfDocumentTest, FileIsReadWholeAndAnalysed)
+{
+    TempDir dir;
+    const Bytes movie = SwfBuilder()
+                            .Tag(tag::DefineSound, DefineSoundBody(4, 0x2E, 44100 * 10))
+                            .Tag(tag::DefineBitsLossless, LosslessBody(5, 5, 2, 1, Bytes(8, 0)))
+                            .End()
+                            .Build();
+    WriteFileBytes(dir.File("movie.swf"), movie);
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
+    SwfDocument document(dir.File("movie.swf"));
+    EXPECT_TRUE(messages.All().empty());
+    ASSERT_EQ(document.Size(), movie.size());
+    EXPECT_EQ(Bytes(document.Data(), document.Data() + document.Size()), movie);
+    EXPECT_EQ(document.Version(), 8);
+    ASSERT_EQ(document.sounds.Count(), 1);
+    EXPECT_EQ(document.sounds.At(0)->rate, 44100);
+    ASSERT_EQ(document.images.Count(), 1);
+    EXPECT_NE(document.images.At(0)->preview, 0u);
+}
+
+TEST(SwfDocumentTest, EveryDocumentWarnsOfDefineShape2Again)
+{
+    const Bytes movie = SwfBuilder().Tag(tag::DefineShape2, {0x01, 0x00}).Tag(tag::DefineShape2, {0x02, 0x00}).End().Build();
+    Analysed first(movie);
+    Analysed second(movie);
+    EXPECT_EQ(first.messages.All().size(), 1u);
+    EXPECT_EQ(second.messages.All().size(), 1u);
+}
+
+TEST(SwfDocumentTest, PreviewsAreReleasedWithTheDocumentAndWhenTheListIsFull)
+{
+    CountingLibrary library;
+    SwfBuilder movie;
+    for (int i = 1; i <= 257; ++i) {
+        movie.Tag(tag::DefineBitsLossless, LosslessBody(static_cast<uint16_t>(i), 5, 1, 1, Bytes(4, 0)));
+    }
+    {
+        Analysed a(movie.End().Build());
+        ASSERT_EQ(a->images.Count(), 256);
+        EXPECT_EQ(a->images.At(255)->id, 256);
+        EXPECT_EQ(library.made, 257);
+        EXPECT_EQ(library.released, 1);  // the 257th is discarded with its preview
+        EXPECT_EQ(a->FindImageById(257), -1);
+    }
+    EXPECT_EQ(library.released, 257);
+}
+
+TEST(SwfDocumentTest, InMemoryDocumentCopiesTheBytes)
+{
+    Bytes movie = SwfBuilder(5).Tag(tag::DefineSound, DefineSoundBody(1, 0x2A, 5)).End().Build();
+    Analysed a(movie);
+    movie[3] = 9;
+    EXPECT_EQ(a->Version(), 5);
+    EXPECT_EQ(a->sounds.Count(), 1);
 }
 
 }  // namespace
