@@ -427,7 +427,11 @@ public:
         if (!bitmapInfo || !rows) return 0;
         BitmapInfoHeader given;
         std::memcpy(&given, bitmapInfo, sizeof given);
-        if (given.size < 40 || given.planes != 1 || given.compression != 0 || !SupportedBitCount(given.bitCount)) return 0;
+        // Header sizes from BITMAPINFOHEADER (40) to BITMAPV5HEADER (124); the colour table follows it.
+        if (given.size < 40 || given.size > 124 || given.planes != 1 || given.compression != 0 ||
+            !SupportedBitCount(given.bitCount)) {
+            return 0;
+        }
         if (given.height == INT32_MIN) return 0;
         const int32_t height = given.height < 0 ? -given.height : given.height;
         if (!SizeAcceptable(given.width, height)) return 0;

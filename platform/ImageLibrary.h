@@ -62,7 +62,9 @@ public:
     virtual DibAccess DescribeDib(PreviewHandle handle) = 0;
     // Fills the header of the DIB; false for an unknown handle (the header then stays as it was).
     virtual bool ReadDibHeader(PreviewHandle handle, BitmapInfoHeader& header) = 0;
-    // Scales the picture held by the handle to width x height.
+    // Scales the picture held by the handle to width x height. Shrinking averages the source
+    // pixels each new pixel covers; enlarging repeats the nearest one, so one-pixel QR modules
+    // become sharp blocks. The result is 24-bit; earlier DescribeDib addresses become void.
     virtual bool ScaleDib(PreviewHandle handle, int32_t width, int32_t height) = 0;
     // Writes the DIB as a baseline JPEG file.
     virtual bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) = 0;

@@ -271,7 +271,7 @@ Bytes BmpFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression
     PutLE(f, 1, 2);
     PutLE(f, bits, 2);
     PutLE(f, compression, 4);
-    PutLE(f, 0, 4 * 5);
+    f.insert(f.end(), 20, 0);  // image size, resolutions, colours used and important
     f.insert(f.end(), rows.begin(), rows.end());
     return f;
 }
@@ -437,6 +437,32 @@ TEST_F(ImageLibraryTest, CreateDibTakesTheColourTableOfEightBits)
     library.ReleaseDib(handle);
 }
 
+TEST_F(ImageLibraryTest, CreateDibHoldsTopDownRowsBottomUp)
+{
+    const Bytes info = BitmapInfo(1, -3, 24);
+    const Bytes rows = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0};  // top row first
+    const PreviewHandle handle = library.CreateDib(info.data(), rows.data());
+    ASSERT_NE(handle, 0u);
+    DibAccess dib = library.DescribeDib(handle);
+    EXPECT_EQ(dib.header->height, 3);
+    EXPECT_EQ(Bytes(dib.rows, dib.rows + 12), (Bytes{3, 3, 3, 0, 2, 2, 2, 0, 1, 1, 1, 0}));
+    library.ReleaseDib(handle);
+}
+
+TEST_F(ImageLibraryTest, FifteenBitPixelsAreFiveFiveFive)
+{
+    // 0x7C00 (pure red) stored low byte first, then 0x03E0 (green) and 0x001F (blue).
+    const Bytes info = BitmapInfo(3, 1, 16);
+    const Bytes rows = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0};
+    const PreviewHandle handle = library.CreateDib(info.data(), rows.data());
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(library.ScaleDib(handle, 3, 1));  // same size: the pixels as 24-bit
+    EXPECT_TRUE(Near(DibPixel(library, handle, 0, 0), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(DibPixel(library, handle, 1, 0), {0, 255, 0}, 0));
+    EXPECT_TRUE(Near(DibPixel(library, handle, 2, 0), {0, 0, 255}, 0));
+    library.ReleaseDib(handle);
+}
+
 TEST_F(ImageLibraryTest, CreateDibRefusesWhatItCannotHold)
 {
     const Bytes rows(64, 0);
@@ -456,6 +482,11 @@ TEST_F(ImageLibraryTest, CreateDibRefusesWhatItCannotHold)
         Bytes info = BitmapInfo(c.width, c.height, c.bits, std::vector<RgbQuad>(256));
         std::memcpy(info.data() + 16, &c.compression, 4);
         EXPECT_EQ(library.CreateDib(info.data(), rows.data()), 0u);
+    }
+    for (uint32_t headerSize : {0u, 12u, 0xEEEEEEEEu}) {
+        Bytes info = BitmapInfo(2, 2, 8, std::vector<RgbQuad>(256));
+        std::memcpy(info.data(), &headerSize, 4);
+        EXPECT_EQ(library.CreateDib(info.data(), rows.data()), 0u) << "header size " << headerSize;
     }
 }
 
