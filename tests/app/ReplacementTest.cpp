@@ -1,0 +1,229 @@
+// The replacement commands and the pending-picture table.
+#include <QSlider>
+
+#include "AppTestSupport.h"
+#include "swf/RewriteFixtures.h"
+
+namespace {
+
+using namespace apptest;
+using testsupport::SwfBuilder;
+
+const std::string kMovieCheck = "先にFlashファイルを選択して下さい。";
+
+class ReplacementTest : public WindowFixture {
+protected:
+    void SetUp() override { Open(); }
+    EditorWindow& W() { return *window_; }
+    SwfDocument& D() { return *W().document; }
+};
+
+TEST_F(ReplacementTest, TheImageCommandRegistersThePictureForTheSelectedBitmap)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().Slider(ControlId::ImageSlider)->setValue(1);
+    const std::string picture = Write("photo.jpg", SolidJpeg(64, 48, 0, 0, 255));
+    dialogs_->openAnswers.push_back(picture);
+    DispatchButtonCommand(CmdImage);
+    ASSERT_EQ(dialogs_->openCalls.size(), 2u);  // the movie's and this one
+    EXPECT_EQ(dialogs_->openCalls[1].defaultExtension, "jpg");
+    EXPECT_EQ(dialogs_->openCalls[1].filter, "JPEGファイル|*.jpg|");
+    ASSERT_EQ(D().imageReplacements.Count(), 1);
+    EXPECT_EQ(D().imageReplacements.At(0)->id, 2);
+    EXPECT_EQ(D().imageReplacements.At(0)->path, picture);
+    EXPECT_EQ(W().pendingImagePath, picture);
+    ASSERT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(W().pendingImages[0].id, 2u);
+    EXPECT_EQ(W().pendingImages[0].path, picture);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, ASecondPictureForTheSameBitmapReplacesItsRecord)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    const std::string a = Write("a.jpg", SolidJpeg(8, 8, 1, 2, 3));
+    const std::string b = Write("b.jpg", SolidJpeg(8, 8, 1, 2, 3));
+    const std::string c = Write("c.jpg", SolidJpeg(8, 8, 1, 2, 3));
+    W().ReplaceImage(a);
+    W().ReplaceImage(b);
+    ASSERT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(W().pendingImages[0].path, b);
+    W().Slider(ControlId::ImageSlider)->setValue(2);
+    W().ReplaceImage(c);
+    ASSERT_EQ(W().pendingImageCount, 2u);
+    EXPECT_EQ(W().pendingImages[1].id, 3u);
+    EXPECT_EQ(W().pendingImages[1].path, c);
+    EXPECT_EQ(D().imageReplacements.Count(), 2);
+}
+
+TEST_F(ReplacementTest, ARefusedPictureIsStillShownAndRecorded)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    // A progressive JPEG frame: the registration refuses it and says so.
+    const std::string progressive = Write("progressive.jpg", testsupport::JpegFrameHeaderOnly(16, 16, true));
+    W().ReplaceImage(progressive);
+    EXPECT_FALSE(Texts().empty());
+    EXPECT_EQ(D().imageReplacements.Count(), 0);
+    EXPECT_EQ(W().pendingImagePath, progressive);
+    ASSERT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(W().pendingImages[0].path, progressive);
+}
+
+TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeepsItsFirst32)
+{
+    MovieAssets assets;
+    for (uint16_t id = 1; id <= 34; ++id) assets.bitmaps.push_back({id, 4, 4});
+    OpenMovie(BuildMovie(assets));
+    ASSERT_EQ(D().images.Count(), 34);
+    const std::string picture = Write("p.jpg", SolidJpeg(4, 4, 9, 9, 9));
+    for (int i = 0; i < 34; ++i) {
+        W().Slider(ControlId::ImageSlider)->setValue(i);
+        W().ReplaceImage(picture);
+    }
+    EXPECT_EQ(D().imageReplacements.Count(), 34);
+    EXPECT_EQ(W().pendingImageCount, 32u);
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(W().pendingImages[i].id, i + 1);
+    // The 33rd bitmap is shown all the same and a known one can still change its record.
+    EXPECT_EQ(W().pendingImagePath, picture);
+    const std::string other = Write("q.jpg", SolidJpeg(4, 4, 9, 9, 9));
+    W().Slider(ControlId::ImageSlider)->setValue(5);
+    W().ReplaceImage(other);
+    EXPECT_EQ(W().pendingImages[5].path, other);
+    EXPECT_EQ(W().pendingImageCount, 32u);
+}
+
+TEST_F(ReplacementTest, ImageAndSoundCommandsOnAMovieWithoutSuchItemsAskAndDoNothing)
+{
+    MovieAssets assets;
+    assets.texts = {{1, "x"}};
+    OpenMovie(BuildMovie(assets));
+    dialogs_->openAnswers.push_back(Write("photo.jpg", SolidJpeg(8, 8, 1, 1, 1)));
+    DispatchButtonCommand(CmdImage);
+    dialogs_->openAnswers.push_back(Write("tune.mp3", rewritefixtures::Mpeg1File(4)));
+    DispatchButtonCommand(CmdSound);
+    EXPECT_EQ(dialogs_->openCalls.size(), 3u);
+    EXPECT_EQ(dialogs_->openCalls[2].filter, "MP3ファイル|*.mp3|");
+    EXPECT_EQ(dialogs_->openCalls[2].defaultExtension, "mp3");
+    EXPECT_EQ(D().imageReplacements.Count(), 0);
+    EXPECT_EQ(D().soundReplacements.Count(), 0);
+    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, TheSoundCommandAndAnMp3DropRegisterForTheSelectedSound)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().Slider(ControlId::SoundSlider)->setValue(2);
+    dialogs_->openAnswers.push_back(Write("tune.mp3", rewritefixtures::Mpeg1File(4)));
+    DispatchButtonCommand(CmdSound);
+    ASSERT_EQ(D().soundReplacements.Count(), 1);
+    EXPECT_EQ(D().soundReplacements.At(0)->id, 7);
+    W().Slider(ControlId::SoundSlider)->setValue(0);
+    W().OnDropFiles({Write("other.MP3", rewritefixtures::Mpeg1File(4))});
+    ASSERT_EQ(D().soundReplacements.Count(), 2);
+    EXPECT_EQ(D().soundReplacements.At(1)->id, 5);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, UrlDialogStartsWithTheSchemeAndRefusesItUnchanged)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    dialogs_->textAnswers.push_back("http://");
+    DispatchButtonCommand(CmdUrl);
+    ASSERT_EQ(dialogs_->textPresets.size(), 1u);
+    EXPECT_EQ(dialogs_->textPresets[0], "http://");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"URLを正しく入力して下さい。"});
+    dialogs_->textAnswers.push_back("");
+    W().ReplaceUrl();
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(D().urlReplacements.Count(), 0);
+    W().ReplaceUrl();  // cancelled
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(D().urlReplacements.Count(), 0);
+}
+
+TEST_F(ReplacementTest, AnyOtherUrlIsRegisteredForTheSelectedButton)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().Slider(ControlId::UrlSlider)->setValue(1);
+    dialogs_->textAnswers.push_back("index.html");
+    W().ReplaceUrl();
+    ASSERT_EQ(D().urlReplacements.Count(), 1);
+    EXPECT_EQ(D().urlReplacements.At(0)->buttonId, 10);
+    EXPECT_EQ(D().urlReplacements.At(0)->url, "index.html");
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, UrlCommandOnAMovieWithoutButtonsRegistersNothing)
+{
+    MovieAssets assets;
+    assets.texts = {{1, "x"}};
+    OpenMovie(BuildMovie(assets));
+    dialogs_->textAnswers.push_back("http://example.org/");
+    W().ReplaceUrl();
+    EXPECT_EQ(D().urlReplacements.Count(), 0);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, AnEmptyTextIsWarnedAboutAndThenRegistered)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().Slider(ControlId::TextSlider)->setValue(1);
+    dialogs_->textAnswers.push_back("");
+    DispatchButtonCommand(CmdText);
+    ASSERT_EQ(dialogs_->textPresets.size(), 1u);
+    EXPECT_EQ(dialogs_->textPresets[0], "");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"テキストが未入力です。続行するとテキストが消去されます。"});
+    ASSERT_EQ(D().textReplacements.Count(), 1);
+    EXPECT_EQ(D().textReplacements.At(0)->id, 11);
+    EXPECT_EQ(D().textReplacements.At(0)->text, "");
+}
+
+TEST_F(ReplacementTest, TextCommandWithoutEditTextsSaysItCannotReplace)
+{
+    MovieAssets assets;
+    assets.bitmaps = {{1, 4, 4}};
+    OpenMovie(BuildMovie(assets));
+    dialogs_->textAnswers.push_back("text");
+    W().ReplaceText();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"SWF内にテキストがありませんでした。置き換えはできません。"});
+    ClearMessages();
+    dialogs_->textAnswers.push_back("");
+    W().ReplaceText();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"テキストが未入力です。続行するとテキストが消去されます。",
+                                                 "SWF内にテキストがありませんでした。置き換えはできません。"}));
+    EXPECT_EQ(D().textReplacements.Count(), 0);
+    ClearMessages();
+    W().ReplaceText();  // cancelled: nothing at all
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ReplacementTest, EveryKindOfReplacementSurvivesApplyIntoTheRewrittenMovie)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().ReplaceImage(Write("photo.jpg", SolidJpeg(30, 20, 0, 0, 255)));
+    W().ReplaceSound(Write("tune.mp3", rewritefixtures::Mpeg1File(10)));
+    dialogs_->textAnswers.push_back("http://applied.example/");
+    W().ReplaceUrl();
+    dialogs_->textAnswers.push_back("Applied");
+    W().ReplaceText();
+    ASSERT_TRUE(Texts().empty());
+    W().ApplyReplacements();
+    ASSERT_TRUE(Texts().empty());
+    ASSERT_EQ(D().images.Count(), 3);
+    EXPECT_EQ(D().images.At(0)->width, 30);
+    EXPECT_EQ(D().images.At(0)->height, 20);
+    ASSERT_EQ(D().sounds.Count(), 3);
+    EXPECT_EQ(D().sounds.At(0)->formatName, "MP3");
+    EXPECT_EQ(D().urls.At(0)->url, "http://applied.example/");
+    EXPECT_EQ(D().editTexts.At(0)->initialText, "Applied");
+    // And it is what a save writes.
+    const std::string saved = OtherFile("out.swf");
+    dialogs_->saveAnswers.push_back(saved);
+    W().SaveMovie();
+    SwfDocument reread(saved);
+    EXPECT_EQ(reread.urls.At(0)->url, "http://applied.example/");
+}
+
+}  // namespace
