@@ -52,3 +52,17 @@ if(QUORVANT_TESTS)
   set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(player_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
 endif()
+
+# The files supplied beside the program, written by the generator tools/make_supplied_movies:
+# the placeholder movie __dummy.swf and the bundled sample movie.
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/__dummy.swf ${CMAKE_CURRENT_BINARY_DIR}/sample.swf
+  COMMAND make_supplied_movies ${CMAKE_CURRENT_BINARY_DIR}
+  DEPENDS make_supplied_movies
+  COMMENT "Writing __dummy.swf and sample.swf beside the program"
+  VERBATIM)
+add_custom_target(quorvant_supplied_movies ALL
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/__dummy.swf ${CMAKE_CURRENT_BINARY_DIR}/sample.swf)
+if(TARGET quorvant)
+  add_dependencies(quorvant quorvant_player_files quorvant_supplied_movies)
+endif()

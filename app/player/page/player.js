@@ -141,11 +141,16 @@ window.RufflePlayer.config = {
 
     window.quorvantPlayer = Object.freeze({show, clear, play, pause});
 
-    // The editor's channel object, when the page runs inside the editor.
+    // The editor's channel object, when the page runs inside the editor. The page is ready
+    // once Ruffle's loader (the next script) has run as well.
+    const documentParsed = new Promise((resolve) => {
+        if (document.readyState !== "loading") resolve();
+        else document.addEventListener("DOMContentLoaded", () => resolve(), {once: true});
+    });
     if (typeof QWebChannel === "function" && typeof qt === "object" && qt.webChannelTransport) {
         new QWebChannel(qt.webChannelTransport, (channel) => {
             events = channel.objects.events || null;
-            notify("PageReady");
+            documentParsed.then(() => notify("PageReady"));
         });
     }
 })();

@@ -1,0 +1,121 @@
+// The compiled help file as libchm reads it, and the viewer window showing its topics.
+#include <gtest/gtest.h>
+
+#include <chm_lib.h>
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <string>
+
+#include "app/help/HelpViewer.h"
+
+namespace {
+
+std::string ReadObject(const char* name)
+{
+    chmFile* f = chm_open(QUORVANT_HELP_FILE);
+    if (!f) return {};
+    chmUnitInfo unit{};
+    std::string out;
+    if (chm_resolve_object(f, name, &unit) == CHM_RESOLVE_SUCCESS) {
+        out.resize(static_cast<size_t>(unit.length));
+        LONGINT64 got = chm_retrieve_object(f, &unit, reinterpret_cast<unsigned char*>(out.data()), 0,
+                                            static_cast<LONGINT64>(unit.length));
+        out.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    }
+    chm_close(f);
+    return out;
+}
+
+TEST(HelpFile, IsACompiledHelpFileHoldingEveryPage)
+{
+    for (const char* page : {"/index.htm", "/window.htm", "/usage.htm", "/commands.htm", "/formats.htm",
+                             "/messages.htm", "/style.css", "/toc.hhc"}) {
+        EXPECT_FALSE(ReadObject(page).empty()) << page;
+    }
+    EXPECT_NE(ReadObject("/index.htm").find("Quorvant ヘルプ"), std::string::npos);
+    // The screenshot: the PNG signature and an IHDR of 797 x 670 (00 00 03 1D, 00 00 02 9E).
+    std::string png = ReadObject("/images/window.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(16, 8), std::string("\x00\x00\x03\x1d\x00\x00\x02\x9e", 8));
+    // The table of contents is in the code page of the file's language: "画面の構成" in
+    // Shift_JIS is 89 E6 96 CA 82 CC 8D 5C 90 AC.
+    EXPECT_NE(ReadObject("/toc.hhc").find("\x89\xe6\x96\xca\x82\xcc\x8d\x5c\x90\xac"), std::string::npos);
+}
+
+class HelpViewer : public ::testing::Test {
+protected:
+    static QWidget* Viewer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("QuorvantHelp") && w->isVisible()) return w;
+        return nullptr;
+    }
+    QWidget owner;
+};
+
+TEST_F(HelpViewer, ShowsTheTopicWithItsPictureAndContents)
+{
+    ShowHelpTopic(&owner, QUORVANT_HELP_FILE, "index.htm");
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("Quorvant は Flash ムービー")));
+    QVariant picture = browser->loadResource(QTextDocument::ImageResource, QUrl("chm:///images/window.png"));
+    EXPECT_EQ(picture.value<QImage>().size(), QSize(797, 670));
+
+    auto* contents = viewer->findChild<QTreeWidget*>();
+    ASSERT_NE(contents, nullptr);
+    ASSERT_EQ(contents->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = contents->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QString::fromUtf8("Quorvant ヘルプ"));
+    ASSERT_EQ(top->childCount(), 5);
+    EXPECT_EQ(top->child(0)->text(0), QString::fromUtf8("画面の構成"));
+
+    // A link inside the file is followed; one that leaves it is not.
+    browser->setSource(browser->source().resolved(QUrl("commands.htm")));
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("ドラッグ＆ドロップ")));
+    const QUrl here = browser->source();
+    browser->setSource(QUrl("https://example.com/"));
+    EXPECT_EQ(browser->source(), here);
+    viewer->close();
+}
+
+TEST_F(HelpViewer, AMissingFileShowsThatItCannotBeOpened)
+{
+    ShowHelpTopic(&owner, "/nonexistent/Quorvant.chm", "index.htm");
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("/nonexistent/Quorvant.chm")));
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("開けません")));
+    viewer->close();
+}
+
+TEST_F(HelpViewer, AnUnknownTopicSaysSo)
+{
+    ShowHelpTopic(&owner, QUORVANT_HELP_FILE, "nosuchpage.htm");
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("nosuchpage.htm")));
+    viewer->close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // The viewer needs no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,196 @@
+// Writes the movies supplied with the editor, byte by byte:
+//   __dummy.swf  the placeholder the player shows between two loads: a blank white stage;
+//   sample.swf   the bundled sample: a JPEG and two lossless bitmaps shown through shapes,
+//                an event sound (MP3), a button with a get-URL action and an edit text in a
+//                device font, on two frames that look different.
+// Usage: make_supplied_movies OUTPUT_FOLDER
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include "tools/SwfAuthoring.h"
+
+namespace sa = swfauthor;
+
+namespace {
+
+constexpr int StageWidth = 240;
+constexpr int StageHeight = 320;
+constexpr uint8_t MovieVersion = 6;
+
+sa::Bytes Deflate(const sa::Bytes& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    sa::Bytes out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A baseline JPEG of RGB pixels, made with libjpeg.
+sa::Bytes EncodeJpeg(int width, int height, const sa::Bytes& rgb)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(c.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    sa::Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return out;
+}
+
+// The photo: an orange-to-yellow evening sky with a red sun and a dark hill line.
+sa::Bytes SunsetPixels(int w, int h)
+{
+    sa::Bytes rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double t = static_cast<double>(y) / (h - 1);
+            int r = 250, g = static_cast<int>(120 + 100 * t), b = static_cast<int>(30 + 40 * t);
+            double dx = x - w * 0.72, dy = y - h * 0.40;
+            if (dx * dx + dy * dy < 16.0 * 16.0) r = 210, g = 40, b = 30;
+            if (y > h - 14 - static_cast<int>(6 * std::sin(x / 17.0))) r = 70, g = 50, b = 40;
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(r);
+            p[1] = static_cast<uint8_t>(g);
+            p[2] = static_cast<uint8_t>(b);
+        }
+    }
+    return rgb;
+}
+
+// Format 5 pixels (A, R, G, B; rows need no padding): a green and white checkerboard.
+sa::Bytes CheckerPixels(int w, int h)
+{
+    sa::Bytes argb;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool dark = ((x / 10) + (y / 10)) % 2 == 0;
+            argb.insert(argb.end(), {0xFF, static_cast<uint8_t>(dark ? 40 : 255), static_cast<uint8_t>(dark ? 160 : 255),
+                                     static_cast<uint8_t>(dark ? 60 : 255)});
+        }
+    }
+    return argb;
+}
+
+// Format 5 pixels with alpha, premultiplied as DefineBitsLossless2 stores them: a blue disc
+// on a transparent ground.
+sa::Bytes DiscPixels(int w, int h)
+{
+    sa::Bytes argb;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+            bool inside = dx * dx + dy * dy < (h / 2.0 - 2) * (h / 2.0 - 2);
+            if (inside)
+                argb.insert(argb.end(), {0xFF, 30, 80, 220});
+            else
+                argb.insert(argb.end(), {0, 0, 0, 0});
+        }
+    }
+    return argb;
+}
+
+sa::Bytes Placeholder()
+{
+    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
+    sa::PutBytes(records, sa::ShowFrame());
+    sa::PutBytes(records, sa::End());
+    return sa::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 1, records);
+}
+
+sa::Bytes Sample()
+{
+    enum : uint16_t {
+        Photo = 1, PhotoShape, Checker, CheckerShape, Disc, DiscShape, Chime, ButtonFace, LinkButton,
+        SansFont, Greeting, NightShape,
+    };
+    const int photoW = 200, photoH = 90, tileW = 100, tileH = 80;
+
+    sa::Bytes r = sa::SetBackgroundColor(250, 245, 230);
+    // Each bitmap is followed by the shape that shows it.
+    sa::PutBytes(r, sa::DefineBitsJpeg2(Photo, EncodeJpeg(photoW, photoH, SunsetPixels(photoW, photoH))));
+    sa::PutBytes(r, sa::DefineShape(PhotoShape, photoW, photoH, sa::BitmapFill(Photo)));
+    sa::PutBytes(r, sa::DefineBitsLosslessFormat5(sa::tag::DefineBitsLossless, Checker, tileW, tileH,
+                                                  Deflate(CheckerPixels(tileW, tileH))));
+    sa::PutBytes(r, sa::DefineShape(CheckerShape, tileW, tileH, sa::BitmapFill(Checker)));
+    sa::PutBytes(r, sa::DefineBitsLosslessFormat5(sa::tag::DefineBitsLossless2, Disc, tileW, tileH,
+                                                  Deflate(DiscPixels(tileW, tileH))));
+    sa::PutBytes(r, sa::DefineShape(DiscShape, tileW, tileH, sa::BitmapFill(Disc)));
+
+    // Half a second of MP3 (20 frames of 1152 samples at 44100 Hz, single channel):
+    // flags 0x2E = MP3 (2 << 4), 44100 Hz (3 << 2), 16-bit (2), mono.
+    sa::Bytes frames;
+    for (int i = 0; i < 20; ++i) sa::PutBytes(frames, sa::SilentMp3Frame());
+    sa::PutBytes(r, sa::DefineSoundMp3(Chime, 0x2E, 20 * 1152, frames));
+
+    sa::PutBytes(r, sa::DefineShape(ButtonFace, 200, 40, sa::SolidFill(150, 30, 40)));
+    sa::PutBytes(r, sa::DefineButton2(LinkButton, ButtonFace, 1, sa::ActionGetUrl("https://example.com/", "_blank")));
+    sa::PutBytes(r, sa::DefineDeviceFont(SansFont, "_sans"));
+    sa::PutBytes(r, sa::DefineEditText(Greeting, sa::PixelRect(0, 0, 200, 40), SansFont, 18 * sa::Twips, 0x202020FF,
+                                       "greeting", "Hello, Quorvant!"));
+    sa::PutBytes(r, sa::DefineShape(NightShape, photoW, photoH, sa::SolidFill(20, 30, 90)));
+
+    // Frame 1: everything in place; the movie waits here.
+    sa::PutBytes(r, sa::PlaceObject2(1, PhotoShape, 20, 10));
+    sa::PutBytes(r, sa::PlaceObject2(2, CheckerShape, 10, 110));
+    sa::PutBytes(r, sa::PlaceObject2(3, DiscShape, 130, 110));
+    sa::PutBytes(r, sa::PlaceObject2(4, LinkButton, 20, 205));
+    sa::PutBytes(r, sa::PlaceObject2(5, Greeting, 20, 260));
+    sa::PutBytes(r, sa::StartSound(Chime));
+    sa::PutBytes(r, sa::DoAction(sa::ActionStop()));
+    sa::PutBytes(r, sa::ShowFrame());
+    // Frame 2: night falls over the photo.
+    sa::PutBytes(r, sa::PlaceObject2(6, NightShape, 20, 10));
+    sa::PutBytes(r, sa::ShowFrame());
+    sa::PutBytes(r, sa::End());
+    return sa::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 2, r);
+}
+
+bool Write(const std::filesystem::path& path, const sa::Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::filesystem::path out(argv[1]);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (!Write(out / "__dummy.swf", Placeholder()) || !Write(out / "sample.swf", Sample())) {
+        std::fprintf(stderr, "cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
