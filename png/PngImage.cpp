@@ -39,12 +39,18 @@ inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
 
 }  // namespace
 
+void PngImage::FreeBlock::operator()(uint8_t* block) const
+{
+    std::free(block);
+}
+
 int32_t PngImage::BeginImage()
 {
     outputWidth = 0;
     outputHeight = 0;
-    pixels_ = {};
-    scanlines_ = {};
+    pixels_.reset();
+    pixelBytes_ = 0;
+    scanlines_.reset();
     current_ = previous_ = nullptr;
 
     uint64_t lineBytes = 0;
@@ -76,15 +82,15 @@ int32_t PngImage::BeginImage()
         Trace("Unsupported image size.\n");
         return 0;
     }
-    try {
-        pixels_.assign(static_cast<size_t>(pixelBytes), 0);
-        scanlines_.assign(static_cast<size_t>(2 * lineBytes), 0);
-    } catch (const std::bad_alloc&) {
-        pixels_ = {};
-        scanlines_ = {};
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixelBytes), 1)));
+    scanlines_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(2 * lineBytes), 1)));
+    if (!pixels_ || !scanlines_) {
+        pixels_.reset();
+        scanlines_.reset();
         Trace("Unsupported image size.\n");
         return 0;
     }
+    pixelBytes_ = static_cast<size_t>(pixelBytes);
     outputWidth = Width;
     outputHeight = Height;
 
@@ -95,14 +101,13 @@ int32_t PngImage::BeginImage()
     pixelByteCount = 0;
     outputOffset = 0;
     pass = 1;
-    current_ = scanlines_.data();
+    current_ = scanlines_.get();
     previous_ = current_ + lineBytes;
     StartPass();
     return 1;
 }
 
-// Sets the geometry of the current pass (the whole image when not interlaced); its first
-// scanline has no previous one.
+// Sets the geometry of the current pass (the whole image when not interlaced).
 void PngImage::StartPass()
 {
     if (Interlaced() && pass >= 1 && pass <= 7) {
@@ -115,7 +120,6 @@ void PngImage::StartPass()
     }
     const size_t columns = static_cast<size_t>(passColumns_);
     lineBytes_ = pixelsPerByte_ ? (columns + pixelsPerByte_ - 1) / pixelsPerByte_ : columns * unit_;
-    std::memset(previous_, 0, lineBytes_);
 }
 
 int32_t PngImage::PutByte(uint8_t value)
@@ -180,6 +184,22 @@ void PngImage::Reconstruct(size_t from, size_t to)
     const size_t u = unit_;
     // The first pixel has no left neighbour.
     const size_t head = to < u ? to : u;
+    if (row == 0) {
+        // The first scanline (of each pass) has zeros above it: Up adds nothing, Average
+        // half the left byte, and Paeth always predicts the left byte.
+        switch (filterType) {
+        case 1:
+        case 4:
+            for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
+            break;
+        case 3:
+            for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + (c[i - u] >> 1));
+            break;
+        default:
+            break;
+        }
+        return;
+    }
     switch (filterType) {
     case 1:  // Sub
         for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
@@ -213,7 +233,7 @@ uint8_t* PngImage::PixelAddress(int32_t pixel)
         x = static_cast<size_t>(g.firstColumn) + x * static_cast<size_t>(g.columnStep);
         y = static_cast<size_t>(g.firstRow) + y * static_cast<size_t>(g.rowStep);
     }
-    return pixels_.data() + (y * static_cast<size_t>(outputWidth) + x) * 4;
+    return pixels_.get() + (y * static_cast<size_t>(outputWidth) + x) * 4;
 }
 
 // Converts the pixels completed by the bytes from..to-1 of the scanline.

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "png/PngReader.h"
 
@@ -24,9 +24,9 @@ public:
     // After ReadFile gave 1: outputWidth x outputHeight pixels of 4 bytes (R, G, B, A),
     // rows top to bottom, no padding; pixels never decoded are 0. Null and 0 x 0 when
     // BeginImage refused the image. The caller may rewrite the pixels in place.
-    uint8_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
-    const uint8_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
-    size_t PixelBytes() const { return pixels_.size(); }
+    uint8_t* Pixels() { return pixels_.get(); }
+    const uint8_t* Pixels() const { return pixels_.get(); }
+    size_t PixelBytes() const { return pixelBytes_; }
 
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
@@ -63,8 +63,14 @@ private:
     int32_t passRows_ = 0;
     size_t lineBytes_ = 0;
 
-    std::vector<uint8_t> pixels_;
-    std::vector<uint8_t> scanlines_;
+    // Zero-filled blocks from calloc: large ones are fresh pages, never written twice.
+    struct FreeBlock {
+        void operator()(uint8_t* block) const;
+    };
+    using Block = std::unique_ptr<uint8_t[], FreeBlock>;
+    Block pixels_;
+    size_t pixelBytes_ = 0;
+    Block scanlines_;
     uint8_t* current_ = nullptr;
     uint8_t* previous_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "png/PngInflater.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -323,7 +324,10 @@ private:
 
     // The output: the window's worth of history (zero before the first byte), then the
     // bytes not yet handed over from delivered_ to out_.
-    std::unique_ptr<uint8_t[]> history_;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const { std::free(block); }
+    };
+    std::unique_ptr<uint8_t[], FreeBlock> history_;
     size_t window_ = 0;
     size_t out_ = 0;
     size_t delivered_ = 0;
@@ -347,7 +351,7 @@ Outcome Inflate::Header()
     window_ = size_t{1} << (cinfo + 8);
     Trace("cInfo=%d, Window Size=%d\n", static_cast<int>(cinfo), static_cast<int>(window_));
     const size_t run = window_ > kOutputRun ? window_ : kOutputRun;
-    history_.reset(new (std::nothrow) uint8_t[window_ + run + kOutputSlack]());
+    history_.reset(static_cast<uint8_t*>(std::calloc(window_ + run + kOutputSlack, 1)));
     if (!history_) return Outcome::kFailed;
     out_ = window_;
     delivered_ = window_;
