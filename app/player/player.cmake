@@ -29,7 +29,8 @@ add_custom_command(
   VERBATIM)
 
 # The page and Ruffle beside the program: <program folder>/player/.
-set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player)
+set(QUORVANT_PROGRAM_DIR ${CMAKE_CURRENT_BINARY_DIR} CACHE INTERNAL "The program's folder in the build tree")
+set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player CACHE INTERNAL "The player page beside the program")
 file(GLOB _player_page CONFIGURE_DEPENDS ${_player_dir}/page/*)
 add_custom_command(
   OUTPUT ${QUORVANT_PLAYER_OUT}/index.html

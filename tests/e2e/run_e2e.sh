@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the editor end to end under Xvfb in a start folder of its own, then reads the saved
+# movie back with quorvant-cli and decodes the QR picture the player showed with ZXing.
+# Usage: run_e2e.sh DRIVER QUORVANT_CLI PROGRAM_FOLDER WORK_FOLDER ARTEFACT_FOLDER
+set -euo pipefail
+driver=$1 cli=$2 program_dir=$3 work=$4 artefacts=$5
+
+rm -rf "$work" "$artefacts"
+mkdir -p "$work/start" "$work/tmp" "$artefacts"
+cp "$program_dir/__dummy.swf" "$program_dir/Quorvant.chm" "$work/start/"
+
+export E2E_SAMPLE="$program_dir/sample.swf" E2E_WORK="$work" E2E_ARTEFACTS="$artefacts"
+export TMPDIR="$work/tmp" QUORVANT_PLAYER_DIR="$program_dir/player"
+failed=0
+fail() { echo "e2e: FAIL $*"; failed=1; }
+ok() { echo "e2e: ok   $*"; }
+
+cd "$work/start"
+if xvfb-run -a -s "-screen 0 1280x1024x24" "$driver" 2>"$artefacts/editor-stderr.log"; then
+  ok "the editor session"
+else
+  fail "the editor session (see $artefacts/editor-stderr.log)"
+fi
+
+[ ! -e "$TMPDIR/__temporary.swf" ] && ok "no working file is left" || fail "the working file was left behind"
+[ -s temp_qr.jpg ] && ok "the QR picture was written to the start folder" || fail "no temp_qr.jpg in the start folder"
+
+saved="$work/edited.swf"
+if [ -s "$saved" ]; then
+  "$cli" list "$saved" > "$artefacts/edited-list.txt" 2>&1 || fail "quorvant-cli list of the saved movie"
+  "$cli" list "$saved" --json > "$artefacts/edited-list.json" 2>&1 || fail "quorvant-cli list --json of the saved movie"
+  for expected in "https://example.org/quorvant-e2e" "Edited end to end" "MP3" "44100"; do
+    grep -q -- "$expected" "$artefacts/edited-list.txt" && ok "saved movie lists $expected" || fail "saved movie does not list $expected"
+  done
+  grep -q -- "https://example.com/" "$artefacts/edited-list.txt" && fail "the old URL is still listed" || ok "the old URL is gone"
+  grep -q -- "Hello, Quorvant!" "$artefacts/edited-list.txt" && fail "the old text is still listed" || ok "the old text is gone"
+else
+  fail "the saved movie $saved is missing"
+fi
+
+if command -v ZXingReader >/dev/null 2>&1 && [ -s "$artefacts/qr-region.png" ]; then
+  if ZXingReader "$artefacts/qr-region.png" > "$artefacts/qr-decoded.txt" 2>&1 && grep -q "Quorvant e2e" "$artefacts/qr-decoded.txt"; then
+    ok "the QR picture in the player decodes to its text"
+  else
+    fail "the QR picture in the player does not decode (see $artefacts/qr-decoded.txt)"
+  fi
+fi
+
+echo "artefacts: $artefacts"
+exit $failed
