@@ -20,8 +20,8 @@ constexpr uint8_t kPngColourTruecolourAlpha = 6;
 
 constexpr uint16_t kTagDefineBitsJpeg2 = 21;
 // Character id and the marker pair FF D9 FF D8 come before the file's bytes.
-constexpr long kJpeg2Prefix = 6;
-constexpr size_t kCopyBlock = 64 * 1024;
+constexpr int32_t kJpeg2Prefix = 6;
+constexpr size_t kCopyBlock = 32 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -31,15 +31,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 uint32_t BigEndian32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-// Size of the open file, or -1 when it cannot be told.
-long FileSize(std::FILE* file)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return size;
 }
 
 }  // namespace
@@ -114,9 +105,6 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     if (i < 0) return 0;
     FilePtr file(std::fopen(imageReplacements.At(i)->path.c_str(), "rb"));
     if (!file) return 0;
-    const long fileSize = FileSize(file.get());
-    // A record body holds at most a signed 32-bit count of bytes.
-    if (fileSize < 0 || fileSize > INT32_MAX - kJpeg2Prefix) return 0;
 
     TagBuffer tag(kTagDefineBitsJpeg2);
     ByteStream* b = tag.Body();
@@ -124,11 +112,15 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     PutU16BE(b, 0xFFD9);
     PutU16BE(b, 0xFFD8);
     // The file's bytes unchanged, from its first byte to its last.
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
+    uint8_t block[kCopyBlock];
+    size_t copied = 0;
     for (;;) {
-        const size_t count = std::fread(block.get(), 1, kCopyBlock, file.get());
-        if (count > 0) WriteBytes(b, block.get(), static_cast<int32_t>(count));
-        if (count < kCopyBlock) break;
+        const size_t count = std::fread(block, 1, sizeof block, file.get());
+        copied += count;
+        // A record body holds at most a signed 32-bit count of bytes.
+        if (copied > static_cast<size_t>(INT32_MAX - kJpeg2Prefix)) return 0;
+        if (count > 0) WriteBytes(b, block, static_cast<int32_t>(count));
+        if (count < sizeof block) break;
     }
     if (std::ferror(file.get())) return 0;
     tag.WriteTo(out);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/Messages.h"
@@ -81,7 +82,9 @@ public:
                 ::close(fd);
                 return false;
             }
-            std::setvbuf(file_, nullptr, _IOFBF, kOutputBufferBytes);
+            // glibc ignores the size unless it is given the buffer too.
+            buffer_ = std::make_unique<char[]>(kOutputBufferBytes);
+            std::setvbuf(file_, buffer_.get(), _IOFBF, kOutputBufferBytes);
             return true;
         }
         return false;
@@ -104,7 +107,94 @@ public:
 private:
     fs::path target_;
     std::string path_;
+    std::unique_ptr<char[]> buffer_;  // outlives the file, which is closed first
     std::FILE* file_ = nullptr;
+};
+
+// The output stream of the pass: a stdio file stream that joins runs of the movie's own
+// bytes. Copied records lie one after the other in the document's data, so consecutive
+// copies go to the file in one write instead of passing through the stdio buffer one by one.
+// Every other operation first sends the pending run.
+class MovieOutput final : public ByteStream {
+public:
+    MovieOutput(std::FILE* file, const uint8_t* data, uint32_t size) : file_(file), data_(data), size_(size) {}
+
+    void Release() override { Send(); }
+    int32_t AtEnd() override
+    {
+        Send();
+        return std::feof(file_) ? 1 : 0;
+    }
+    int32_t Size() override
+    {
+        Send();
+        const long here = std::ftell(file_);
+        std::fseek(file_, 0, SEEK_END);
+        const long size = std::ftell(file_);
+        std::fseek(file_, here, SEEK_SET);
+        return static_cast<int32_t>(size);
+    }
+    int32_t Tell() override
+    {
+        Send();
+        return static_cast<int32_t>(std::ftell(file_));
+    }
+    void Seek(int32_t position) override
+    {
+        Send();
+        std::fseek(file_, position, SEEK_SET);
+    }
+    int32_t Skip(int32_t delta) override
+    {
+        Send();
+        std::fseek(file_, delta, SEEK_CUR);
+        return AtEnd();
+    }
+    int32_t GetByte() override
+    {
+        Send();
+        const int c = std::fgetc(file_);
+        return c == EOF ? -1 : c;
+    }
+    void PutByte(int32_t value) override
+    {
+        Send();
+        std::fputc(value & 0xFF, file_);
+    }
+    int32_t GetBytes(uint8_t* buf, int32_t n) override
+    {
+        Send();
+        return n > 0 ? static_cast<int32_t>(std::fread(buf, 1, static_cast<size_t>(n), file_)) : 0;
+    }
+    void PutBytes(const uint8_t* buf, int32_t n) override
+    {
+        if (n <= 0) return;
+        const bool inMovie = buf >= data_ && static_cast<size_t>(buf - data_) + static_cast<size_t>(n) <= size_;
+        if (!inMovie) {
+            Send();
+            std::fwrite(buf, 1, static_cast<size_t>(n), file_);
+            return;
+        }
+        if (pending_ + pendingLength_ != buf) {
+            Send();
+            pending_ = buf;
+        }
+        pendingLength_ += static_cast<size_t>(n);
+    }
+
+private:
+    void Send()
+    {
+        if (pendingLength_ > 0) std::fwrite(pending_, 1, pendingLength_, file_);
+        pending_ = nullptr;
+        pendingLength_ = 0;
+    }
+
+    std::FILE* file_;
+    const uint8_t* data_;
+    uint32_t size_;
+    const uint8_t* pending_ = nullptr;
+    size_t pendingLength_ = 0;
 };
 
 // Writing through a symbolic link replaces the file it names, not the link.
@@ -133,7 +223,7 @@ bool SwfDocument::Rebuild(const std::string& path)
         ReportUnwritable(path);
         return false;
     }
-    StreamPtr out(OpenFileStream(output.File()));
+    StreamPtr out(new MovieOutput(output.File(), data, size));
     lastBitmapId = 0;
 
     if (HasSignature(data, size, "CWS")) {
