@@ -30,7 +30,7 @@ void EditorWindow::GenerateQrImage()
         QrImageWriter writer(values.imageSize, outputPath);
         writer.Generate(values.text, values.margin);
     }
-    if (!FileExists(outputPath)) {
+    if (!IsRegularFile(outputPath)) {
         ShowPlainMessage(kQrFailedMessage);
         return;
     }

@@ -38,6 +38,12 @@ bool FileExists(const std::string& path)
     return fs::exists(fs::path(path), ec);
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(path), ec);
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;

@@ -11,6 +11,7 @@ std::string CurrentFolder();
 std::string JoinFolder(const std::string& folder, const std::string& name);
 
 bool FileExists(const std::string& path);
+bool IsRegularFile(const std::string& path);
 // Copies a file over another, overwriting it. False when nothing was copied.
 bool CopyFileOver(const std::string& from, const std::string& to);
 // Deletes the file when there is one.

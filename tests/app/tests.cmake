@@ -1,11 +1,16 @@
 # The editor window's tests: headless, on Qt's offscreen platform.
 if(TARGET quorvant_app)
   find_package(Qt6 REQUIRED COMPONENTS Test)
+  # The QR command's picture is read back by a real decoder (Debian libzxing-dev). Found by
+  # library and header, since the QR tests' fragment imports the package's targets itself.
+  find_library(QUORVANT_ZXING_LIBRARY NAMES ZXing REQUIRED)
+  find_path(QUORVANT_ZXING_INCLUDE ZXing/ReadBarcode.h REQUIRED)
   file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
   add_executable(test_app ${app_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../support/TestSupport.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/../support/SwfBuilder.cpp)
   target_include_directories(test_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(test_app PRIVATE quorvant_app Qt6::Test GTest::gtest GTest::gmock)
+  target_link_libraries(test_app PRIVATE quorvant_app Qt6::Test ${QUORVANT_ZXING_LIBRARY} GTest::gtest GTest::gmock)
+  target_include_directories(test_app PRIVATE ${QUORVANT_ZXING_INCLUDE})
   set_target_properties(test_app PROPERTIES AUTOMOC ON)
   target_compile_definitions(test_app PRIVATE
     QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}"
