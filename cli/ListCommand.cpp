@@ -1,0 +1,255 @@
+// quorvant-cli list: what the analysis finds in a movie, list by list, as text or JSON.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/CliCommand.h"
+#include "cli/MovieLoading.h"
+#include "platform/Messages.h"
+#include "platform/TextCodec.h"
+#include "swf/ErrorReport.h"
+#include "swf/SwfContainer.h"
+
+namespace {
+
+// The first bytes of a file that is not a movie, printable ASCII kept, the rest as \xNN.
+std::string ShowSignature(const uint8_t* data, uint32_t size)
+{
+    std::string out;
+    for (uint32_t i = 0; i < size && i < 3; ++i) {
+        if (data[i] >= 0x20 && data[i] < 0x7F) {
+            out += static_cast<char>(data[i]);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", data[i]);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+LoadedMovie LoadMovie(const std::string& path)
+{
+    LoadedMovie loaded;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        loaded.failure = "cannot read " + path + ": it is a folder";
+        return loaded;
+    }
+    // The editor's limit: larger files are refused before they are read.
+    if (QueryFileSize(path) > MaxMovieBytes) {
+        char text[256];
+        std::snprintf(text, sizeof text, "ファイルサイズが大きすぎます。\n可能なサイズは%dバイトまでです。",
+                      static_cast<int>(MaxMovieBytes));
+        ShowPlainMessage(text);
+        loaded.failure = path + " is larger than " + std::to_string(MaxMovieBytes) + " bytes";
+        return loaded;
+    }
+    const bool exists = std::filesystem::exists(path, ec);
+    const uint32_t fileSize = QueryFileSize(path);
+    loaded.document = std::make_unique<SwfDocument>(path);
+    const SwfDocument& document = *loaded.document;
+    const uint8_t* data = document.Data();
+    const uint32_t size = document.Size();
+
+    if (!exists || (size == 0 && fileSize > 0)) {
+        loaded.failure = "cannot read " + path;
+    } else if (size >= 3 && std::memcmp(data, "FWS", 3) == 0) {
+        loaded.signature = "FWS";
+        if (size < 9 || size < 12 + FrameRectSize(data[8])) loaded.failure = path + " ends inside its header";
+    } else if (size >= 3 && std::memcmp(data, "CWS", 3) == 0) {
+        loaded.signature = "CWS";
+        loaded.compressed = true;
+    } else {
+        loaded.signature = ShowSignature(data, size);
+        loaded.failure = size == 0 ? path + " is empty" : path + " is not a SWF movie";
+    }
+    return loaded;
+}
+
+namespace {
+
+struct ListOptions {
+    std::string movie;
+    bool json = false;
+};
+
+// Movie bytes for the terminal: converted by the movie's code page, control characters as \xNN.
+std::string ForTerminal(const std::string& bytes, CodePage codePage)
+{
+    const std::string text = BytesToDisplay(bytes, codePage);
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// The time of the editor's sound info line: the seconds truncated, minutes not limited.
+std::string SoundTime(const SoundEntry& sound)
+{
+    const int seconds = sound.rate == 0 ? 0 : static_cast<int>(static_cast<double>(sound.sampleCount) / sound.rate);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+const char* TagName(uint16_t code)
+{
+    switch (code) {
+    case 6: return "DefineBits";
+    case 20: return "DefineBitsLossless";
+    case 21: return "DefineBitsJPEG2";
+    case 35: return "DefineBitsJPEG3";
+    case 36: return "DefineBitsLossless2";
+    default: return "?";
+    }
+}
+
+nlohmann::ordered_json ToJson(const SwfDocument& document, const LoadedMovie& loaded)
+{
+    const CodePage codePage = CodePageForVersion(document.Version());
+    nlohmann::ordered_json out;
+    out["signature"] = loaded.signature;
+    out["version"] = document.Version();
+    out["images"] = nlohmann::ordered_json::array();
+    out["sounds"] = nlohmann::ordered_json::array();
+    out["urls"] = nlohmann::ordered_json::array();
+    out["editTexts"] = nlohmann::ordered_json::array();
+    int index = 0;
+    for (const auto& e : document.images) {
+        out["images"].push_back({{"index", index++}, {"id", e->id}, {"tagCode", e->tagCode}, {"kind", e->kind},
+                                 {"width", e->width}, {"height", e->height}, {"shapeId", e->shapeId},
+                                 {"depth", e->depth}, {"preview", e->preview != 0}});
+    }
+    index = 0;
+    for (const auto& s : document.sounds) {
+        out["sounds"].push_back({{"index", index++}, {"id", s->id}, {"formatName", s->formatName}, {"rate", s->rate},
+                                 {"sampleCount", s->sampleCount}, {"stereo", s->stereo}, {"time", SoundTime(*s)}});
+    }
+    index = 0;
+    for (const auto& u : document.urls) {
+        out["urls"].push_back({{"index", index++}, {"buttonId", u->buttonId},
+                               {"url", BytesToDisplay(u->url, codePage)}, {"urlHex", Hex(u->url)},
+                               {"target", BytesToDisplay(u->target, codePage)}, {"targetHex", Hex(u->target)}});
+    }
+    index = 0;
+    for (const auto& t : document.editTexts) {
+        out["editTexts"].push_back({{"index", index++}, {"id", t->id}, {"left", t->left}, {"top", t->top},
+                                    {"right", t->right}, {"bottom", t->bottom}, {"fontHeight", t->fontHeight},
+                                    {"initialText", BytesToDisplay(t->initialText, codePage)},
+                                    {"initialTextHex", Hex(t->initialText)}});
+    }
+    return out;
+}
+
+void PrintText(const std::string& path, const SwfDocument& document, const LoadedMovie& loaded)
+{
+    const CodePage codePage = CodePageForVersion(document.Version());
+    std::printf("%s: %s version %d, %u bytes%s\n", path.c_str(), loaded.signature.c_str(), document.Version(),
+                document.Size(), loaded.compressed ? " (compressed: nothing is listed)" : "");
+    std::printf("images: %d\n", document.images.Count());
+    int index = 0;
+    for (const auto& e : document.images) {
+        std::printf("  %d: id %u, %s (kind %u), %d x %d, shapeId %u, depth %u, %s\n", index++, e->id,
+                    TagName(e->tagCode), e->kind, e->width, e->height, e->shapeId, e->depth,
+                    e->preview ? "preview" : "no preview");
+    }
+    std::printf("sounds: %d\n", document.sounds.Count());
+    index = 0;
+    for (const auto& s : document.sounds) {
+        std::printf("  %d: id %u, %s, %u Hz, %u samples, %s, time %s\n", index++, s->id,
+                    s->formatName.empty() ? "(unknown format)" : s->formatName.c_str(), s->rate, s->sampleCount,
+                    s->stereo ? "stereo" : "mono", SoundTime(*s).c_str());
+    }
+    std::printf("urls: %d\n", document.urls.Count());
+    index = 0;
+    for (const auto& u : document.urls) {
+        std::printf("  %d: button %u, url \"%s\", target \"%s\"\n", index++, u->buttonId,
+                    ForTerminal(u->url, codePage).c_str(), ForTerminal(u->target, codePage).c_str());
+    }
+    std::printf("editTexts: %d\n", document.editTexts.Count());
+    index = 0;
+    for (const auto& t : document.editTexts) {
+        std::printf("  %d: id %u, bounds (%d, %d)-(%d, %d), fontHeight %u, initialText \"%s\"\n", index++, t->id,
+                    t->left, t->top, t->right, t->bottom, t->fontHeight,
+                    ForTerminal(t->initialText, codePage).c_str());
+    }
+}
+
+int RunList(const ListOptions& options)
+{
+    // Messages go to stderr as they are shown, and are kept for the JSON.
+    StderrMessages messages;
+    ScopedMessages scope(messages);
+    const LoadedMovie loaded = LoadMovie(options.movie);
+
+    if (options.json) {
+        nlohmann::ordered_json out;
+        if (loaded.document) {
+            out = ToJson(*loaded.document, loaded);
+        } else {
+            out = {{"signature", ""}, {"version", 0}, {"images", nlohmann::ordered_json::array()},
+                   {"sounds", nlohmann::ordered_json::array()}, {"urls", nlohmann::ordered_json::array()},
+                   {"editTexts", nlohmann::ordered_json::array()}};
+        }
+        if (!loaded.failure.empty()) out["error"] = loaded.failure;
+        out["messages"] = nlohmann::ordered_json::array();
+        for (const Message& m : messages.Shown()) out["messages"].push_back(m.text);
+        std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    } else if (loaded.failure.empty()) {
+        PrintText(options.movie, *loaded.document, loaded);
+    }
+    if (!loaded.failure.empty()) {
+        std::cerr << "quorvant-cli list: " << loaded.failure << "\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistrar kListCommand(
+    "list",
+    "Lists the bitmaps, sounds, button URLs and edit texts the editor finds in a movie.\n"
+    "Strings are shown in the movie's code page (CP932 up to SWF 5, UTF-8 from SWF 6);\n"
+    "the program's messages go to stderr, one per message, in the order shown.\n"
+    "Exit status: 0 when the movie was read and analysed (even when nothing is listed, as\n"
+    "for a compressed CWS movie, which is recognised but never decompressed); 1 when the\n"
+    "file cannot be read, is larger than 983040 bytes, is empty, ends inside its header\n"
+    "or is not a SWF movie; 2 for a usage error.",
+    [](CLI::App& sub) -> std::function<int()> {
+        auto options = std::make_shared<ListOptions>();
+        sub.add_option("MOVIE", options->movie, "The SWF movie to analyse")->required();
+        sub.add_flag("--json", options->json,
+                     "Print one JSON object: signature, version, images, sounds, urls, editTexts (each entry "
+                     "keyed by its field names, with the raw bytes of strings as ...Hex) and messages; on "
+                     "failure also error");
+        return [options] { return RunList(*options); };
+    });
+
+}  // namespace
