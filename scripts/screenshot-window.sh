@@ -17,10 +17,16 @@ program="$build/app/quorvant"
 program=$(realpath "$program")
 
 if [ -z "$movie" ]; then
+  # The corpus movie that lists the most kinds of asset, a bitmap among them.
   corpus=../shared/corpus/movies
+  best=0
   if [ -d "$corpus" ] && [ -x "$build/quorvant-cli" ]; then
     for candidate in "$corpus"/*.swf; do
-      if "$build/quorvant-cli" list "$candidate" 2>/dev/null | grep -qi "bitmap"; then movie=$candidate; break; fi
+      listing=$("$build/quorvant-cli" list "$candidate" 2>/dev/null) || continue
+      grep -q '^images: [1-9]' <<<"$listing" || continue
+      score=$(grep -cE '^(images|sounds|urls|editTexts): [1-9]' <<<"$listing")
+      if [ "$score" -gt "$best" ]; then best=$score; movie=$candidate; fi
+      [ "$best" -eq 4 ] && break
     done
   fi
   [ -n "$movie" ] || movie=$build/app/__dummy.swf

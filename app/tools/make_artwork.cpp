@@ -6,6 +6,7 @@
 // Usage: make_artwork OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen on a headless machine)
 #include <QDir>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -198,8 +199,8 @@ using IconFunction = void (*)(QPainter&, const QRectF&, const QColor&);
 void DrawLabel(QPainter& p, const Region& region, const QPoint& at, const QString& name, IconFunction icon)
 {
     icon(p, QRectF(at.x(), at.y(), 22, 22), region.ink);
-    p.setFont(LabelFont(18));
-    const QRect textBox(at.x() + 29, at.y() - 3, 200, 28);
+    p.setFont(LabelFont(16));
+    const QRect textBox(at.x() + 28, at.y() - 3, 200, 28);
     p.setPen(Mix(region.fill, Qt::white, 0.6));
     p.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, name);
     p.setPen(region.ink);
@@ -243,7 +244,10 @@ void DrawEmblem(QPainter& p, const QRectF& box)
 void DrawLogo(QPainter& p)
 {
     DrawEmblem(p, QRectF(14.5, 13.5, 56, 56));
-    p.setFont(LogoFont(38));
+    // The name as large as it fits beside the emblem.
+    int pixels = 38;
+    while (pixels > 20 && QFontMetrics(LogoFont(pixels)).horizontalAdvance(QStringLiteral("Quorvant")) > 164) --pixels;
+    p.setFont(LogoFont(pixels));
     const QRect textBox(80, 12, 175, 46);
     p.setPen(QColor(255, 255, 255, 150));
     p.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvant"));
@@ -411,10 +415,10 @@ QImage DrawExitFace(bool pressed)
     const QColor symbol = pressed ? QColor(0xf2, 0xd8, 0xd2) : QColor(0xff, 0xff, 0xff);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x5a, 0x10, 0x0c, 110), 4.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(s.x() - 11, s.y() - 10, 22, 22), 120 * 16, -240 * 16);
+    p.drawArc(QRectF(s.x() - 11, s.y() - 10, 22, 22), 125 * 16, 290 * 16);
     p.drawLine(s + QPointF(0, -13), s + QPointF(0, -1));
     p.setPen(QPen(symbol, 3.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(s.x() - 11, s.y() - 11, 22, 22), 120 * 16, -240 * 16);
+    p.drawArc(QRectF(s.x() - 11, s.y() - 11, 22, 22), 125 * 16, 290 * 16);
     p.drawLine(s + QPointF(0, -14), s + QPointF(0, -2));
     p.end();
     return image;
