@@ -3,7 +3,8 @@
 # movie back with quorvant-cli and decodes the QR picture the player showed with ZXing.
 # Usage: run_e2e.sh DRIVER QUORVANT_CLI PROGRAM_FOLDER WORK_FOLDER ARTEFACT_FOLDER
 set -euo pipefail
-driver=$1 cli=$2 program_dir=$3 work=$4 artefacts=$5
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$(pwd)/$1" ;; esac; }
+driver=$(absolute "$1") cli=$(absolute "$2") program_dir=$(absolute "$3") work=$(absolute "$4") artefacts=$(absolute "$5")
 
 rm -rf "$work" "$artefacts"
 mkdir -p "$work/start" "$work/tmp" "$artefacts"
