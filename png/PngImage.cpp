@@ -7,6 +7,10 @@
 
 #include "png/Trace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Adam7: first column, column step, first row, row step of passes 1 to 7.
@@ -36,6 +40,98 @@ inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
 }
+
+
+#if defined(__SSE2__)
+// Filters whose bytes depend on the pixel to the left are undone one pixel at a time, its
+// 3 or 4 bytes side by side in 16-bit lanes.
+template <size_t U>
+inline __m128i LoadPixel(const uint8_t* p)
+{
+    uint32_t v;
+    if constexpr (U == 4) {
+        std::memcpy(&v, p, 4);
+    } else {
+        uint16_t low;
+        std::memcpy(&low, p, 2);
+        v = low | static_cast<uint32_t>(p[2]) << 16;
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+
+template <size_t U>
+inline void StorePixel(uint8_t* p, __m128i lanes)
+{
+    // Sums are taken modulo 256.
+    lanes = _mm_and_si128(lanes, _mm_set1_epi16(0xFF));
+    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    if constexpr (U == 4) {
+        std::memcpy(p, &v, 4);
+    } else {
+        const uint16_t low = static_cast<uint16_t>(v);
+        std::memcpy(p, &low, 2);
+        p[2] = static_cast<uint8_t>(v >> 16);
+    }
+}
+
+inline __m128i Abs16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Each returns the index of the first byte it left for the byte-wise loop.
+template <size_t U>
+size_t SubPixels(uint8_t* c, size_t i, size_t to)
+{
+    __m128i a = LoadPixel<U>(c + i - U);
+    for (; i + U <= to; i += U) {
+        a = _mm_add_epi16(LoadPixel<U>(c + i), a);
+        StorePixel<U>(c + i, a);
+        a = _mm_and_si128(a, _mm_set1_epi16(0xFF));
+    }
+    return i;
+}
+
+template <size_t U>
+size_t AveragePixels(uint8_t* c, const uint8_t* p, size_t i, size_t to)
+{
+    __m128i a = LoadPixel<U>(c + i - U);
+    for (; i + U <= to; i += U) {
+        const __m128i average = _mm_srli_epi16(_mm_add_epi16(a, LoadPixel<U>(p + i)), 1);
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<U>(c + i), average), _mm_set1_epi16(0xFF));
+        StorePixel<U>(c + i, a);
+    }
+    return i;
+}
+
+template <size_t U>
+size_t PaethPixels(uint8_t* c, const uint8_t* p, size_t i, size_t to)
+{
+    __m128i a = LoadPixel<U>(c + i - U);
+    __m128i upperLeft = LoadPixel<U>(p + i - U);
+    for (; i + U <= to; i += U) {
+        const __m128i b = LoadPixel<U>(p + i);
+        // pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|
+        const __m128i da = _mm_sub_epi16(b, upperLeft);
+        const __m128i db = _mm_sub_epi16(a, upperLeft);
+        const __m128i pa = Abs16(da);
+        const __m128i pb = Abs16(db);
+        const __m128i pc = Abs16(_mm_add_epi16(da, db));
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        __m128i nearest = Select(_mm_cmpeq_epi16(smallest, pb), b, upperLeft);
+        nearest = Select(_mm_cmpeq_epi16(smallest, pa), a, nearest);
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<U>(c + i), nearest), _mm_set1_epi16(0xFF));
+        StorePixel<U>(c + i, a);
+        upperLeft = b;
+    }
+    return i;
+}
+#endif
 
 }  // namespace
 
@@ -200,25 +296,49 @@ void PngImage::Reconstruct(size_t from, size_t to)
         }
         return;
     }
+    const size_t start = from < u ? u : from;
     switch (filterType) {
-    case 1:  // Sub
-        for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
+    case 1: {  // Sub
+        size_t i = start;
+#if defined(__SSE2__)
+        if (u == 4 && i < to) i = SubPixels<4>(c, i, to);
+        if (u == 3 && i < to) i = SubPixels<3>(c, i, to);
+#endif
+        for (; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
         break;
-    case 2:  // Up
-        for (size_t i = from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + p[i]);
+    }
+    case 2: {  // Up
+        size_t i = from;
+#if defined(__SSE2__)
+        for (; i + 16 <= to; i += 16) {
+            const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), sum);
+        }
+#endif
+        for (; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + p[i]);
         break;
-    case 3:  // Average
+    }
+    case 3: {  // Average
         for (size_t i = from; i < head; ++i) c[i] = static_cast<uint8_t>(c[i] + (p[i] >> 1));
-        for (size_t i = from < u ? u : from; i < to; ++i) {
-            c[i] = static_cast<uint8_t>(c[i] + ((c[i - u] + p[i]) >> 1));
-        }
+        size_t i = start;
+#if defined(__SSE2__)
+        if (u == 4 && i < to) i = AveragePixels<4>(c, p, i, to);
+        if (u == 3 && i < to) i = AveragePixels<3>(c, p, i, to);
+#endif
+        for (; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + ((c[i - u] + p[i]) >> 1));
         break;
-    case 4:  // Paeth; with no left neighbour the predictor is the byte above
+    }
+    case 4: {  // Paeth; with no left neighbour the predictor is the byte above
         for (size_t i = from; i < head; ++i) c[i] = static_cast<uint8_t>(c[i] + p[i]);
-        for (size_t i = from < u ? u : from; i < to; ++i) {
-            c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - u], p[i], p[i - u]));
-        }
+        size_t i = start;
+#if defined(__SSE2__)
+        if (u == 4 && i < to) i = PaethPixels<4>(c, p, i, to);
+        if (u == 3 && i < to) i = PaethPixels<3>(c, p, i, to);
+#endif
+        for (; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - u], p[i], p[i - u]));
         break;
+    }
     default:  // None, and every unknown filter type
         break;
     }

@@ -23,14 +23,14 @@ constexpr int kEndOfBlock = 256;
 constexpr int kLastLengthSymbol = 285;
 
 // Bits resolved by the first-level lookup of each tree.
-constexpr int kLiteralTableBits = 10;
+constexpr int kLiteralTableBits = 11;
 constexpr int kDistanceTableBits = 8;
 constexpr int kCodeLengthTableBits = 7;
 
 // Output gathered before it is handed to the sink in one run (beyond the window).
 constexpr size_t kOutputRun = size_t{1} << 16;
-// Room after the run for the longest match plus the 8-byte steps of the copy.
-constexpr size_t kOutputSlack = 258 + 16;
+// Room after the run for two literals, the longest match and the overrun of its copy.
+constexpr size_t kOutputSlack = 2 + 258 + 64;
 
 // Order of the code-length code lengths in a dynamic block header.
 constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
@@ -50,13 +50,17 @@ constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5
 // A lookup entry: what the next bits of the input lead to.
 //   bits 0-4   bits taken (a leaf's depth, or the depth at which a child is missing)
 //   bits 5-6   kind
+//   bit 7      set for a leaf whose symbol is below 256 (a literal)
 //   bits 8-11  size in bits of the second-level table (kind kSub)
 //   bits 16-31 symbol (kLeaf) or offset of the second-level table (kSub)
 enum EntryKind : uint32_t { kLeaf = 0, kMissing = 1, kSub = 2 };
 
+constexpr uint32_t kLiteralFlag = 0x80;
+
 constexpr uint32_t MakeEntry(EntryKind kind, uint32_t bits, uint32_t value, uint32_t subBits = 0)
 {
-    return value << 16 | subBits << 8 | static_cast<uint32_t>(kind) << 5 | bits;
+    const uint32_t literal = kind == kLeaf && value < 256 ? kLiteralFlag : 0;
+    return value << 16 | subBits << 8 | literal | static_cast<uint32_t>(kind) << 5 | bits;
 }
 constexpr uint32_t EntryBits(uint32_t e) { return e & 0x1F; }
 constexpr uint32_t EntryKindOf(uint32_t e) { return (e >> 5) & 3; }
@@ -222,9 +226,54 @@ struct BitState {
     size_t pos = 0;       // next byte to load; may pass the end while zero bits are read
 };
 
+[[gnu::always_inline]] inline void ConsumeBits(BitState& s, uint32_t n)
+{
+    s.buffer >>= n;
+    s.count -= n;
+}
+
+[[gnu::always_inline]] inline uint32_t TakeBits(BitState& s, uint32_t n)
+{
+    const uint32_t v = static_cast<uint32_t>(s.buffer & ((uint64_t{1} << n) - 1));
+    ConsumeBits(s, n);
+    return v;
+}
+
+// Bits taken from the start of the input.
+[[gnu::always_inline]] inline uint64_t ConsumedBits(const BitState& s)
+{
+    return static_cast<uint64_t>(s.pos) * 8 - s.count;
+}
+
+// Copies `length` bytes from `distance` back to `out` and returns the new end; it may
+// write up to 63 bytes beyond.
+[[gnu::always_inline]] inline size_t CopyMatch(uint8_t* history, size_t out, size_t length, size_t distance)
+{
+    uint8_t* dst = history + out;
+    const uint8_t* src = dst - distance;
+    if (distance >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + 8, src + 8, 8);
+        for (size_t k = 16; k < length; k += 8) std::memcpy(dst + k, src + k, 8);
+    } else if (distance == 1) {
+        std::memset(dst, *src, length);
+    } else {
+        for (size_t k = 0; k < length; ++k) dst[k] = src[k];
+    }
+    return out + length;
+}
+
+// Tops the buffer up to at least 56 bits from at least 8 bytes still ahead in the input.
+[[gnu::always_inline]] inline void RefillFromInside(BitState& s, const uint8_t* in)
+{
+    s.buffer |= LoadLittleEndian64(in + s.pos) << s.count;
+    s.pos += (63 - s.count) >> 3;
+    s.count |= 56;
+}
+
 // Tops the buffer up to at least 56 bits. Past the end the input reads as zero bits;
 // every reader checks the position against the input's end where it matters.
-inline void RefillBits(BitState& s, const uint8_t* in, size_t length)
+[[gnu::always_inline]] inline void RefillBits(BitState& s, const uint8_t* in, size_t length)
 {
     if (s.pos + 8 <= length) [[likely]] {
         s.buffer |= LoadLittleEndian64(in + s.pos) << s.count;
@@ -530,26 +579,77 @@ Outcome Inflate::DecodeSymbols(bool fixed)
     BitState s = bits_;
     size_t out = out_;
 
-    auto save = [&] {
+    auto save = [&]() __attribute__((always_inline)) {
         bits_ = s;
         out_ = out;
     };
-    auto consume = [&](uint32_t n) {
-        s.buffer >>= n;
-        s.count -= n;
-    };
-    auto take = [&](uint32_t n) {
-        const uint32_t v = static_cast<uint32_t>(s.buffer & ((uint64_t{1} << n) - 1));
-        consume(n);
-        return v;
-    };
-    auto consumed = [&] { return static_cast<uint64_t>(s.pos) * 8 - s.count; };
+    auto consume = [&](uint32_t n) __attribute__((always_inline)) { ConsumeBits(s, n); };
+    auto take = [&](uint32_t n) __attribute__((always_inline)) { return TakeBits(s, n); };
+    auto consumed = [&]() __attribute__((always_inline)) { return ConsumedBits(s); };
 
     for (;;) {
+        // The fast loop: every buffered bit lies inside the input, so no step can reach its
+        // end, and the output has room for the longest step.
+        while (s.pos + 16 <= inLength && out < slideAt) {
+            RefillFromInside(s, in);
+            uint32_t e = literalTable[s.buffer & ((1u << literalBits) - 1)];
+            if (e & kLiteralFlag) {
+                // Up to two literals from one refill (at most 30 bits).
+                consume(EntryBits(e));
+                history[out++] = static_cast<uint8_t>(EntryValue(e));
+                e = literalTable[s.buffer & ((1u << literalBits) - 1)];
+                if (e & kLiteralFlag) {
+                    consume(EntryBits(e));
+                    history[out++] = static_cast<uint8_t>(EntryValue(e));
+                    continue;
+                }
+            }
+            if (EntryKindOf(e) == kSub) e = LookupIn(literalTable, literalBits, s.buffer);
+            if (EntryKindOf(e) == kMissing) [[unlikely]] {
+                save();
+                return NullNode();
+            }
+            consume(EntryBits(e));
+            const uint32_t symbol = EntryValue(e);
+            if (symbol < 256) {
+                history[out++] = static_cast<uint8_t>(symbol);
+                continue;
+            }
+            if (symbol == kEndOfBlock) {
+                save();
+                return Outcome::kGoOn;
+            }
+            if (symbol > kLastLengthSymbol) continue;
+            RefillFromInside(s, in);
+            const uint32_t index = symbol - 257;
+            const size_t length = kLengthBase[index] + take(kLengthExtra[index]);
+            uint32_t code;
+            if (fixed) {
+                const uint32_t b = take(5);
+                code = ((b & 1) << 4) | ((b & 2) << 2) | (b & 4) | ((b & 8) >> 2) | ((b & 16) >> 4);
+            } else {
+                const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
+                if (EntryKindOf(d) == kMissing) [[unlikely]] {
+                    save();
+                    return NullNode();
+                }
+                consume(EntryBits(d));
+                code = EntryValue(d);
+            }
+            if (code >= 30) [[unlikely]] {
+                save();
+                return Fail();
+            }
+            const size_t distance = kDistanceBase[code] + take(kDistanceExtra[code]);
+            out = CopyMatch(history, out, length, ((distance - 1) & windowMask) + 1);
+        }
+
+        // One step at a time near the ends of the input and of the output.
         if (out >= slideAt) [[unlikely]] {
             save();
             if (!Slide()) return Outcome::kFailed;
             out = out_;
+            continue;
         }
         RefillBits(s, in, inLength);
         // While every buffered bit lies inside the input, no step can reach its end.
@@ -604,17 +704,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
                 return Fail();
             }
             // The window wraps: a distance beyond it lands where the ring would.
-            distance = ((distance - 1) & windowMask) + 1;
-            uint8_t* dst = history + out;
-            const uint8_t* src = dst - distance;
-            if (distance >= 8) {
-                for (size_t k = 0; k < length; k += 8) std::memcpy(dst + k, src + k, 8);
-            } else if (distance == 1) {
-                std::memset(dst, *src, length);
-            } else {
-                for (size_t k = 0; k < length; ++k) dst[k] = src[k];
-            }
-            out += length;
+            out = CopyMatch(history, out, length, ((distance - 1) & windowMask) + 1);
         }
         // Symbols 286 and 287 give nothing.
         if (nearEnd && consumed() >= limit) [[unlikely]] {
