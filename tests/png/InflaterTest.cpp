@@ -376,6 +376,13 @@ TEST(Inflater, HeaderFailuresAreTraced)
         EXPECT_TRUE(Contains(r.trace, c.line)) << r.trace;
         EXPECT_FALSE(Contains(r.trace, "End zLib"));
     }
+    // CINFO above 7 is not refused: it only makes the window larger.
+    {
+        const Result big = Inflate(ZlibWrap({0x01, 0x02, 0x00, 0xFD, 0xFF, 'o', 'k'}, Bytes{'o', 'k'}, 8));
+        EXPECT_EQ(big.status, 1);
+        EXPECT_EQ(big.bytes, (Bytes{'o', 'k'}));
+        EXPECT_TRUE(Contains(big.trace, "cInfo=8, Window Size=65536\n"));
+    }
     // A CINFO of 2 gives a window of 1024 bytes.
     const Result small = Inflate({0x28, 0x1F, 0x03, 0x00});
     EXPECT_TRUE(Contains(small.trace, "cInfo=2, Window Size=1024\n"));
@@ -500,4 +507,30 @@ TEST(Inflater, InputEndingInsideABlockFailsWithoutATrace)
     EXPECT_EQ(r.bytes, Bytes{'a'});
     EXPECT_FALSE(Contains(r.trace, "NULL node"));
     EXPECT_FALSE(Contains(r.trace, "Buffer overflow"));
+}
+
+TEST(Inflater, DistancesBeyondASmallWindowWrapAroundIt)
+{
+    // CINFO 0: a window of 256 bytes. After 300 stored bytes, a match at distance 300 takes
+    // the bytes the ring holds there: those 300 - 256 = 44 back.
+    Bytes raw(300);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>((i * 7) % 251);
+    BitPacker bits;
+    bits.Bits(0, 1);
+    bits.Bits(0, 2);
+    bits.AlignToByte();
+    for (uint8_t b : {0x2C, 0x01, 0xD3, 0xFE}) bits.Byte(b);
+    for (uint8_t b : raw) bits.Byte(b);
+    bits.Bits(1, 1);
+    bits.Bits(1, 2);
+    FixedLiteral(bits, 257);  // length 3
+    bits.Code(16, 5);         // distances 257 to 384
+    bits.Bits(300 - 257, 7);
+    FixedLiteral(bits, 256);
+    Bytes expected = raw;
+    for (int k = 0; k < 3; ++k) expected.push_back(expected[expected.size() - 44]);
+    const Result r = Inflate(ZlibWrap(bits.Take(), expected, 0));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.trace, "cInfo=0, Window Size=256\n"));
+    EXPECT_EQ(r.bytes, expected);
 }
