@@ -263,3 +263,24 @@ TEST_F(LosslessBitmap, JpegBitmapReplacedByAPngWithAlphaInTheRebuild)
     // 40 * 64 >> 8 = 10, 80 * 64 >> 8 = 20, 120 * 64 >> 8 = 30.
     EXPECT_EQ(Inflated(bitmap), (Bytes{255, 10, 20, 30, 64, 10, 20, 30}));
 }
+
+TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsDeclined)
+{
+    // 70000 pixels do not fit the 16-bit width field: the movie keeps its own bitmap.
+    const uint32_t width = 70000;
+    Bytes ihdr;
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<uint8_t>(width >> shift));
+    ihdr.insert(ihdr.end(), {0, 0, 0, 1, 8, 2, 0, 0, 0});
+    const Bytes scanline(1 + 3 * width, 0);
+    const Bytes file = Concat({PngSignature(), Chunk("IHDR", ihdr), Chunk("IDAT", ZlibCompress(scanline, 9, 0)),
+                               Chunk("IEND", {})});
+    const std::string path = dir.File("wide.png");
+    testsupport::WriteFileBytes(path, file);
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    ASSERT_TRUE(doc.RegisterImage(4, path));
+    Bytes written;
+    EXPECT_EQ(Emit(doc, {4, 0}, 20, written), 0);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(doc.lastBitmapId, 4);
+}
