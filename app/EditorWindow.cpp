@@ -52,7 +52,7 @@ constexpr ButtonLayout kButtons[kButtonCount] = {
     {CmdQr, ControlId::QrButton, "  QR画像生成", 142, 143, {495, 358, 610, 390}},
 };
 
-void PressNothing(int32_t) {}
+void ReleaseNothing(int32_t) {}
 
 }  // namespace
 
@@ -185,7 +185,7 @@ bool EditorWindow::OnInitDialog()
                                                      kBitmapBackground);
 
     const ButtonLayout& first = kButtons[0];
-    buttonSet_ = std::make_unique<BitmapButtonSet>(DispatchButtonCommand, PressNothing, buttons_[0], first.rect,
+    buttonSet_ = std::make_unique<BitmapButtonSet>(DispatchButtonCommand, ReleaseNothing, buttons_[0], first.rect,
                                                    first.caption, first.normalBitmap, first.pressedBitmap,
                                                    first.command);
     for (int32_t i = 1; i < kButtonCount; ++i) {
