@@ -94,8 +94,6 @@ public:
     HuffmanTree(const HuffmanTree&) = delete;
     HuffmanTree& operator=(const HuffmanTree&) = delete;
 
-    bool Alive() const { return !nodes_.empty(); }
-
     void Build(const uint8_t* lengths, int count, int tableBits)
     {
         Release();
@@ -271,7 +269,7 @@ struct BitState {
     s.count |= 56;
 }
 
-// Tops the buffer up to at least 56 bits. Past the end the input reads as zero bits;
+// Tops the buffer up to at least 56 bits (at most 63). Past the end the input reads as zero bits;
 // every reader checks the position against the input's end where it matters.
 [[gnu::always_inline]] inline void RefillBits(BitState& s, const uint8_t* in, size_t length)
 {
@@ -280,7 +278,7 @@ struct BitState {
         s.pos += (63 - s.count) >> 3;
         s.count |= 56;
     } else {
-        while (s.count <= 56) {
+        while (s.count < 56) {
             const uint64_t b = s.pos < length ? in[s.pos] : 0;
             s.buffer |= b << s.count;
             ++s.pos;
