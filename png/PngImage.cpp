@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "png/Trace.h"
@@ -40,7 +39,6 @@ inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
 }
-
 
 #if defined(__SSE2__)
 // Filters whose bytes depend on the pixel to the left are undone one pixel at a time, its
