@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev
   fonts-ipafont-gothic libchm-dev fp-utils
-  xvfb xauth zxing-cpp-tools libzxing-dev libqrencode-dev
+  xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
 )
 
