@@ -1,0 +1,184 @@
+// Analysing a movie of the largest size the editor opens (983040 bytes), made of
+// DefineBitsJPEG2 bitmaps that are all previewed, against decoding the same JPEG data with
+// libjpeg-turbo alone. BM_AnalyseVsDecode times both in the same iterations and reports
+// their ratio (the analysis should take at most 1.2 times the plain decoding).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/Messages.h"
+#include "support/SwfBuilder.h"
+#include "swf/ErrorReport.h"
+#include "swf/SwfDocument.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct Fixture {
+    Bytes movie;
+    std::vector<Bytes> jpegs;
+    size_t pixels = 0;
+};
+
+// A photograph-like picture: smooth gradients with noise, so that the JPEG data is dense.
+Bytes Picture(int width, int height, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-24, 24);
+    Bytes rgb;
+    rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
+                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
+            }
+        }
+    }
+    return rgb;
+}
+
+const Fixture& MovieOfJpegBitmaps()
+{
+    static const Fixture fixture = [] {
+        Fixture f;
+        const int width = 320;
+        const int height = 240;
+        SwfBuilder builder(8);
+        Bytes records;
+        const size_t header = builder.FirstTagOffset();
+        const size_t endTag = 2;
+        uint16_t id = 1;
+        for (;;) {
+            const Bytes jpeg = EncodeJpeg(width, height, Picture(width, height, id), 85);
+            const Bytes record = LongTagRecord(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, jpeg));
+            // Room for this record, the filler record (6-byte header) and the End tag.
+            if (header + records.size() + record.size() + 6 + endTag > MaxMovieBytes) break;
+            Append(records, record);
+            f.jpegs.push_back(jpeg);
+            f.pixels += static_cast<size_t>(width) * height;
+            ++id;
+        }
+        // An unknown tag fills the movie to exactly 983040 bytes.
+        const size_t filler = MaxMovieBytes - header - records.size() - endTag - 6;
+        Append(records, LongTagRecord(1000, Bytes(filler, 0)));
+        f.movie = builder.Raw(records).End().Build();
+        if (f.movie.size() != MaxMovieBytes) std::abort();
+        return f;
+    }();
+    return fixture;
+}
+
+struct ErrorJump {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
+}
+
+// Decodes one JPEG stream into BGR rows, as a viewer would.
+bool DecodeAlone(const Bytes& jpeg, std::vector<uint8_t>& out)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorJump error;
+    cinfo.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnError;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
+    out.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.data() + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void Analyse(const Fixture& f)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    SwfDocument document(f.movie.data(), static_cast<uint32_t>(f.movie.size()));
+    if (document.images.Count() != static_cast<int32_t>(f.jpegs.size())) std::abort();
+    for (const auto& entry : document.images) {
+        if (entry->preview == 0) std::abort();
+    }
+    benchmark::DoNotOptimize(document.images.Count());
+}
+
+// Every picture is decoded into a block of its own, and all are kept to the end, as the
+// document keeps every preview.
+void DecodeAll(const Fixture& f)
+{
+    std::vector<std::vector<uint8_t>> pictures(f.jpegs.size());
+    for (size_t i = 0; i < f.jpegs.size(); ++i) {
+        if (!DecodeAlone(f.jpegs[i], pictures[i])) std::abort();
+        benchmark::DoNotOptimize(pictures[i].data());
+    }
+}
+
+void BM_AnalyseMovie(benchmark::State& state)
+{
+    const Fixture& f = MovieOfJpegBitmaps();
+    for (auto _ : state) Analyse(f);
+    state.counters["bitmaps"] = static_cast<double>(f.jpegs.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.movie.size()));
+}
+BENCHMARK(BM_AnalyseMovie)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpegAlone(benchmark::State& state)
+{
+    const Fixture& f = MovieOfJpegBitmaps();
+    for (auto _ : state) DecodeAll(f);
+    state.counters["bitmaps"] = static_cast<double>(f.jpegs.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.movie.size()));
+}
+BENCHMARK(BM_DecodeJpegAlone)->Unit(benchmark::kMillisecond);
+
+// Both in every iteration, alternating, so that they share the machine's state; the
+// ratio counter is the analysis time over the plain decoding time.
+void BM_AnalyseVsDecode(benchmark::State& state)
+{
+    const Fixture& f = MovieOfJpegBitmaps();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration analyse{};
+    Clock::duration decode{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Analyse(f);
+        const auto t1 = Clock::now();
+        DecodeAll(f);
+        const auto t2 = Clock::now();
+        analyse += t1 - t0;
+        decode += t2 - t1;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(analyse) / std::chrono::duration<double>(decode);
+    state.counters["analyse_ms"] =
+        std::chrono::duration<double, std::milli>(analyse).count() / static_cast<double>(state.iterations());
+    state.counters["decode_ms"] =
+        std::chrono::duration<double, std::milli>(decode).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AnalyseVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
