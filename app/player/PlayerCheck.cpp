@@ -153,6 +153,14 @@ int FirstColour()
 
 QString MoviePath(const char* name) { return g_dir->filePath(name); }
 
+// Shows nothing, so that the next movie's first colour cannot be taken for what was there.
+void Blank()
+{
+    g->player->Movie(MoviePath("missing.swf").toStdString());
+    WaitShown();
+    WaitFor([] { return ShownColour() == -1; }, 2000);
+}
+
 // The placeholder first, then the movie, as the editor does.
 void Open(const QString& path)
 {
@@ -160,7 +168,18 @@ void Open(const QString& path)
     g->player->Movie(path.toStdString());
 }
 
-class PlayerCheck : public ::testing::Test {};
+class PlayerCheck : public ::testing::Test {
+protected:
+    void SetUp() override { Blank(); }
+};
+
+TEST_F(PlayerCheck, LeavesDropsToTheWindowUnderIt)
+{
+    // Files dropped on the player reach the editor window: no widget of the player takes them.
+    for (QWidget* w : g->player->findChildren<QWidget*>())
+        EXPECT_FALSE(w->acceptDrops()) << w->metaObject()->className();
+    EXPECT_FALSE(g->player->acceptDrops());
+}
 
 TEST_F(PlayerCheck, StartsAtTheFirstFrameLongAfterThePageLoaded)
 {
@@ -197,6 +216,7 @@ TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
 {
     Write(MoviePath("frames.swf"), ColourMovie(10, 4));
     for (int frame : {3, 0, 9, 5}) {
+        Blank();
         Open(MoviePath("frames.swf"));
         g->player->GotoFrame(frame);
         EXPECT_EQ(FirstColour(), frame) << "frame " << frame;
@@ -218,6 +238,7 @@ TEST_F(PlayerCheck, ARewrittenFileUnderTheSamePathShowsItsNewContent)
     EXPECT_EQ(g->player->TotalFrames(), 4);
 
     Write(path, ColourMovie(7, 4, 5));
+    Blank();
     Open(path);
     g->player->Play();
     EXPECT_EQ(g->player->TotalFrames(), 7);
@@ -246,6 +267,7 @@ TEST_F(PlayerCheck, ACompressedMovieCountsAndGoesToFrames)
     Open(MoviePath("packed.swf"));
     g->player->Play();
     EXPECT_EQ(g->player->TotalFrames(), 8);
+    Blank();
     Open(MoviePath("packed.swf"));
     g->player->GotoFrame(4);
     EXPECT_EQ(FirstColour(), 4);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +195,8 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     view_ = new QWebEngineView(this);
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    view_->setAcceptDrops(false);
+    view_->installEventFilter(this);
+    RefuseDrops();
     view_->setGeometry(rect());
     page_->load(pageUrl);
 }
@@ -212,6 +214,21 @@ void RufflePlayer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (view_) view_->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+bool RufflePlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view makes its rendering widget when its page first shows; it takes drops.
+    if (watched == view_ && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
+        QTimer::singleShot(0, this, &RufflePlayer::RefuseDrops);
+    return QWidget::eventFilter(watched, event);
+}
+
+void RufflePlayer::RefuseDrops()
+{
+    if (!view_) return;
+    view_->setAcceptDrops(false);
+    for (QWidget* child : view_->findChildren<QWidget*>()) child->setAcceptDrops(false);
 }
 
 void RufflePlayer::Movie(const std::string& path)
@@ -326,6 +343,7 @@ void RufflePlayer::OnPageReady()
 {
     if (ready_) return;
     ready_ = true;
+    RefuseDrops();
     emit Ready();
     Flush();
 }

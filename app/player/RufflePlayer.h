@@ -55,6 +55,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Start { FromFirstFrame, StoppedAt, PlayingFrom, Nothing };
@@ -68,6 +69,8 @@ private:
     void OnPageReady();
     void OnShown(int generation, int frames);
     void RunScript(const QString& script);
+    // Files dropped on the player go to the window under it: the view's widgets refuse them.
+    void RefuseDrops();
 
     QWebEngineProfile* profile_ = nullptr;
     PlayerPage* page_ = nullptr;

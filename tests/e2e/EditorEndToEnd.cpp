@@ -384,6 +384,16 @@ void Session()
     Pump(300);
     Save(Grab(Window()), "after-open.png");
 
+    // Stop and play: the stopped movie stays visible, with nothing of the player's own over it.
+    Click(CmdStop);
+    Pump(400);
+    Check(Near(StagePixel(120, 160), 250, 245, 230, 8) && Near(StagePixel(PhotoX, PhotoY), 250, 165, 50),
+          QStringLiteral("stopped: the stage is uncovered %1").arg(Describe(StagePixel(120, 160))));
+    Click(CmdPlay);
+    Pump(400);
+    Check(Near(StagePixel(120, 160), 250, 245, 230, 8) && Near(StagePixel(PhotoX, PhotoY), 250, 165, 50),
+          "playing again: the first frame is still shown (the sample waits there)");
+
     // The frame slider: the second frame covers the photo with the night sky.
     Key(ControlId::FrameSlider, Qt::Key_Right);
     Check(Window()->Slider(ControlId::FrameSlider)->value() == 1, "the frame slider is at the second frame");
