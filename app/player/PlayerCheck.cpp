@@ -273,6 +273,25 @@ TEST_F(PlayerCheck, ACompressedMovieCountsAndGoesToFrames)
     EXPECT_EQ(FirstColour(), 4);
 }
 
+TEST_F(PlayerCheck, ADamagedMovieTakesTheOldOneAway)
+{
+    Write(MoviePath("good.swf"), ColourMovie(3, 4));
+    Open(MoviePath("good.swf"));
+    g->player->Play();
+    ASSERT_GE(FirstColour(), 0);
+    // Records whose lengths run far past the end, and a header that promises far more.
+    sa::Bytes damaged = ColourMovie(3, 4);
+    damaged.resize(40);
+    for (size_t i = 21; i < damaged.size(); ++i) damaged[i] = 0xFF;
+    damaged[6] = 0x40;
+    Write(MoviePath("damaged.swf"), damaged);
+    Open(MoviePath("damaged.swf"));
+    g->player->Play();
+    EXPECT_EQ(g->player->TotalFrames(), 3);
+    EXPECT_TRUE(WaitShown());
+    EXPECT_TRUE(WaitFor([] { return ShownColour() < 0; }, 3000)) << ShownColour();
+}
+
 TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)
 {
     auto* view = g->player->findChild<QWebEngineView*>();

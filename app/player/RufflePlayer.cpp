@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
@@ -131,6 +132,8 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     // QtWebEngine's sandbox cannot run as root (CI); it stays on for everyone else.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // WebEngine describes its GL set-up at start; that is not for the user's terminal.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
 
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);

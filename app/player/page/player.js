@@ -51,6 +51,7 @@ window.RufflePlayer.config = {
         " { display: none !important; }";
 
     const stage = document.getElementById("stage");
+    const loadPatienceMs = 4000;
     let current = null;    // the element of the movie on screen, or being loaded
     let latest = 0;        // generation of the newest request
     let events = null;     // the editor's notification object
@@ -105,9 +106,17 @@ window.RufflePlayer.config = {
             if (generation === latest) startClockForFrameRate(element.metadata ? element.metadata.frameRate : 0);
             resolve();
         }, {once: true}));
+        // A movie Ruffle cannot start never reports its data: after a while the old movie
+        // goes all the same, and the request counts as shown.
+        const gaveUp = new Promise((resolve) => setTimeout(() => resolve("late"), loadPatienceMs));
         try {
             await element.load({data: decode(base64)});
-            await loaded;
+            if (await Promise.race([loaded, gaveUp]) === "late") {
+                if (generation !== latest) return;
+                removeOthers(element);
+                notify("Shown", generation, 0);
+                return;
+            }
         } catch (e) {
             if (generation !== latest) return;
             removeOthers(null);
