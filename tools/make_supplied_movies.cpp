@@ -4,6 +4,7 @@
 //                an event sound (MP3), a button with a get-URL action and an edit text in a
 //                device font, on two frames that look different.
 // Usage: make_supplied_movies OUTPUT_FOLDER
+// The build writes both beside the program; samples/sample.swf is a copy of the sample.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
