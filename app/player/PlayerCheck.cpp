@@ -17,6 +17,9 @@
 
 #include <zlib.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -290,6 +293,22 @@ TEST_F(PlayerCheck, ADamagedMovieTakesTheOldOneAway)
     EXPECT_EQ(g->player->TotalFrames(), 3);
     EXPECT_TRUE(WaitShown());
     EXPECT_TRUE(WaitFor([] { return ShownColour() < 0; }, 3000)) << ShownColour();
+}
+
+TEST_F(PlayerCheck, ComesBackWhenThePageProcessEnds)
+{
+    Write(MoviePath("survivor.swf"), ColourMovie(10, 4));
+    Open(MoviePath("survivor.swf"));
+    g->player->GotoFrame(7);
+    ASSERT_EQ(FirstColour(), 7);
+    auto* view = g->player->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    const qint64 pid = view->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    EXPECT_TRUE(WaitFor([] { return ShownColour() == -1; }, 5000)) << "the page went";
+    EXPECT_TRUE(WaitFor([] { return g->player->IsReady() && g->player->IsSettled() && ShownColour() == 7; }, 20000))
+        << ShownColour();
 }
 
 TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)

@@ -175,6 +175,8 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
 
+    page_ = new PlayerPage(profile_, pageUrl, this);
+    page_->setBackgroundColor(Qt::white);
     const QString channelScript = ChannelScript();
     if (!channelScript.isEmpty()) {
         QWebEngineScript script;
@@ -183,11 +185,9 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        profile_->scripts()->insert(script);
+        page_->scripts().insert(script);
     }
 
-    page_ = new PlayerPage(profile_, pageUrl, this);
-    page_->setBackgroundColor(Qt::white);
     events_ = new PlayerEvents(this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("events"), events_);
@@ -201,16 +201,27 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     view_->installEventFilter(this);
     RefuseDrops();
     view_->setGeometry(rect());
+    // Should the page's process end, the page starts again and shows the movie anew.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this, pageUrl](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                ready_ = false;
+                if (hasMovie_ && !pending_)
+                    pending_ = stoppedByUs_ ? Request{Start::StoppedAt, shownFrame_} : Request{Start::FromFirstFrame, 0};
+                ++generation_;  // what was shown is gone
+                QTimer::singleShot(0, this, [this, pageUrl] { page_->load(pageUrl); });
+            });
     page_->load(pageUrl);
 }
 
 RufflePlayer::~RufflePlayer()
 {
-    // The page goes before its profile.
+    // The page goes before its profile, and the profile before its request guard.
     delete view_;
     view_ = nullptr;
     delete page_;
     page_ = nullptr;
+    delete profile_;
+    profile_ = nullptr;
 }
 
 void RufflePlayer::resizeEvent(QResizeEvent* event)
@@ -271,8 +282,9 @@ int32_t RufflePlayer::TotalFrames()
 {
     if (!hasMovie_) return 0;
     if (movie_.uncompressed) return movie_.frameCount;
-    // An LZMA movie: Ruffle reads its header; wait for it a little.
-    if (ready_ && (pending_ || shownGeneration_ != generation_)) {
+    // An LZMA movie: Ruffle reads its header; wait for it a little (not from inside the wait).
+    if (ready_ && !waitingForFrames_ && (pending_ || shownGeneration_ != generation_)) {
+        waitingForFrames_ = true;
         Flush();
         QEventLoop loop;
         QTimer timeout;
@@ -281,6 +293,7 @@ int32_t RufflePlayer::TotalFrames()
         connect(this, &RufflePlayer::MovieShown, &loop, &QEventLoop::quit);
         timeout.start(3000);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitingForFrames_ = false;
     }
     return shownGeneration_ == generation_ ? shownFrames_ : 0;
 }

@@ -80,6 +80,7 @@ private:
     std::unique_ptr<PlayerRequestGuard> guard_;
 
     bool ready_ = false;
+    bool waitingForFrames_ = false;
     bool flushQueued_ = false;
     std::optional<Request> pending_;
     player::PlayerMovie movie_;
