@@ -329,6 +329,34 @@ TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)
     EXPECT_EQ(view->title(), title);
 }
 
+// What a synchronous request from the page gets: "status:length", or "refused".
+QString PageFetch(QWebEngineView* view, const QString& url)
+{
+    QString result = QStringLiteral("no answer");
+    bool done = false;
+    view->page()->runJavaScript(
+        QStringLiteral("(function () { try { const x = new XMLHttpRequest(); x.open('GET', '%1', false); x.send();"
+                       " return x.status + ':' + x.responseText.length; } catch (e) { return 'refused'; } })()")
+            .arg(url),
+        [&](const QVariant& v) {
+            result = v.toString();
+            done = true;
+        });
+    WaitFor([&done] { return done; }, 5000);
+    return result;
+}
+
+TEST_F(PlayerCheck, ThePageReadsItsOwnFilesAndNothingElse)
+{
+    auto* view = g->player->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    const QString folder = QUrl::fromLocalFile(RufflePlayer::PageFolder()).toString();
+    EXPECT_TRUE(PageFetch(view, folder + "/ruffle/LICENSE_MIT").startsWith("200:")) << "its own files";
+    EXPECT_EQ(PageFetch(view, QUrl::fromLocalFile(MoviePath("placeholder.swf")).toString()).toStdString(), "refused");
+    EXPECT_EQ(PageFetch(view, "file:///etc/hostname").toStdString(), "refused");
+    EXPECT_EQ(PageFetch(view, "http://127.0.0.1:9/").toStdString(), "refused");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
