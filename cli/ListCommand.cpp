@@ -247,7 +247,8 @@ const CliCommandRegistrar kListCommand(
         sub.add_option("MOVIE", options->movie, "The SWF movie to analyse")->required();
         sub.add_flag("--json", options->json,
                      "Print one JSON object: signature, version, images, sounds, urls, editTexts (each entry "
-                     "keyed by its field names, with the raw bytes of strings as ...Hex) and messages; on "
+                     "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex) and "
+                     "messages; on "
                      "failure also error");
         return [options] { return RunList(*options); };
     });
