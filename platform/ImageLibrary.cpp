@@ -218,6 +218,21 @@ bool DecodeJpegInto(const uint8_t* data, size_t length, DecodedJpeg& out)
     const uint32_t stride = DibStride(width, 24);
     // Adobe writes CMYK inverted (0 = full ink).
     const bool inverted = cinfo.saw_Adobe_marker != 0;
+    if (!cmyk) {
+        // Decode straight into the DIB: row y of the picture is row height - 1 - y in memory.
+        auto rowPointers = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, sizeof(JSAMPROW) * static_cast<size_t>(height)));
+        for (int32_t y = 0; y < height; ++y) {
+            rowPointers[y] = out.dib->rows.data() + static_cast<size_t>(height - 1 - y) * stride;
+        }
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION done = cinfo.output_scanline;
+            if (jpeg_read_scanlines(&cinfo, rowPointers + done, cinfo.output_height - done) == 0) break;
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
     JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  static_cast<JDIMENSION>(width) * static_cast<JDIMENSION>(components), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -225,10 +240,6 @@ bool DecodeJpegInto(const uint8_t* data, size_t length, DecodedJpeg& out)
         jpeg_read_scanlines(&cinfo, line, 1);
         uint8_t* dst = out.dib->rows.data() + static_cast<size_t>(height - 1 - y) * stride;
         const uint8_t* src = line[0];
-        if (!cmyk) {
-            std::memcpy(dst, src, static_cast<size_t>(width) * 3);
-            continue;
-        }
         for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
             unsigned c = src[0], m = src[1], yy = src[2], k = src[3];
             if (!inverted) {
