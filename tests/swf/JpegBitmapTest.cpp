@@ -10,10 +10,8 @@
 namespace {
 
 using rewritefixtures::PngHead;
-using rewritefixtures::WriterBytes;
 using testsupport::Bytes;
 using testsupport::Cat;
-using testsupport::TempDir;
 using testsupport::U16;
 using testsupport::U32;
 
@@ -22,49 +20,17 @@ const char kProgressive[] = "プログレッシブ形式のJPEGファイルは�
 const char kUnsupportedPng[] = "未対応のPNGフォーマットです。";
 const char kNotJpegOrPng[] = "JPEGまたはPNG画像以外は対応していません。";
 
-class JpegBitmapTest : public ::testing::Test {
+class JpegBitmapTest : public rewritefixtures::EmitterFileTest {
 protected:
-    JpegBitmapTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size()))
-    {
-        messages_.Clear();
-    }
+    JpegBitmapTest() { messages_.Clear(); }
 
-    static const Bytes& Movie()
-    {
-        static const Bytes movie = rewritefixtures::EmptyMovie();
-        return movie;
-    }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = dir_.File(name);
-        testsupport::WriteFileBytes(path, bytes);
-        return path;
-    }
-
-    Bytes Emit(const Bytes& body)
-    {
-        StreamPtr out(CreateMemoryWriter());
-        const int32_t size = document_.EmitJpegBitmap(out.get(), body.data(), static_cast<uint32_t>(body.size()));
-        Bytes written = WriterBytes(out.get());
-        if (size < 1) {
-            EXPECT_TRUE(written.empty());
-            return {};
-        }
-        EXPECT_EQ(static_cast<size_t>(size), written.size());
-        return written;
-    }
+    Bytes Emit(const Bytes& body) { return EmitWith(&SwfDocument::EmitJpegBitmap, body); }
 
     const ImageReplacement* Only()
     {
         EXPECT_EQ(document_.imageReplacements.Count(), 1);
         return document_.imageReplacements.At(0);
     }
-
-    RecordingMessages messages_;
-    ScopedMessages scope_;
-    SwfDocument document_;
-    TempDir dir_;
 };
 
 TEST_F(JpegBitmapTest, BaselineJpegIsRecordedAndWrittenAsDefineBitsJpeg2)

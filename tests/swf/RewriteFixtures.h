@@ -2,13 +2,17 @@
 // PNG file heads, and a document that lists nothing on its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 #include "swf/ByteStream.h"
+#include "swf/SwfDocument.h"
 
 namespace rewritefixtures {
 
@@ -90,6 +94,52 @@ inline Bytes WriterBytes(ByteStream* writer)
     auto* memory = static_cast<MemoryWriter*>(writer);
     return Bytes(memory->Data(), memory->Data() + memory->Size());
 }
+
+// A document over the empty movie with its messages recorded; a test lists and registers
+// what it needs, then runs one emitter over a record body.
+class EmitterTest : public ::testing::Test {
+protected:
+    EmitterTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size())) {}
+
+    static const Bytes& Movie()
+    {
+        static const Bytes movie = EmptyMovie();
+        return movie;
+    }
+
+    // The record the emitter writes for the body, or empty when it declines.
+    template <typename Emitter>
+    Bytes EmitWith(Emitter emitter, const Bytes& body)
+    {
+        StreamPtr out(CreateMemoryWriter());
+        const int32_t size = (document_.*emitter)(out.get(), body.data(), static_cast<uint32_t>(body.size()));
+        Bytes written = WriterBytes(out.get());
+        if (size < 1) {
+            EXPECT_TRUE(written.empty());
+            return {};
+        }
+        EXPECT_EQ(static_cast<size_t>(size), written.size());
+        return written;
+    }
+
+    RecordingMessages messages_;
+    ScopedMessages scope_;
+    SwfDocument document_;
+};
+
+// The same, with a scratch folder for the files to register.
+class EmitterFileTest : public EmitterTest {
+protected:
+    // Writes the bytes to a file of that name in the scratch folder; its path.
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = dir_.File(name);
+        testsupport::WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    testsupport::TempDir dir_;
+};
 
 // Tag records of a movie from its first record on: code and the record's bytes.
 struct Record {

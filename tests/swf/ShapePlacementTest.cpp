@@ -13,7 +13,6 @@
 
 namespace {
 
-using rewritefixtures::WriterBytes;
 using testsupport::Bytes;
 using testsupport::Cat;
 using testsupport::EncodeRect;
@@ -49,15 +48,8 @@ int Width(int64_t v)
     return n;
 }
 
-class ShapePlacementTest : public ::testing::Test {
+class ShapePlacementTest : public rewritefixtures::EmitterTest {
 protected:
-    ShapePlacementTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size())) {}
-
-    static const Bytes& Movie()
-    {
-        static const Bytes movie = rewritefixtures::EmptyMovie();
-        return movie;
-    }
 
     void Replace(uint16_t id, int32_t width, int32_t height)
     {
@@ -80,25 +72,8 @@ protected:
         Replace(id, 10, 10);
     }
 
-    template <typename Emitter>
-    Bytes Emit(Emitter emitter, const Bytes& body)
-    {
-        StreamPtr out(CreateMemoryWriter());
-        const int32_t size = (document_.*emitter)(out.get(), body.data(), static_cast<uint32_t>(body.size()));
-        Bytes written = WriterBytes(out.get());
-        if (size < 1) {
-            EXPECT_TRUE(written.empty());
-            return {};
-        }
-        EXPECT_EQ(static_cast<size_t>(size), written.size());
-        return written;
-    }
-    Bytes Shape(const Bytes& body) { return Emit(&SwfDocument::EmitShape, body); }
-    Bytes Place(const Bytes& body) { return Emit(&SwfDocument::EmitPlacement, body); }
-
-    RecordingMessages messages_;
-    ScopedMessages scope_;
-    SwfDocument document_;
+    Bytes Shape(const Bytes& body) { return EmitWith(&SwfDocument::EmitShape, body); }
+    Bytes Place(const Bytes& body) { return EmitWith(&SwfDocument::EmitPlacement, body); }
 };
 
 // The whole regenerated body, field by field, for a picture of w x h pixels at (x, y), with

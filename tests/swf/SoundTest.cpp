@@ -9,10 +9,8 @@
 namespace {
 
 using rewritefixtures::Mp3FrameBytes;
-using rewritefixtures::WriterBytes;
 using testsupport::Bytes;
 using testsupport::Cat;
-using testsupport::TempDir;
 using testsupport::U16;
 using testsupport::U32;
 using testsupport::U8;
@@ -21,44 +19,12 @@ const char kCannotOpen[] = "MP3ファイルが開けません。";
 const char kUnsupportedFormat[] = "未対応のMPEGフォーマットです。";
 const char kUnsupportedRate[] = "44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。";
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public rewritefixtures::EmitterFileTest {
 protected:
-    SoundTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size()))
-    {
-        messages_.Clear();
-    }
-
-    static const Bytes& Movie()
-    {
-        static const Bytes movie = rewritefixtures::EmptyMovie();
-        return movie;
-    }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = dir_.File(name);
-        testsupport::WriteFileBytes(path, bytes);
-        return path;
-    }
+    SoundTest() { messages_.Clear(); }
 
     // Runs the emitter over a DefineSound body; the record written, or empty when declined.
-    Bytes Emit(const Bytes& body)
-    {
-        StreamPtr out(CreateMemoryWriter());
-        const int32_t size = document_.EmitSound(out.get(), body.data(), static_cast<uint32_t>(body.size()));
-        Bytes written = WriterBytes(out.get());
-        if (size < 1) {
-            EXPECT_TRUE(written.empty());
-            return {};
-        }
-        EXPECT_EQ(static_cast<size_t>(size), written.size());
-        return written;
-    }
-
-    RecordingMessages messages_;
-    ScopedMessages scope_;
-    SwfDocument document_;
-    TempDir dir_;
+    Bytes Emit(const Bytes& body) { return EmitWith(&SwfDocument::EmitSound, body); }
 };
 
 // An ADPCM sound (format 1), 22050 Hz, 16-bit, mono: flags 0x1A.

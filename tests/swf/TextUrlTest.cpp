@@ -25,32 +25,10 @@ using testsupport::EncodeRect;
 using testsupport::TagRecord;
 using testsupport::U16;
 
-class TextUrlTest : public ::testing::Test {
+class TextUrlTest : public rewritefixtures::EmitterTest {
 protected:
-    TextUrlTest() : scope_(messages_), document_(Movie().data(), static_cast<uint32_t>(Movie().size())) {}
-
-    static const Bytes& Movie()
-    {
-        static const Bytes movie = rewritefixtures::EmptyMovie();
-        return movie;
-    }
-
-    // The record an emitter writes for the body, or empty when it declines.
-    template <typename Emitter>
-    Bytes Emit(Emitter emitter, const Bytes& body)
-    {
-        StreamPtr out(CreateMemoryWriter());
-        const int32_t size = (document_.*emitter)(out.get(), body.data(), static_cast<uint32_t>(body.size()));
-        Bytes written = WriterBytes(out.get());
-        if (size < 1) {
-            EXPECT_TRUE(written.empty());
-            return {};
-        }
-        EXPECT_EQ(static_cast<size_t>(size), written.size());
-        return written;
-    }
-    Bytes Button(const Bytes& body) { return Emit(&SwfDocument::EmitButton, body); }
-    Bytes EditText(const Bytes& body) { return Emit(&SwfDocument::EmitEditText, body); }
+    Bytes Button(const Bytes& body) { return EmitWith(&SwfDocument::EmitButton, body); }
+    Bytes EditText(const Bytes& body) { return EmitWith(&SwfDocument::EmitEditText, body); }
 
     void ListEditText(uint16_t id, uint16_t fontHeight)
     {
@@ -59,10 +37,6 @@ protected:
         entry->fontHeight = fontHeight;
         document_.editTexts.Add(std::move(entry));
     }
-
-    RecordingMessages messages_;
-    ScopedMessages scope_;
-    SwfDocument document_;
 };
 
 const std::string kOldUrl = "http://a.example/";     // 17 bytes
