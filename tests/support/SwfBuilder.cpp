@@ -12,38 +12,6 @@
 
 namespace testsupport {
 
-namespace {
-
-// Bits most significant first, packed into bytes at the end.
-class BitPacker {
-public:
-    void Put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1u) != 0);
-    }
-    Bytes Bytes_() const
-    {
-        Bytes out((bits_.size() + 7) / 8, 0);
-        for (size_t i = 0; i < bits_.size(); ++i) {
-            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
-        }
-        return out;
-    }
-
-private:
-    std::vector<bool> bits_;
-};
-
-// Signed width: the smallest n with -2^(n-1) <= v < 2^(n-1); 1 for 0.
-int SignedWidth(int32_t v)
-{
-    int n = 1;
-    while (!(v >= -(int64_t{1} << (n - 1)) && v < (int64_t{1} << (n - 1)))) ++n;
-    return n;
-}
-
-}  // namespace
-
 Bytes U8(uint32_t v)
 {
     return {static_cast<uint8_t>(v)};
@@ -105,9 +73,9 @@ Bytes EncodeRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
     int n = 1;
     for (int32_t v : {xmin, xmax, ymin, ymax}) n = std::max(n, SignedWidth(v));
     BitPacker bits;
-    bits.Put(static_cast<uint32_t>(n), 5);
-    for (int32_t v : {xmin, xmax, ymin, ymax}) bits.Put(static_cast<uint32_t>(v), n);
-    return bits.Bytes_();
+    bits.Put(n, 5);
+    for (int32_t v : {xmin, xmax, ymin, ymax}) bits.Put(v, n);
+    return bits.Done();
 }
 
 Bytes StageRect()

@@ -55,6 +55,36 @@ Bytes Repeat(uint8_t value, size_t count);
 // A zlib stream of `raw` made with zlib's compress() (default level).
 Bytes Zlib(const Bytes& raw);
 
+// Bit fields most significant bit first (the low `n` bits of each value, so a negative value
+// goes in as two's complement); the last byte is zero-padded.
+class BitPacker {
+public:
+    BitPacker& Put(int64_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) bits_.push_back(((static_cast<uint64_t>(value) >> i) & 1u) != 0);
+        return *this;
+    }
+    Bytes Done() const
+    {
+        Bytes out((bits_.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits_.size(); ++i) {
+            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
+        }
+        return out;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
+// Signed width: the smallest n with -2^(n-1) <= v < 2^(n-1); 1 for 0.
+inline int SignedWidth(int64_t v)
+{
+    int n = 1;
+    while (!(v >= -(int64_t{1} << (n - 1)) && v < (int64_t{1} << (n - 1)))) ++n;
+    return n;
+}
+
 // A RECT packed by this builder's own bit writer: the field width n is the smallest signed
 // width holding all four values, then Xmin, Xmax, Ymin, Ymax, zero-padded to a byte.
 Bytes EncodeRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);

@@ -1,5 +1,5 @@
 // The shape regenerated for a replaced bitmap and the placements re-encoded at a listed
-// bitmap's depth. Expected bits are packed by the test's own packer from the format's fields.
+// bitmap's depth. Expected bits are packed by the fixture builder's packer from the format's fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,40 +13,13 @@
 
 namespace {
 
+using testsupport::BitPacker;
 using testsupport::Bytes;
 using testsupport::Cat;
 using testsupport::EncodeRect;
+using testsupport::SignedWidth;
 using testsupport::TagRecord;
 using testsupport::U16;
-
-// Bit fields most significant bit first; the last byte is zero-padded.
-class Bits {
-public:
-    Bits& Put(int64_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) bits_.push_back(((static_cast<uint64_t>(value) >> i) & 1u) != 0);
-        return *this;
-    }
-    Bytes Done() const
-    {
-        Bytes out((bits_.size() + 7) / 8, 0);
-        for (size_t i = 0; i < bits_.size(); ++i) {
-            if (bits_[i]) out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
-        }
-        return out;
-    }
-
-private:
-    std::vector<bool> bits_;
-};
-
-// The smallest signed field width that holds v (1 for 0), worked out independently.
-int Width(int64_t v)
-{
-    int n = 1;
-    while (v < -(int64_t{1} << (n - 1)) || v >= (int64_t{1} << (n - 1))) ++n;
-    return n;
-}
 
 class ShapePlacementTest : public rewritefixtures::EmitterTest {
 protected:
@@ -81,16 +54,16 @@ protected:
 Bytes ExpectedShape(uint16_t shapeId, uint16_t bitmapId, int32_t x, int32_t y, int64_t w, int64_t h)
 {
     const int64_t s = 20 * 65536;
-    Bits matrix;
-    const int t = std::max(Width(x), Width(y));
+    BitPacker matrix;
+    const int t = std::max(SignedWidth(x), SignedWidth(y));
     matrix.Put(1, 1).Put(22, 5).Put(s, 22).Put(s, 22).Put(0, 1).Put(t, 5).Put(x, t).Put(y, t);
-    Bits records;
-    const int move = Width(std::max(std::abs(int64_t{x}), std::abs(int64_t{y})));
+    BitPacker records;
+    const int move = SignedWidth(std::max(std::abs(int64_t{x}), std::abs(int64_t{y})));
     records.Put(0b000101, 6).Put(move, 5).Put(x, move).Put(y, move).Put(1, 1);
     auto side = [&records](int64_t delta, int vertical) {
         do {
             const int64_t step = std::clamp<int64_t>(delta, -65535, 65535);
-            const int n = std::max(Width(step), 2);
+            const int n = std::max(SignedWidth(step), 2);
             records.Put(0b11, 2).Put(n - 2, 4).Put(0, 1).Put(vertical, 1).Put(step, n);
             delta -= step;
         } while (delta != 0);
@@ -165,7 +138,7 @@ TEST_F(ShapePlacementTest, ShapesWithoutAReplacedBitmapAreCopied)
 // MATRIX fields as a bit string.
 Bytes Matrix(bool hasScale, int scaleBits, int64_t sx, int64_t sy, int translateBits, int64_t tx, int64_t ty)
 {
-    Bits m;
+    BitPacker m;
     m.Put(hasScale, 1);
     if (hasScale) m.Put(scaleBits, 5).Put(sx, scaleBits).Put(sy, scaleBits);
     m.Put(0, 1).Put(translateBits, 5);
@@ -210,15 +183,15 @@ TEST_F(ShapePlacementTest, RotationAndTheRestAreKept)
 {
     ListBitmapAtDepth(1, 2);
     // Matrix with rotation, colour transform with both term sets, ratio, name, clip depth.
-    Bits m;
+    BitPacker m;
     m.Put(0, 1).Put(1, 1).Put(7, 5).Put(-30, 7).Put(45, 7).Put(5, 5).Put(10, 5).Put(-9, 5);
-    Bits cx;
+    BitPacker cx;
     cx.Put(1, 1).Put(1, 1).Put(9, 4);
     for (int v : {200, 128, -1, 255, -256, 10, -20, 30}) cx.Put(v, 9);
     const Bytes tail = Cat({U16(7), testsupport::CStr("inst"), U16(12)});
     const Bytes input = Cat({{0x7E}, U16(2), U16(5), m.Done(), cx.Done(), tail});
 
-    Bits out;
+    BitPacker out;
     out.Put(1, 1).Put(18, 5).Put(0x10000, 18).Put(0x10000, 18).Put(1, 1).Put(7, 5).Put(-30, 7).Put(45, 7);
     out.Put(5, 5).Put(10, 5).Put(-9, 5);
     const Bytes expected = Cat({{0x7E}, U16(2), U16(5), out.Done(), cx.Done(), tail});
