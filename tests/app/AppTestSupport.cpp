@@ -170,10 +170,10 @@ Bytes BuildMovie(const MovieAssets& assets, uint8_t version)
         movie.Tag(swftag::DefineButton2, DefineButton2Body(url.buttonId, {click}));
     }
     for (const auto& text : assets.texts) {
-        EditTextSpec spec;
-        spec.id = text.id;
-        spec.initialText = text.text;
-        movie.Tag(swftag::DefineEditText, DefineEditTextBody(spec));
+        EditTextSpec field;
+        field.id = text.id;
+        field.initialText = text.text;
+        movie.Tag(swftag::DefineEditText, DefineEditTextBody(field));
     }
     return movie.ShowFrame().End().Build();
 }

@@ -386,32 +386,32 @@ Bytes Action(uint8_t code, const Bytes& payload)
     return Cat({U8(code), U16(static_cast<uint32_t>(payload.size())), payload});
 }
 
-Bytes DefineEditTextBody(const EditTextSpec& spec)
+Bytes DefineEditTextBody(const EditTextSpec& field)
 {
-    uint8_t flags1 = spec.extraFlags1;
-    uint8_t flags2 = spec.extraFlags2;
-    if (spec.initialText) flags1 |= 0x80;
-    if (spec.textColor) flags1 |= 0x04;
-    if (spec.maxLength) flags1 |= 0x02;
-    if (spec.fontId) flags1 |= 0x01;
-    if (spec.fontClass) flags2 |= 0x80;
-    if (spec.layout) flags2 |= 0x20;
-    if (spec.forceFlags1) flags1 = *spec.forceFlags1;
-    if (spec.forceFlags2) flags2 = *spec.forceFlags2;
+    uint8_t flags1 = field.extraFlags1;
+    uint8_t flags2 = field.extraFlags2;
+    if (field.initialText) flags1 |= 0x80;
+    if (field.textColor) flags1 |= 0x04;
+    if (field.maxLength) flags1 |= 0x02;
+    if (field.fontId) flags1 |= 0x01;
+    if (field.fontClass) flags2 |= 0x80;
+    if (field.layout) flags2 |= 0x20;
+    if (field.forceFlags1) flags1 = *field.forceFlags1;
+    if (field.forceFlags2) flags2 = *field.forceFlags2;
 
-    Bytes out = Cat({U16(spec.id), spec.bounds, U8(flags1), U8(flags2)});
-    if (spec.fontId) Append(out, U16(*spec.fontId));
-    if (spec.fontClass) Append(out, CStr(*spec.fontClass));
-    if (spec.fontId || spec.fontClass) Append(out, U16(spec.fontHeight));
-    if (spec.textColor) {
-        const uint32_t c = *spec.textColor;
+    Bytes out = Cat({U16(field.id), field.bounds, U8(flags1), U8(flags2)});
+    if (field.fontId) Append(out, U16(*field.fontId));
+    if (field.fontClass) Append(out, CStr(*field.fontClass));
+    if (field.fontId || field.fontClass) Append(out, U16(field.fontHeight));
+    if (field.textColor) {
+        const uint32_t c = *field.textColor;
         Append(out, {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                      static_cast<uint8_t>(c)});
     }
-    if (spec.maxLength) Append(out, U16(*spec.maxLength));
-    if (spec.layout) Append(out, Repeat(0, 9));
-    Append(out, CStr(spec.variableName));
-    if (spec.initialText) Append(out, CStr(*spec.initialText));
+    if (field.maxLength) Append(out, U16(*field.maxLength));
+    if (field.layout) Append(out, Repeat(0, 9));
+    Append(out, CStr(field.variableName));
+    if (field.initialText) Append(out, CStr(*field.initialText));
     return out;
 }
 

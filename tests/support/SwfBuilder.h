@@ -206,7 +206,7 @@ struct EditTextSpec {
     std::optional<uint8_t> forceFlags1;
     std::optional<uint8_t> forceFlags2;
 };
-Bytes DefineEditTextBody(const EditTextSpec& spec);
+Bytes DefineEditTextBody(const EditTextSpec& field);
 
 // PlaceObject2: flags, depth, the character id when given (flag 0x02 is then set), then
 // `rest` (matrix, colour transform... as the caller lays them out, flags as the caller sets).

@@ -625,11 +625,11 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
 {
     struct Case {
         const char* name;
-        EditTextSpec spec;
+        EditTextSpec field;
         uint16_t fontHeight;
         std::string text;
     };
-    auto spec = [](auto&& change) {
+    auto makeField = [](auto&& change) {
         EditTextSpec s;
         s.id = 14;
         s.bounds = EncodeRect(-40, 2000, 20, 400);
@@ -638,10 +638,10 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
         return s;
     };
     const Case cases[] = {
-        {"no text", spec([](EditTextSpec&) {}), 0, ""},
-        {"font and text", spec([](EditTextSpec& s) { s.fontId = 2; s.fontHeight = 240; s.initialText = "abc"; }), 240, "abc"},
+        {"no text", makeField([](EditTextSpec&) {}), 0, ""},
+        {"font and text", makeField([](EditTextSpec& s) { s.fontId = 2; s.fontHeight = 240; s.initialText = "abc"; }), 240, "abc"},
         {"every optional field",
-         spec([](EditTextSpec& s) {
+         makeField([](EditTextSpec& s) {
              s.fontId = 2;
              s.fontHeight = 360;
              s.textColor = 0x112233FF;
@@ -653,18 +653,18 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
          }),
          360, "long field"},
         {"colour and text without font",
-         spec([](EditTextSpec& s) { s.textColor = 0; s.initialText = "c"; }), 0, "c"},
-        {"font class", spec([](EditTextSpec& s) { s.fontClass = "MyFont"; s.fontHeight = 300; s.initialText = "xyz"; }),
+         makeField([](EditTextSpec& s) { s.textColor = 0; s.initialText = "c"; }), 0, "c"},
+        {"font class", makeField([](EditTextSpec& s) { s.fontClass = "MyFont"; s.fontHeight = 300; s.initialText = "xyz"; }),
          300, "xyz"},
         {"font and font class",
-         spec([](EditTextSpec& s) { s.fontId = 3; s.fontClass = "F"; s.fontHeight = 200; s.initialText = "q"; }), 200, "q"},
-        {"empty text", spec([](EditTextSpec& s) { s.initialText = ""; }), 0, ""},
-        {"text cut to 255 bytes", spec([](EditTextSpec& s) { s.initialText = std::string(300, 'x'); }), 0,
+         makeField([](EditTextSpec& s) { s.fontId = 3; s.fontClass = "F"; s.fontHeight = 200; s.initialText = "q"; }), 200, "q"},
+        {"empty text", makeField([](EditTextSpec& s) { s.initialText = ""; }), 0, ""},
+        {"text cut to 255 bytes", makeField([](EditTextSpec& s) { s.initialText = std::string(300, 'x'); }), 0,
          std::string(255, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Analysed a(SwfBuilder().Tag(tag::DefineEditText, DefineEditTextBody(c.spec)).End().Build());
+        Analysed a(SwfBuilder().Tag(tag::DefineEditText, DefineEditTextBody(c.field)).End().Build());
         ASSERT_EQ(a->editTexts.Count(), 1);
         const EditTextEntry& e = *a->editTexts.At(0);
         EXPECT_EQ(e.id, 14);

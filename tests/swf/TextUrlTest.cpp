@@ -140,14 +140,14 @@ TEST_F(TextUrlTest, RegistrationKeepsOneRecordPerItem)
 
 EditTextSpec FieldWithFont(const std::string& oldText)
 {
-    EditTextSpec spec;
-    spec.id = 8;
-    spec.bounds = EncodeRect(0, 2000, 0, 400);
-    spec.fontId = 1;
-    spec.fontHeight = 240;
-    spec.variableName = "v";
-    spec.initialText = oldText;
-    return spec;
+    EditTextSpec field;
+    field.id = 8;
+    field.bounds = EncodeRect(0, 2000, 0, 400);
+    field.fontId = 1;
+    field.fontHeight = 240;
+    field.variableName = "v";
+    field.initialText = oldText;
+    return field;
 }
 
 TEST_F(TextUrlTest, EditTextWidthFollowsTheNewText)
