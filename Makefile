@@ -13,8 +13,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the editor with the bundled sample movie.
-run: build
+# Starts the editor with the bundled sample movie; says at once when there is no display.
+run:
+	@scripts/run-editor.sh --check-display
+	@$(MAKE) --no-print-directory build
 	@scripts/run-editor.sh $(BUILD)
 
 test: build

@@ -1,7 +1,10 @@
 #include "app/EditorApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <QTimer>
 #include <vector>
 
@@ -14,6 +17,13 @@ int EditorApp::Run(int argc, char** argv, const EditorWindow::PlayerFactory& pla
     QApplication::setApplicationName(ApplicationTitle());
     QApplication::setWindowIcon(ApplicationIcon());
     QApplication::setFont(DialogFont());
+
+    // The standard dialogs (file choosers, their overwrite question) speak Japanese like the rest.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
 
     QtMessages messages;
     ScopedMessages scoped(messages);

@@ -47,6 +47,10 @@ void EditorWindow::OpenMovieFile(const std::string& path)
         return;
     }
     LoadMovie(workingFile);
+    // The pictures chosen for the previous movie belong to none of this one's bitmaps.
+    pendingImageCount = 0;
+    pendingImagePath.clear();
+    update();
 }
 
 void EditorWindow::ResetSlider(QSlider* slider, int32_t count)

@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libjpeg-dev libpng-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev libqt6opengl6-dev
+  qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   fonts-ipafont-gothic libchm-dev fp-utils
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm

@@ -2,6 +2,7 @@
 # Starts the editor of a build in its start folder (the program's folder, where __dummy.swf
 # and Quorvant.chm are) with the bundled sample movie opened.
 # Usage: scripts/run-editor.sh [BUILD_FOLDER]   (default: build)
+#        scripts/run-editor.sh --check-display   (exit 1 with a message when there is no display)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_arg=${1:-build}
@@ -12,11 +13,6 @@ case "$build" in
 esac
 program_dir="$build/app"
 
-if [ ! -x "$program_dir/quorvant" ]; then
-  echo "run-editor: $program_dir/quorvant is not built yet; run 'make build' first." >&2
-  exit 1
-fi
-
 sample="$program_dir/sample.swf"
 [ -f "$sample" ] || sample="$root/samples/sample.swf"
 
@@ -24,8 +20,12 @@ sample="$program_dir/sample.swf"
 no_display() {
   echo "run-editor: no display to open the editor's window on ($1)." >&2
   echo "  Start it from a desktop session, or on a virtual screen:" >&2
-  echo "    xvfb-run -a $0 $build_arg" >&2
-  echo "  The editor is $program_dir/quorvant; the sample movie is $sample." >&2
+  if [ "$build_arg" = "--check-display" ]; then
+    echo "    xvfb-run -a make run" >&2
+  else
+    echo "    xvfb-run -a $0 $build_arg" >&2
+    echo "  The editor is $program_dir/quorvant; the sample movie is $sample." >&2
+  fi
   exit 1
 }
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -40,6 +40,14 @@ if [ -z "${WAYLAND_DISPLAY:-}" ]; then
       [ -S "/tmp/.X11-unix/X$number" ] || no_display "DISPLAY=$DISPLAY, but no X server listens there"
       ;;
   esac
+fi
+
+# --check-display: only tell whether the editor could open its window here.
+[ "$build_arg" = "--check-display" ] && exit 0
+
+if [ ! -x "$program_dir/quorvant" ]; then
+  echo "run-editor: $program_dir/quorvant is not built yet; run 'make build' first." >&2
+  exit 1
 fi
 
 cd "$program_dir"

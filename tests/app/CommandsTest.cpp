@@ -215,6 +215,19 @@ TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
     EXPECT_EQ(W().pendingImagePath, picture);
 }
 
+TEST_F(CommandsTest, OpeningAnotherMovieForgetsThePicturesChosenForThePreviousOne)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    W().ReplaceImage(Write("chosen.jpg", SolidJpeg(40, 30, 0, 0, 255)));
+    ASSERT_EQ(W().pendingImageCount, 1u);
+    OpenMovie(BuildMovie(RichAssets()));
+    ASSERT_NE(W().document, nullptr);
+    EXPECT_EQ(W().document->imageReplacements.Count(), 0);
+    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_EQ(W().FindPendingImage(W().document->images.At(0)->id), -1);
+}
+
 TEST_F(CommandsTest, AnApplyTooLargeToLoadKeepsTheDocumentButClearsThePendingPictures)
 {
     // 983000 bytes, and a replacement that makes the rewritten movie larger than the limit.
