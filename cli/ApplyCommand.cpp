@@ -9,10 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/MovieLoading.h"
 #include "platform/Messages.h"
+#include "png/Trace.h"
+#include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
 #include "qr/QrImageWriter.h"
 #include "swf/SwfDocument.h"
@@ -262,6 +266,33 @@ std::unique_ptr<SwfDocument> DryRun(SwfDocument& document)
     return std::make_unique<SwfDocument>(memory->Data(), static_cast<uint32_t>(memory->Size()));
 }
 
+constexpr uint16_t kDefineEditTextCode = 37;
+
+// The body of the first top-level record of that code whose character id is `id`.
+std::string_view FindRecordBody(const SwfDocument& document, uint16_t code, uint16_t id)
+{
+    const int32_t first = FindFirstTag(document.Data(), document.Size());
+    if (first < 0) return {};
+    for (uint32_t p = static_cast<uint32_t>(first); p < document.Size();) {
+        TagHeader header;
+        if (!ReadTagHeader(document.Data() + p, document.Size() - p, header)) break;
+        const uint64_t end = uint64_t{p} + header.headerSize + header.length;
+        if (end > document.Size()) break;
+        const uint8_t* body = document.Data() + p + header.headerSize;
+        if (header.code == code && header.length >= 2 && (body[0] | (body[1] << 8)) == id) {
+            return {reinterpret_cast<const char*>(body), header.length};
+        }
+        p = static_cast<uint32_t>(end);
+    }
+    return {};
+}
+
+// True when the record came out of the pass unchanged (its emitter declined it).
+bool SameRecord(const SwfDocument& before, const SwfDocument& after, uint16_t code, uint16_t id)
+{
+    return FindRecordBody(before, code, id) == FindRecordBody(after, code, id);
+}
+
 int32_t SampleRateOf(uint16_t rateCode)
 {
     return rateCode == 1 ? 11025 : rateCode == 2 ? 22050 : 44100;
@@ -293,7 +324,7 @@ std::string CheckWritten(const SwfDocument& document, const SwfDocument& result,
     case Registered::Text: {
         const EditTextEntry* got = result.editTexts.At(result.FindEditTextById(r.id));
         if (got && got->initialText == r.bytes) return {};
-        if (got && got->initialText.empty()) {
+        if (got && got->initialText.empty() && !SameRecord(document, result, kDefineEditTextCode, r.id)) {
             r.note = " (the field has no initial text of its own: only its width was changed)";
             return {};
         }
@@ -334,17 +365,13 @@ int RunApply(const ApplyOptions& options)
         !ParseRequests(options.qrs, "--qr", qrs)) {
         return kExitUsage;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(options.movie, ec)) {
-        Complain("cannot read the movie " + options.movie);
+    // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
+    LoadedMovie loaded = LoadMovie(options.movie);
+    if (!loaded.failure.empty()) {
+        Complain(loaded.failure);
         return kExitFailure;
     }
-
-    SwfDocument document(options.movie);
-    if (document.Size() == 0) {
-        Complain("cannot read the movie " + options.movie);
-        return kExitFailure;
-    }
+    SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
 
     // Every request is tried, so that one run reports every refusal.
@@ -381,7 +408,8 @@ int RunApply(const ApplyOptions& options)
             refused = true;
             continue;
         }
-        if (r.value.empty()) {
+        // The editor refuses an empty URL and one that is only its input's preset prefix.
+        if (r.value.empty() || r.value == "http://") {
             ShowPlainMessage("URLを正しく入力して下さい。");
             refused = true;
             continue;
@@ -422,7 +450,10 @@ int RunApply(const ApplyOptions& options)
         std::unique_ptr<SwfDocument> result;
         {
             ScopedMessages scope(quiet);
+            // The real pass traces its PNG decoding; this one stays silent.
+            const TraceSink previous = SetTraceSink([](std::string_view) {});
             result = DryRun(document);
+            SetTraceSink(previous);
         }
         if (!result) {
             Complain("nothing was written");
@@ -444,6 +475,7 @@ int RunApply(const ApplyOptions& options)
 
     if (!document.Rebuild(options.output)) return kExitFailure;
     for (const Registered& r : done) std::cout << Describe(document, r, codePage) << r.note << "\n";
+    std::error_code ec;
     const uintmax_t written = fs::file_size(options.output, ec);
     std::cout << "wrote " << options.output;
     if (!ec) std::cout << " (" << written << " bytes)";
