@@ -47,6 +47,13 @@ constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
+// A distance code of the fixed codes: five bits, the first one read being the most
+// significant, taken least significant first.
+constexpr uint32_t FixedDistanceCode(uint32_t b)
+{
+    return ((b & 1) << 4) | ((b & 2) << 2) | (b & 4) | ((b & 8) >> 2) | ((b & 16) >> 4);
+}
+
 // A lookup entry: what the next bits of the input lead to.
 //   bits 0-4   bits taken (a leaf's depth, or the depth at which a child is missing)
 //   bits 5-6   kind
@@ -623,8 +630,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
             const size_t length = kLengthBase[index] + take(kLengthExtra[index]);
             uint32_t code;
             if (fixed) {
-                const uint32_t b = take(5);
-                code = ((b & 1) << 4) | ((b & 2) << 2) | (b & 4) | ((b & 8) >> 2) | ((b & 16) >> 4);
+                code = FixedDistanceCode(take(5));
             } else {
                 const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
                 if (EntryKindOf(d) == kMissing) [[unlikely]] {
@@ -675,9 +681,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
             const size_t length = kLengthBase[index] + take(kLengthExtra[index]);
             uint32_t code;
             if (fixed) {
-                // Five bits, the first one read being the most significant.
-                const uint32_t b = take(5);
-                code = ((b & 1) << 4) | ((b & 2) << 2) | (b & 4) | ((b & 8) >> 2) | ((b & 16) >> 4);
+                code = FixedDistanceCode(take(5));
             } else {
                 const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
                 if (EntryKindOf(d) == kMissing) [[unlikely]] {
