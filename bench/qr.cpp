@@ -49,12 +49,14 @@ void BM_QuorvantEncodeReused(benchmark::State& state)
 }
 BENCHMARK(BM_QuorvantEncodeReused)->Unit(benchmark::kMicrosecond);
 
-void BM_LibqrencodeEncode8bit(benchmark::State& state)
+// One libqrencode symbol of the text per iteration, made by `encode`.
+template <typename Encode>
+void RunLibqrencode(benchmark::State& state, Encode encode)
 {
     const std::string text = BenchText();
     int version = 0;
     for (auto _ : state) {
-        QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
+        QRcode* code = encode(text.c_str());
         if (!code) {
             state.SkipWithError("libqrencode failed");
             break;
@@ -65,23 +67,16 @@ void BM_LibqrencodeEncode8bit(benchmark::State& state)
     }
     state.counters["version"] = version;
 }
+
+void BM_LibqrencodeEncode8bit(benchmark::State& state)
+{
+    RunLibqrencode(state, [](const char* text) { return QRcode_encodeString8bit(text, 0, QR_ECLEVEL_M); });
+}
 BENCHMARK(BM_LibqrencodeEncode8bit)->Unit(benchmark::kMicrosecond);
 
 void BM_LibqrencodeEncodeModes(benchmark::State& state)
 {
-    const std::string text = BenchText();
-    int version = 0;
-    for (auto _ : state) {
-        QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-        if (!code) {
-            state.SkipWithError("libqrencode failed");
-            break;
-        }
-        version = code->version;
-        benchmark::DoNotOptimize(code->data);
-        QRcode_free(code);
-    }
-    state.counters["version"] = version;
+    RunLibqrencode(state, [](const char* text) { return QRcode_encodeString(text, 0, QR_ECLEVEL_M, QR_MODE_8, 1); });
 }
 BENCHMARK(BM_LibqrencodeEncodeModes)->Unit(benchmark::kMicrosecond);
 
