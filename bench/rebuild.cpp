@@ -188,6 +188,22 @@ double TimeRebuild(SwfDocument& document, const std::string& path)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The rebuild and the other side in turn in every iteration; the time shown is the
+// rebuild's, the counter "ratio" the rebuild's total over the other side's.
+template <typename Other>
+void RebuildSideBySide(benchmark::State& state, SwfDocument& document, const std::string& rebuilt, Other other)
+{
+    double rebuildTotal = 0;
+    double otherTotal = 0;
+    for (auto _ : state) {
+        const double r = TimeRebuild(document, rebuilt);
+        otherTotal += other();
+        rebuildTotal += r;
+        state.SetIterationTime(r);
+    }
+    state.counters["ratio"] = rebuildTotal / otherTotal;
+}
+
 void BM_UnchangedRebuild(benchmark::State& state)
 {
     LargestFixture& f = Largest();
@@ -212,15 +228,7 @@ void BM_UnchangedSideBySide(benchmark::State& state)
     LargestFixture& f = Largest();
     const std::string rebuilt = f.scratch.File("side-rebuilt.swf");
     const std::string written = f.scratch.File("side-written.swf");
-    double rebuildTotal = 0;
-    double fwriteTotal = 0;
-    for (auto _ : state) {
-        const double r = TimeRebuild(*f.document, rebuilt);
-        fwriteTotal += TimeOneFwrite(written, f.movie);
-        rebuildTotal += r;
-        state.SetIterationTime(r);
-    }
-    state.counters["ratio"] = rebuildTotal / fwriteTotal;
+    RebuildSideBySide(state, *f.document, rebuilt, [&] { return TimeOneFwrite(written, f.movie); });
 }
 BENCHMARK(BM_UnchangedSideBySide)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -334,15 +342,7 @@ void BM_PicturesSideBySide(benchmark::State& state)
     BitmapsFixture& f = Bitmaps();
     const std::string rebuilt = f.scratch.File("side-rebuilt.swf");
     const std::string written = f.scratch.File("side-written.swf");
-    double rebuildTotal = 0;
-    double stdioTotal = 0;
-    for (auto _ : state) {
-        const double r = TimeRebuild(*f.document, rebuilt);
-        stdioTotal += TimeStdioPictures(f, written);
-        rebuildTotal += r;
-        state.SetIterationTime(r);
-    }
-    state.counters["ratio"] = rebuildTotal / stdioTotal;
+    RebuildSideBySide(state, *f.document, rebuilt, [&] { return TimeStdioPictures(f, written); });
     // Both sides write the same number of bytes.
     std::error_code ec;
     state.counters["sameSize"] = fs::file_size(rebuilt, ec) == fs::file_size(written, ec) ? 1 : 0;
