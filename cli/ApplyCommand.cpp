@@ -251,17 +251,7 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
 std::unique_ptr<SwfDocument> DryRun(SwfDocument& document)
 {
     StreamPtr out(CreateMemoryWriter());
-    document.lastBitmapId = 0;
-    const int32_t headerSize = document.WriteHeader(out.get());
-    if (headerSize < 0) return nullptr;
-    uint64_t total = static_cast<uint32_t>(headerSize);
-    for (uint32_t p = static_cast<uint32_t>(headerSize); p < document.Size();) {
-        int32_t written = 0;
-        p += static_cast<uint32_t>(document.RewriteTag(out.get(), document.Data() + p, document.Size() - p, written));
-        total += static_cast<uint32_t>(written);
-    }
-    out->Seek(4);
-    PutU32LE(out.get(), static_cast<uint32_t>(total));
+    if (!document.RebuildInto(out.get())) return nullptr;
     auto* memory = static_cast<MemoryWriter*>(out.get());
     return std::make_unique<SwfDocument>(memory->Data(), static_cast<uint32_t>(memory->Size()));
 }

@@ -224,36 +224,42 @@ bool SwfDocument::Rebuild(const std::string& path)
         return false;
     }
     StreamPtr out(new MovieOutput(output.File(), data, size));
-    lastBitmapId = 0;
-
-    if (HasSignature(data, size, "CWS")) {
-        // A compressed movie has no tag records to walk and its length field counts the
-        // uncompressed movie: it is written back exactly as it was.
-        WriteBytes(out.get(), data, static_cast<int32_t>(size));
-    } else {
-        const int32_t headerSize = WriteHeader(out.get());
-        if (headerSize < 0) return false;
-        uint64_t total = static_cast<uint32_t>(headerSize);
-        uint32_t p = static_cast<uint32_t>(headerSize);
-        // Every byte after the header is walked as tag records, the End tag included.
-        while (p < size) {
-            int32_t written = 0;
-            const int32_t consumed = RewriteTag(out.get(), data + p, size - p, written);
-            p += static_cast<uint32_t>(consumed);
-            total += static_cast<uint32_t>(written);
-        }
-        if (total > UINT32_MAX) {
-            ReportError(ErrDataTooLarge);
-            return false;
-        }
-        out->Seek(kFileLengthOffset);
-        PutU32LE(out.get(), static_cast<uint32_t>(total));
-    }
+    const bool written = RebuildInto(out.get());
     out.reset();
+    if (!written) return false;
     if (!output.Commit()) {
         ReportUnwritable(path);
         return false;
     }
+    return true;
+}
+
+bool SwfDocument::RebuildInto(ByteStream* out)
+{
+    lastBitmapId = 0;
+    if (HasSignature(data, size, "CWS")) {
+        // A compressed movie has no tag records to walk and its length field counts the
+        // uncompressed movie: it is written back exactly as it was.
+        WriteBytes(out, data, static_cast<int32_t>(size));
+        return true;
+    }
+    const int32_t headerSize = WriteHeader(out);
+    if (headerSize < 0) return false;
+    uint64_t total = static_cast<uint32_t>(headerSize);
+    uint32_t p = static_cast<uint32_t>(headerSize);
+    // Every byte after the header is walked as tag records, the End tag included.
+    while (p < size) {
+        int32_t written = 0;
+        const int32_t consumed = RewriteTag(out, data + p, size - p, written);
+        p += static_cast<uint32_t>(consumed);
+        total += static_cast<uint32_t>(written);
+    }
+    if (total > UINT32_MAX) {
+        ReportError(ErrDataTooLarge);
+        return false;
+    }
+    out->Seek(kFileLengthOffset);
+    PutU32LE(out, static_cast<uint32_t>(total));
     return true;
 }
 

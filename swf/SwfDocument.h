@@ -140,6 +140,8 @@ public:
     // Writes the rewritten movie to path (through a temporary file renamed into place).
     // False, after the error report of ErrFileOpen and the path, when it cannot be written.
     bool Rebuild(const std::string& path);
+    // The same pass onto a stream, from position 0; false when nothing could be written.
+    bool RebuildInto(ByteStream* out);
     int32_t WriteHeader(ByteStream* out);
     int32_t RewriteTag(ByteStream* out, const uint8_t* record, uint32_t available, int32_t& written);
 
