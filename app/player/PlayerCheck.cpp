@@ -1,7 +1,8 @@
 // The player alone in a window: loads movies whose frames each fill the stage with one
 // colour, reads the screen's pixels and checks what the editor relies on: the start at the
 // first frame, the frame count, going to a frame, stop and play, a rewritten file under the
-// same path, a missing file, a compressed movie, and a movie that tries to script the page.
+// same path, a missing file, a compressed movie, a movie that tries to script the page, and
+// Japanese text in the device fonts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QString>
 #include <QThread>
 #include <QWebEngineView>
 
@@ -355,6 +357,83 @@ TEST_F(PlayerCheck, ThePageReadsItsOwnFilesAndNothingElse)
     EXPECT_EQ(PageFetch(view, QUrl::fromLocalFile(MoviePath("placeholder.swf")).toString()).toStdString(), "refused");
     EXPECT_EQ(PageFetch(view, "file:///etc/hostname").toStdString(), "refused");
     EXPECT_EQ(PageFetch(view, "http://127.0.0.1:9/").toStdString(), "refused");
+}
+
+// A white movie with a small marker square at the stage's centre (to see that it is shown)
+// and one device-font text field above it, black on white.
+constexpr int TextLeft = 10, TextTop = 40, TextWidth = 220, TextHeight = 40;
+
+sa::Bytes DeviceTextMovie(const std::string& fontName, const std::string& text)
+{
+    constexpr uint16_t Marker = 1, Font = 2, Field = 3;
+    const Rgb& c = Palette[2];
+    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
+    sa::PutBytes(records, sa::DefineShape(Marker, 20, 20,
+                                          sa::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                                        static_cast<uint8_t>(c.b))));
+    sa::PutBytes(records, sa::DefineDeviceFont(Font, fontName));
+    sa::PutBytes(records, sa::DefineEditText(Field, sa::PixelRect(0, 0, TextWidth, TextHeight), Font, 24 * sa::Twips,
+                                             0x000000FF, "", text));
+    sa::PutBytes(records, sa::PlaceObject2(1, Marker, Width / 2 - 10, Height / 2 - 10));
+    sa::PutBytes(records, sa::PlaceObject2(2, Field, TextLeft, TextTop));
+    sa::PutBytes(records, sa::ShowFrame());
+    sa::PutBytes(records, sa::End());
+    return sa::Movie(8, Width, Height, 12 << 8, 1, records);
+}
+
+// The text field's area as on screen.
+QImage TextArea()
+{
+    QPoint global = g->player->mapToGlobal(QPoint(TextLeft, TextTop));
+    return g->window->screen()->grabWindow(0, global.x(), global.y(), TextWidth, TextHeight).toImage();
+}
+
+// Pixels of the text field's area that are clearly dark (ink, not the white background).
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = image.pixel(x, y);
+            if (qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110) ++dark;
+        }
+    return dark;
+}
+
+// Shows the text movie and returns the dark pixels of the text's area once it has painted.
+int ShownInk(const char* file, const std::string& fontName, const std::string& text)
+{
+    Write(MoviePath(file), DeviceTextMovie(fontName, text));
+    Open(MoviePath(file));
+    if (FirstColour() != 2) return -1;
+    int ink = 0;
+    WaitFor([&ink] { return (ink = DarkPixels(TextArea())) > 0; }, 1500);
+    Pump(200);
+    QImage image = TextArea();
+    const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
+    if (!shots.isEmpty()) image.save(QDir(shots).filePath(QString::fromLatin1(file) + ".png"));
+    return DarkPixels(image);
+}
+
+TEST_F(PlayerCheck, DrawsJapaneseTextInTheDeviceFonts)
+{
+    // The same field holding only spaces leaves its area white: the ink below is the text's.
+    EXPECT_EQ(ShownInk("spaces.swf", "_sans", "     "), 0);
+    struct Case {
+        const char* file;
+        const char* font;
+    };
+    // The generic device fonts of Latin and of Japanese movies, and a font no machine has.
+    const Case cases[] = {
+        {"sans.swf", "_sans"},          {"serif.swf", "_serif"},          {"typewriter.swf", "_typewriter"},
+        {"gothic.swf", "_\u30b4\u30b7\u30c3\u30af"}, {"mono.swf", "_\u7b49\u5e45"}, {"mincho.swf", "_\u660e\u671d"},
+        {"unknown.swf", "NoSuchFontAnywhere"},
+    };
+    for (const Case& c : cases) {
+        Blank();
+        // "こんにちは": five kana, each some dozens of dark pixels at 24 pixels.
+        EXPECT_GT(ShownInk(c.file, c.font, "\u3053\u3093\u306b\u3061\u306f"), 150) << c.font;
+    }
 }
 
 }  // namespace

@@ -28,6 +28,23 @@ add_custom_command(
   COMMENT "Fetching @ruffle-rs/ruffle@${QUORVANT_RUFFLE_VERSION} with npm"
   VERBATIM)
 
+# Ruffle's own device font has Latin letters only: Japanese text in a device font would be
+# blank. The IPA Gothic fonts (proportional and fixed width) are copied beside the page, with
+# their licence, and the page hands them to Ruffle.
+set(QUORVANT_JAPANESE_FONT_DIR /usr/share/fonts/opentype/ipafont-gothic CACHE PATH
+    "The folder holding the IPA Gothic fonts ipagp.ttf and ipag.ttf (Debian package fonts-ipafont-gothic)")
+set(QUORVANT_JAPANESE_FONT_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright CACHE FILEPATH
+    "The IPA Gothic fonts' licence, copied beside them")
+set(_player_fonts ${QUORVANT_JAPANESE_FONT_DIR}/ipagp.ttf ${QUORVANT_JAPANESE_FONT_DIR}/ipag.ttf
+    ${QUORVANT_JAPANESE_FONT_LICENCE})
+foreach(_font_file IN LISTS _player_fonts)
+  if(NOT EXISTS ${_font_file})
+    message(FATAL_ERROR "${_font_file} is missing: the player shows Japanese text with the IPA Gothic fonts. "
+                        "Install the Debian package fonts-ipafont-gothic, or point QUORVANT_JAPANESE_FONT_DIR "
+                        "and QUORVANT_JAPANESE_FONT_LICENCE at a copy of its files.")
+  endif()
+endforeach()
+
 # The page and Ruffle beside the program: <program folder>/player/.
 set(QUORVANT_PROGRAM_DIR ${CMAKE_CURRENT_BINARY_DIR} CACHE INTERNAL "The program's folder in the build tree")
 set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player CACHE INTERNAL "The player page beside the program")
@@ -35,9 +52,10 @@ file(GLOB _player_page CONFIGURE_DEPENDS ${_player_dir}/page/*)
 add_custom_command(
   OUTPUT ${QUORVANT_PLAYER_OUT}/index.html
   COMMAND ${CMAKE_COMMAND} -DPAGE=${_player_dir}/page -DPACKAGE=${_ruffle_root}/package
-          -DOUT=${QUORVANT_PLAYER_OUT} -P ${_player_dir}/StagePlayerFiles.cmake
-  DEPENDS ${_player_page} ${_ruffle_root}/package/ruffle.js ${_player_dir}/StagePlayerFiles.cmake
-  COMMENT "Placing the player page and Ruffle beside the program"
+          -DPROPORTIONAL_FONT=${QUORVANT_JAPANESE_FONT_DIR}/ipagp.ttf -DFIXED_FONT=${QUORVANT_JAPANESE_FONT_DIR}/ipag.ttf
+          -DFONT_LICENCE=${QUORVANT_JAPANESE_FONT_LICENCE} -DOUT=${QUORVANT_PLAYER_OUT} -P ${_player_dir}/StagePlayerFiles.cmake
+  DEPENDS ${_player_page} ${_ruffle_root}/package/ruffle.js ${_player_fonts} ${_player_dir}/StagePlayerFiles.cmake
+  COMMENT "Placing the player page, Ruffle and the Japanese fonts beside the program"
   VERBATIM)
 add_custom_target(quorvant_player_files ALL DEPENDS ${QUORVANT_PLAYER_OUT}/index.html)
 add_dependencies(quorvant_player quorvant_player_files)

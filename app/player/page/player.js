@@ -29,6 +29,18 @@ window.RufflePlayer.config = {
     wmode: "opaque",
     logLevel: "error",
     maxExecutionDuration: 15,
+    // Ruffle's own device font has Latin letters only. The IPA Gothic fonts beside the page
+    // draw Japanese (and Latin) text set in a device font; there is no Mincho among them, so
+    // the Mincho face falls back to Gothic as well.
+    fontSources: ["fonts/ipagp.ttf", "fonts/ipag.ttf"],
+    defaultFonts: {
+        sans: ["IPAPGothic"],
+        serif: ["IPAPGothic"],
+        typewriter: ["IPAGothic"],
+        japaneseGothic: ["IPAPGothic"],
+        japaneseGothicMono: ["IPAGothic"],
+        japaneseMincho: ["IPAPGothic"],
+    },
 };
 
 (function () {
