@@ -1,4 +1,4 @@
-// Opening a movie for the read-only sub-commands (list, preview): the editor's size limit,
+// Opening a movie for the sub-commands (list, preview, apply): the editor's size limit,
 // the document's own messages, and the judgement whether the file is a movie at all.
 #pragma once
 
