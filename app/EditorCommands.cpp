@@ -50,6 +50,7 @@ void EditorWindow::OpenMovieFile(const std::string& path)
     // The pictures chosen for the previous movie belong to none of this one's bitmaps.
     pendingImageCount = 0;
     pendingImagePath.clear();
+    ForgetUnusedPendingPictures();
     update();
 }
 
@@ -66,6 +67,7 @@ void EditorWindow::LoadMovie(const std::string& path)
         return;
     }
     document.reset();
+    imagePreview_ = {};
     document = std::make_unique<SwfDocument>(path);
 
     player_->Movie(placeholderMovie);
@@ -135,6 +137,7 @@ void EditorWindow::ApplyReplacements()
     pendingImageCount = 0;
     LoadMovie(workingFile);
     pendingImagePath.clear();
+    ForgetUnusedPendingPictures();
     update();
 }
 

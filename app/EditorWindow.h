@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -184,6 +185,30 @@ private:
     void OpenMovieFile(const std::string& path);
     // A slider's range after a load: 0 .. count - 1, or 0 .. 0 for an empty list; position 0.
     static void ResetSlider(QSlider* slider, int32_t count);
+    // The pending pane's content for a picture file: the picture decoded once and scaled
+    // into a white area of the pane's size. Kept until the picture is chosen again or the
+    // pending pictures are forgotten, so that a paint only copies it.
+    const QImage& PendingPicture(const std::string& path, int32_t limit, bool reload);
+    // Forgets the kept pictures no pending record shows any more.
+    void ForgetUnusedPendingPictures();
+
+    struct KeptPicture {
+        int32_t limit = 0;
+        QImage area;
+    };
+    std::map<std::string, KeptPicture> pendingPictures_;
+    // The image pane's content for the selected bitmap, made again only when the bitmap,
+    // its preview or the pane changes.
+    struct KeptPreview {
+        const SwfDocument* movie = nullptr;
+        int32_t index = -1;
+        int32_t limit = 0;
+        PreviewHandle preview = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        QImage area;
+    };
+    KeptPreview imagePreview_;
 
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<MoviePlayer> player_;

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "app/DibImage.h"
@@ -88,13 +89,20 @@ void EditorWindow::ShowTextInfo(int32_t index)
 void EditorWindow::DrawImagePreview(SwfDocument* movie, int32_t index, int32_t limit)
 {
     if (!movie || index < 0 || index >= movie->images.Count()) return;
-    QImage area = imagePane_->WhiteArea();
     const ImageEntry* entry = movie->images.At(index);
-    const QRect target = PlaceWidthCapped(entry->width, entry->height, limit, area.width(), area.height());
-    if (!target.isNull() && entry->preview != 0) {
-        DrawStretched(area, target, ImageOfHandle(entry->preview), entry->width, entry->height);
+    KeptPreview& kept = imagePreview_;
+    const bool same = kept.movie == movie && kept.index == index && kept.limit == limit &&
+                      kept.preview == entry->preview && kept.width == entry->width && kept.height == entry->height &&
+                      kept.area.size() == imagePane_->AreaSize();
+    if (!same) {
+        QImage area = imagePane_->WhiteArea();
+        const QRect target = PlaceWidthCapped(entry->width, entry->height, limit, area.width(), area.height());
+        if (!target.isNull() && entry->preview != 0) {
+            DrawStretched(area, target, ImageOfHandle(entry->preview), entry->width, entry->height);
+        }
+        kept = {movie, index, limit, entry->preview, entry->width, entry->height, area};
     }
-    imagePane_->Show(area);
+    imagePane_->Show(kept.area);
 }
 
 void EditorWindow::ClearImagePreview()
@@ -102,12 +110,15 @@ void EditorWindow::ClearImagePreview()
     imagePane_->Show(imagePane_->WhiteArea());
 }
 
-void EditorWindow::DrawPendingPreview(const std::string& path, int32_t limit)
+const QImage& EditorWindow::PendingPicture(const std::string& path, int32_t limit, bool reload)
 {
-    if (path.empty()) return;
+    auto found = pendingPictures_.find(path);
+    if (!reload && found != pendingPictures_.end() && found->second.limit == limit &&
+        found->second.area.size() == pendingPane_->AreaSize())
+        return found->second.area;
+
     QImage area = pendingPane_->WhiteArea();
     ImageLibrary& library = CurrentImageLibrary();
-    // The picture is read from its file at every paint and released at once.
     const PreviewHandle handle = library.LoadPictureForDisplay(path);
     if (handle != 0) {
         BitmapInfoHeader header;
@@ -121,7 +132,25 @@ void EditorWindow::DrawPendingPreview(const std::string& path, int32_t limit)
         }
         library.ReleaseDib(handle);
     }
-    pendingPane_->Show(area);
+    KeptPicture& kept = pendingPictures_[path];
+    kept = {limit, area};
+    return kept.area;
+}
+
+void EditorWindow::ForgetUnusedPendingPictures()
+{
+    for (auto it = pendingPictures_.begin(); it != pendingPictures_.end();) {
+        bool used = it->first == pendingImagePath;
+        for (uint32_t i = 0; i < pendingImageCount && !used; ++i) used = pendingImages[i].path == it->first;
+        it = used ? std::next(it) : pendingPictures_.erase(it);
+    }
+}
+
+void EditorWindow::DrawPendingPreview(const std::string& path, int32_t limit)
+{
+    if (path.empty()) return;
+    // The picture was decoded when it was chosen; a paint only copies what was kept.
+    pendingPane_->Show(PendingPicture(path, limit, false));
 }
 
 void EditorWindow::ClearPendingPreview()

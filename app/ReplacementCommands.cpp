@@ -51,19 +51,28 @@ void EditorWindow::ReplaceImage(const std::string& path)
     const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
     if (!entry) return;
     const uint16_t id = entry->id;
-    // A refused picture (reported by the registration) is still shown and recorded.
-    document->RegisterImage(id, path);
-
-    pendingImagePath = path;
-    update();
-
     const int32_t i = FindPendingImage(id);
+    if (!document->RegisterImage(id, path)) {
+        // The registration said why. The pane goes back to what stays registered for this
+        // bitmap (its earlier picture, or nothing), so a refused picture is never taken for
+        // a registered one.
+        pendingImagePath = i == -1 ? std::string() : pendingImages[static_cast<size_t>(i)].path;
+        ForgetUnusedPendingPictures();
+        update();
+        return;
+    }
+
+    // The picture is decoded for the pending pane now, once; paints copy what was kept.
+    PendingPicture(path, kPendingPreviewHeightLimit, true);
+    pendingImagePath = path;
     if (i != -1) {
         pendingImages[static_cast<size_t>(i)] = {id, path};
     } else if (pendingImageCount < pendingImages.size()) {
         pendingImages[pendingImageCount++] = {id, path};
     }
     // Beyond 32 bitmaps the table keeps its first 32; the registration above stands all the same.
+    ForgetUnusedPendingPictures();
+    update();
 }
 
 void EditorWindow::ReplaceSound(const std::string& path)

@@ -147,16 +147,50 @@ TEST_F(PaneTest, TheSelectedBitmapIsDrawnAtItsPlaceOnWhite)
     EXPECT_EQ(RedBounds(ImagePane()), QRect(0, 157, 240, 5));  // 240 * (20 / 960) = 5 rows at (320 - 5) / 2
 }
 
-TEST_F(PaneTest, TheChosenPictureIsDrawnInThePendingPaneAndReadAtEveryPaint)
+// Counts the picture files loaded for display; everything goes on to the library in use.
+class CountingLibrary : public ImageLibrary {
+public:
+    explicit CountingLibrary(ImageLibrary& inner) : inner_(inner) {}
+    PreviewHandle LoadImageFile(const std::string& path) override { return inner_.LoadImageFile(path); }
+    PreviewHandle LoadPictureForDisplay(const std::string& path) override
+    {
+        ++loads;
+        return inner_.LoadPictureForDisplay(path);
+    }
+    PreviewHandle DecodeJpeg(const uint8_t* data, uint32_t length) override { return inner_.DecodeJpeg(data, length); }
+    PreviewHandle CreateDib(const uint8_t* info, const uint8_t* rows) override { return inner_.CreateDib(info, rows); }
+    DibAccess DescribeDib(PreviewHandle handle) override { return inner_.DescribeDib(handle); }
+    bool ReadDibHeader(PreviewHandle handle, BitmapInfoHeader& header) override
+    {
+        return inner_.ReadDibHeader(handle, header);
+    }
+    bool ScaleDib(PreviewHandle handle, int32_t w, int32_t h) override { return inner_.ScaleDib(handle, w, h); }
+    bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) override
+    {
+        return inner_.WriteJpegFile(path, handle, quality, options);
+    }
+    void ReleaseDib(PreviewHandle handle) override { inner_.ReleaseDib(handle); }
+
+    int loads = 0;
+
+private:
+    ImageLibrary& inner_;
+};
+
+TEST_F(PaneTest, TheChosenPictureIsDecodedOnceAndDrawnInThePendingPane)
 {
     MovieAssets assets;
-    assets.bitmaps = {{1, 100, 50}};
+    assets.bitmaps = {{1, 100, 50}, {2, 100, 50}};
     OpenMovie(BuildMovie(assets));
+    CountingLibrary counting(CurrentImageLibrary());
+    ImageLibrary* previous = SetCurrentImageLibrary(&counting);
+
     const uint8_t red[3] = {230, 10, 10};
     const uint8_t blue[3] = {10, 10, 230};
     const std::string wide = Write("wide.jpg", SplitJpeg(640, 480, red, blue));
     window_->ReplaceImage(wide);
-    window_->OnPaint();
+    EXPECT_EQ(counting.loads, 1);
+    for (int i = 0; i < 5; ++i) window_->OnPaint();
     QImage pane = PendingPane();
     // 426 x 320 at (-93, 0): the halves meet at -93 + 213 = 120, and the picture covers the pane.
     EXPECT_TRUE(IsRed(pane.pixel(0, 0)));
@@ -164,16 +198,40 @@ TEST_F(PaneTest, TheChosenPictureIsDrawnInThePendingPaneAndReadAtEveryPaint)
     EXPECT_TRUE(IsBlue(pane.pixel(124, 160)));
     EXPECT_TRUE(IsBlue(pane.pixel(239, 319)));
 
+    window_->Slider(ControlId::ImageSlider)->setValue(1);
     const std::string small = Write("small.jpg", SolidJpeg(200, 100, 230, 10, 10));
     window_->ReplaceImage(small);
     window_->OnPaint();
     EXPECT_EQ(RedBounds(PendingPane()), QRect(20, 110, 200, 100));
 
-    // A picture file deleted after it was chosen leaves the pane white.
+    // Going back and forth between the two bitmaps paints what was kept: no file is read,
+    // so a picture file deleted after it was chosen still shows as it was chosen.
+    fs::remove(wide);
     fs::remove(small);
+    for (int value : {0, 1, 0}) {
+        window_->Slider(ControlId::ImageSlider)->triggerAction(value ? QAbstractSlider::SliderSingleStepAdd
+                                                                     : QAbstractSlider::SliderSingleStepSub);
+        window_->OnPaint();
+    }
+    EXPECT_TRUE(IsBlue(PendingPane().pixel(239, 319)));
+    EXPECT_EQ(counting.loads, 2);
+    SetCurrentImageLibrary(previous);
+}
+
+TEST_F(PaneTest, ChoosingTheSamePathAgainShowsTheFileAsItIsThen)
+{
+    MovieAssets assets;
+    assets.bitmaps = {{1, 100, 50}};
+    OpenMovie(BuildMovie(assets));
+    const std::string path = OtherFile("again.jpg");
+    testsupport::WriteFileBytes(path, SolidJpeg(200, 100, 230, 10, 10));
+    window_->ReplaceImage(path);
     window_->OnPaint();
-    EXPECT_FALSE(RedBounds(PendingPane()).isValid());
-    EXPECT_TRUE(IsWhite(PendingPane().pixel(120, 160)));
+    EXPECT_TRUE(IsRed(PendingPane().pixel(120, 160)));
+    testsupport::WriteFileBytes(path, SolidJpeg(200, 100, 10, 10, 230));
+    window_->ReplaceImage(path);
+    window_->OnPaint();
+    EXPECT_TRUE(IsBlue(PendingPane().pixel(120, 160)));
 }
 
 TEST_F(PaneTest, ApplyAndAnEmptyListLeaveThePanesWhite)

@@ -2,11 +2,13 @@
 #include <QSlider>
 
 #include "AppTestSupport.h"
+#include "app/PreviewPane.h"
 #include "swf/RewriteFixtures.h"
 
 namespace {
 
 using namespace apptest;
+using rewritefixtures::PngHead;
 using testsupport::SwfBuilder;
 
 const std::string kMovieCheck = "先にFlashファイルを選択して下さい。";
@@ -56,17 +58,44 @@ TEST_F(ReplacementTest, ASecondPictureForTheSameBitmapReplacesItsRecord)
     EXPECT_EQ(D().imageReplacements.Count(), 2);
 }
 
-TEST_F(ReplacementTest, ARefusedPictureIsStillShownAndRecorded)
+TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered)
 {
-    OpenMovie(BuildMovie(RichAssets()));
-    // A progressive JPEG frame: the registration refuses it and says so.
-    const std::string progressive = Write("progressive.jpg", testsupport::JpegFrameHeaderOnly(16, 16, true));
-    W().ReplaceImage(progressive);
-    EXPECT_FALSE(Texts().empty());
-    EXPECT_EQ(D().imageReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImagePath, progressive);
-    ASSERT_EQ(W().pendingImageCount, 1u);
-    EXPECT_EQ(W().pendingImages[0].path, progressive);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    // A progressive JPEG frame, and a grey PNG (colour type 0): the registration refuses both.
+    const Case refused[] = {
+        {"progressive.jpg", testsupport::JpegFrameHeaderOnly(16, 16, true)},
+        {"grey.png", PngHead(16, 16, 8, 0)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        OpenMovie(BuildMovie(RichAssets()));
+        const std::string picture = Write(c.name, c.bytes);
+        ClearMessages();
+        W().ReplaceImage(picture);
+        EXPECT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(D().imageReplacements.Count(), 0);
+        EXPECT_TRUE(W().pendingImagePath.empty());
+        EXPECT_EQ(W().pendingImageCount, 0u);
+        W().OnPaint();
+        const QImage pane = W().Pane(ControlId::PendingPane)->Content();
+        EXPECT_EQ(pane, W().Pane(ControlId::PendingPane)->WhiteArea());
+
+        // After an accepted picture, a refused one for the same bitmap leaves the accepted
+        // one registered, recorded and shown.
+        const std::string accepted = Write("accepted.jpg", SolidJpeg(8, 8, 0, 0, 255));
+        W().ReplaceImage(accepted);
+        ASSERT_EQ(D().imageReplacements.Count(), 1);
+        const std::string registered = D().imageReplacements.At(0)->path;
+        W().ReplaceImage(picture);
+        ASSERT_EQ(D().imageReplacements.Count(), 1);
+        EXPECT_EQ(D().imageReplacements.At(0)->path, registered);
+        EXPECT_EQ(W().pendingImagePath, registered);
+        ASSERT_EQ(W().pendingImageCount, 1u);
+        EXPECT_EQ(W().pendingImages[0].path, registered);
+    }
 }
 
 TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeepsItsFirst32)
