@@ -47,6 +47,8 @@ void EditorWindow::OpenMovieFile(const std::string& path)
         return;
     }
     LoadMovie(workingFile);
+    // What was opened is what a later edit is compared with.
+    ReadFileInto(workingFile, cleanMovie_);
     // The pictures chosen for the previous movie belong to none of this one's bitmaps.
     pendingImageCount = 0;
     pendingImagePath.clear();
@@ -118,11 +120,15 @@ void EditorWindow::SaveMovie()
     if (!dialogs_->AskSaveFileName(path, "swf", kSaveFilter)) return;
     if (SameFile(path, workingFile)) return;  // already there; deleting it would lose the movie
     // The working file goes only once its copy is complete at the chosen name.
+    std::vector<uint8_t> saved;
+    ReadFileInto(workingFile, saved);
     if (!ReplaceFileSafely(workingFile, path)) {
         ShowPlainMessage(SaveFailedMessage(path));
         return;
     }
     DeleteFileIfExists(workingFile);
+    cleanMovie_ = std::move(saved);
+    ++saves_;
 }
 
 void EditorWindow::ApplyReplacements()
@@ -171,4 +177,45 @@ void EditorWindow::OnDropFiles(const std::vector<std::string>& paths)
     } else if (extension == "mp3") {
         ReplaceSound(path);
     }
+}
+
+bool EditorWindow::WorkingFileChanged() const
+{
+    return document && FileExists(workingFile) && !FileHoldsBytes(workingFile, cleanMovie_);
+}
+
+bool EditorWindow::HasUnappliedReplacements() const
+{
+    return document && (document->imageReplacements.Count() > 0 || document->soundReplacements.Count() > 0 ||
+                        document->urlReplacements.Count() > 0 || document->textReplacements.Count() > 0);
+}
+
+bool EditorWindow::HasUnsavedWork() const
+{
+    return WorkingFileChanged() || HasUnappliedReplacements();
+}
+
+bool EditorWindow::ConfirmLeave()
+{
+    const bool changed = WorkingFileChanged();
+    const bool unapplied = HasUnappliedReplacements();
+    if (!changed && !unapplied) return true;
+    // Save writes the working file; without one (it was saved already) there is nothing to save.
+    const bool canSave = FileExists(workingFile);
+    std::string question;
+    if (changed) question += std::string(kUnsavedMovieText) + "\n";
+    if (unapplied) question += std::string(kUnappliedText) + "\n";
+    question += canSave ? kAskSaveText : kAskDiscardText;
+    switch (dialogs_->AskLeave(question, canSave)) {
+    case LeaveAnswer::Save: {
+        const uint32_t before = saves_;
+        SaveMovie();
+        return saves_ != before;
+    }
+    case LeaveAnswer::Discard:
+        return true;
+    case LeaveAnswer::Cancel:
+        break;
+    }
+    return false;
 }

@@ -1,6 +1,10 @@
 #include "app/EditorDialogs.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "app/AboutDialog.h"
+#include "app/AppResources.h"
 #include "app/FileDialogs.h"
 #include "app/TextInputDialog.h"
 #include "app/help/HelpViewer.h"
@@ -44,4 +48,21 @@ void QtEditorDialogs::ShowAbout()
 void QtEditorDialogs::ShowHelp(const std::string& chmPath, const std::string& topic)
 {
     ShowHelpTopic(owner_, chmPath, topic);
+}
+
+LeaveAnswer QtEditorDialogs::AskLeave(const std::string& question, bool canSave)
+{
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), QString::fromStdString(question), QMessageBox::NoButton,
+                    owner_);
+    box.setObjectName(QString::fromLatin1(kLeaveQuestionName));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* save = canSave ? box.addButton(QString::fromUtf8(kLeaveSaveText), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* discard = box.addButton(QString::fromUtf8(kLeaveDiscardText), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(kLeaveCancelText), QMessageBox::RejectRole);
+    box.setDefaultButton(save ? save : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (save && box.clickedButton() == save) return LeaveAnswer::Save;
+    if (box.clickedButton() == discard) return LeaveAnswer::Discard;
+    return LeaveAnswer::Cancel;
 }

@@ -9,6 +9,14 @@
 
 class QWidget;
 
+// What the user wants done with unsaved work when the window is about to close.
+enum class LeaveAnswer { Save, Discard, Cancel };
+// The question box of that moment: its object name, and its buttons.
+inline constexpr const char* kLeaveQuestionName = "LeaveQuestion";
+inline constexpr const char* kLeaveSaveText = "保存する";
+inline constexpr const char* kLeaveDiscardText = "保存しない";
+inline constexpr const char* kLeaveCancelText = "キャンセル";
+
 class EditorDialogs {
 public:
     virtual ~EditorDialogs() = default;
@@ -25,6 +33,8 @@ public:
     virtual void ShowAbout() = 0;
     // Shows the topic of the compiled help file.
     virtual void ShowHelp(const std::string& chmPath, const std::string& topic) = 0;
+    // The question before closing with unsaved work; without `canSave` there is no save button.
+    virtual LeaveAnswer AskLeave(const std::string& question, bool canSave) = 0;
 };
 
 // The real dialogs, modal over their owner.
@@ -37,6 +47,7 @@ public:
     bool AskQr(QrValues& values) override;
     void ShowAbout() override;
     void ShowHelp(const std::string& chmPath, const std::string& topic) override;
+    LeaveAnswer AskLeave(const std::string& question, bool canSave) override;
 
 private:
     QWidget* owner_;

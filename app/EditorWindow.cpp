@@ -1,6 +1,7 @@
 #include "app/EditorWindow.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -284,6 +285,16 @@ void EditorWindow::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box and the exit button alike: unsaved work is not thrown away unasked.
+    if (!ConfirmLeave()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -96,6 +96,11 @@ std::string MovieTooLargeMessage();
 // An open whose copy into the working file failed, and a save that did not reach its file.
 std::string CopyFailedMessage(const std::string& path);
 std::string SaveFailedMessage(const std::string& path);
+// The question before closing with unsaved work: its parts.
+inline constexpr const char* kUnsavedMovieText = "編集したムービーが保存されていません。";
+inline constexpr const char* kUnappliedText = "指定反映していない置き換えがあります。保存するムービーには入りません。";
+inline constexpr const char* kAskSaveText = "終了する前に保存しますか？";
+inline constexpr const char* kAskDiscardText = "終了すると失われます。保存せずに終了しますか？";
 inline constexpr const char* kQrFailedMessage = "QRコード画像を作成できませんでした。";
 
 // A picture chosen for a bitmap since the last apply.
@@ -129,6 +134,15 @@ public:
     void StopMovie();
     void PlayMovie();
     void OnDropFiles(const std::vector<std::string>& paths);
+
+    // True when closing now would lose work: the working file differs from the movie last
+    // opened or saved, or replacements are registered and not applied.
+    bool HasUnsavedWork() const;
+    bool WorkingFileChanged() const;
+    bool HasUnappliedReplacements() const;
+    // Asks what to do with unsaved work (nothing is asked without any); true when the window
+    // may close: the work was saved or the user gave it up.
+    bool ConfirmLeave();
 
     // ---- the replacement commands ----
     void DispatchReplacementCommand(int32_t id);
@@ -172,6 +186,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -209,6 +224,12 @@ private:
         QImage area;
     };
     KeptPreview imagePreview_;
+
+    // The bytes of the movie last opened or saved: the working file holds no unsaved edits
+    // while it holds these.
+    std::vector<uint8_t> cleanMovie_;
+    // Counts the saves that reached their file.
+    uint32_t saves_ = 0;
 
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<MoviePlayer> player_;

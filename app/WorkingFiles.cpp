@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -60,6 +61,39 @@ bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
+}
+
+bool ReadFileInto(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (!IsRegularFile(path)) return false;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    uint8_t block[1 << 16];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + n);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+bool FileHoldsBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(path), ec) || fs::file_size(fs::path(path), ec) != bytes.size() || ec) return false;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    uint8_t block[1 << 16];
+    size_t offset = 0;
+    size_t n;
+    bool same = true;
+    while (same && (n = std::fread(block, 1, sizeof block, in)) > 0) {
+        same = offset + n <= bytes.size() && std::memcmp(block, bytes.data() + offset, n) == 0;
+        offset += n;
+    }
+    same = same && !std::ferror(in) && offset == bytes.size();
+    std::fclose(in);
+    return same;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The file operations of the editor's working-file workflow.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The folder for temporary files, with its trailing separator: $TMPDIR, else /tmp/.
 std::string TemporaryFolder();
@@ -18,6 +20,10 @@ bool CopyFileOver(const std::string& from, const std::string& to);
 void DeleteFileIfExists(const std::string& path);
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
+// The whole file's bytes; false when it cannot be read.
+bool ReadFileInto(const std::string& path, std::vector<uint8_t>& bytes);
+// True when the file exists and holds exactly these bytes.
+bool FileHoldsBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes a copy of `from` to a temporary file beside `to` and renames it into place, so that
 // `to` is either the complete copy or left as it was. False when that did not succeed.
 bool ReplaceFileSafely(const std::string& from, const std::string& to);

@@ -67,6 +67,15 @@ void ScriptedDialogs::ShowHelp(const std::string& chmPath, const std::string& to
     helpShown.emplace_back(chmPath, topic);
 }
 
+LeaveAnswer ScriptedDialogs::AskLeave(const std::string& question, bool canSave)
+{
+    leaveCalls.push_back({question, canSave});
+    if (leaveAnswers.empty()) return LeaveAnswer::Cancel;
+    const LeaveAnswer answer = leaveAnswers.front();
+    leaveAnswers.pop_front();
+    return answer;
+}
+
 WindowFixture::WindowFixture()
 {
     startFolder_ = (root_.Path() / "start").string();

@@ -35,12 +35,14 @@ public:
     bool AskQr(QrValues& values) override;
     void ShowAbout() override { ++aboutShown; }
     void ShowHelp(const std::string& chmPath, const std::string& topic) override;
+    LeaveAnswer AskLeave(const std::string& question, bool canSave) override;
 
     // Answers: a path confirms, nullopt cancels.
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::string>> textAnswers;  // movie bytes
     std::deque<std::optional<QrValues>> qrAnswers;        // imageSize 0 keeps the preset
+    std::deque<LeaveAnswer> leaveAnswers;                 // none left: cancel
 
     // What was asked.
     std::vector<FileCall> openCalls;
@@ -49,6 +51,11 @@ public:
     std::vector<int32_t> qrPresets;
     int aboutShown = 0;
     std::vector<std::pair<std::string, std::string>> helpShown;
+    struct LeaveCall {
+        std::string question;
+        bool canSave;
+    };
+    std::vector<LeaveCall> leaveCalls;
 };
 
 // Records every call as a line: "Movie PATH", "Play", "Stop", "TotalFrames", "GotoFrame N".

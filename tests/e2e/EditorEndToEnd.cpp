@@ -19,11 +19,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -225,7 +227,13 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || busy_) return;
         busy_ = true;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (answer_ && modal->objectName() == QLatin1String(kLeaveQuestionName)) {
+            auto answer = std::move(answer_);
+            answer_ = nullptr;
+            answered_ = true;
+            Pump(150);
+            answer(modal);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Check(false, QStringLiteral("no message expected, but: %1").arg(box->text()));
             box->accept();
         } else if (answer_) {
@@ -308,6 +316,36 @@ std::function<void(QWidget*)> AnswerQr(const QString& text, int margin, int* pre
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->text() == QLatin1String("OK")) ok = b;
         QTest::mouseClick(ok, Qt::LeftButton);
+    };
+}
+
+// Presses the button of the leave question that carries the text; `then` is the answer of
+// the dialog that follows it, if any.
+std::function<void(QWidget*)> AnswerLeave(const char* button, const QString& then = {},
+                                          std::function<void(QWidget*)> next = nullptr)
+{
+    return [button, then, next](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        Check(box != nullptr, QStringLiteral("the leave question is a question box"));
+        if (!box) return;
+        Check(box->text().contains(QString::fromUtf8(kUnsavedMovieText)),
+              QStringLiteral("the leave question names the unsaved movie: %1").arg(box->text()));
+        QPushButton* chosen = nullptr;
+        QStringList labels;
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            labels << b->text();
+            if (b->text() == QString::fromUtf8(button)) chosen = b;
+        }
+        Check(labels.contains(QString::fromUtf8(kLeaveSaveText)) && labels.contains(QString::fromUtf8(kLeaveDiscardText)) &&
+                  labels.contains(QString::fromUtf8(kLeaveCancelText)),
+              QStringLiteral("the leave question offers save, discard and cancel: %1").arg(labels.join(", ")));
+        Check(chosen != nullptr, QStringLiteral("the leave question has %1").arg(QString::fromUtf8(button)));
+        if (!chosen) {
+            box->reject();
+            return;
+        }
+        if (next) g_answers->Expect(then, std::move(next));
+        QTest::mouseClick(chosen, Qt::LeftButton);
     };
 }
 
@@ -470,10 +508,30 @@ void Session()
         help->close();
     }
 
-    // Save, then leave by the exit button.
+    // Save; with nothing unsaved the exit would be immediate.
     ClickAnswering(CmdSave, "save the movie", ChooseFile(saved));
     Check(QFileInfo::exists(saved), "the movie was saved");
+    Check(!Window()->HasUnsavedWork(), "nothing is unsaved after the save");
+
+    // One more edit, applied: the exit button asks first. Cancel keeps the window and the edit.
+    ClickAnswering(CmdUrl, "a URL after the save", TypeText(QStringLiteral("https://example.org/after-save")));
+    Click(CmdApply);
+    Check(PlayerSettled(), "the player shows the movie edited after the save");
+    g_answers->Expect("the leave question", AnswerLeave(kLeaveCancelText));
     Click(CmdExit);
+    Check(WaitUntil([] { return g_answers->Answered(); }, 3000), "the exit button asks about the unsaved edit");
+    Pump(300);
+    Check(Window() && Window()->isVisible(), "cancel keeps the window open");
+    Check(Window() && Window()->HasUnsavedWork(), "the edit is still unsaved");
+
+    // Leave again, by the close box this time, and save from the question: the save dialog
+    // follows, and the window closes once the movie is written.
+    const QString last = QDir(g_work).filePath("edited-at-exit.swf");
+    g_answers->Expect("the leave question", AnswerLeave(kLeaveSaveText, "save at exit", ChooseFile(last)));
+    QWindow* frame = Window()->windowHandle();
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    Check(WaitUntil([&last] { return QFileInfo::exists(last) && !(Window() && Window()->isVisible()); }, 8000),
+          "save in the leave question saved the movie and closed the window");
 }
 
 void StartSession()

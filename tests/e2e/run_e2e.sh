@@ -39,6 +39,15 @@ else
   fail "the saved movie $saved is missing"
 fi
 
+at_exit="$work/edited-at-exit.swf"
+if [ -s "$at_exit" ]; then
+  "$cli" list "$at_exit" > "$artefacts/edited-at-exit-list.txt" 2>&1 || fail "quorvant-cli list of the movie saved at exit"
+  grep -q -- "https://example.org/after-save" "$artefacts/edited-at-exit-list.txt" \
+    && ok "the movie saved from the leave question holds the last edit" || fail "the movie saved at exit lacks the last edit"
+else
+  fail "the movie saved from the leave question $at_exit is missing"
+fi
+
 if command -v ZXingReader >/dev/null 2>&1 && [ -s "$artefacts/qr-region.png" ]; then
   if ZXingReader "$artefacts/qr-region.png" > "$artefacts/qr-decoded.txt" 2>&1 && grep -q "Quorvant e2e" "$artefacts/qr-decoded.txt"; then
     ok "the QR picture in the player decodes to its text"
