@@ -17,6 +17,9 @@ inline constexpr size_t kMaxTextBytes = 255;
 inline constexpr size_t kMaxFormatNameBytes = 19;
 inline constexpr size_t kMaxPathBytes = 259;
 inline constexpr int32_t kDocumentListCapacity = 256;
+// The previews of one movie together hold at most this many bytes; once a preview does not
+// fit, the bitmaps after it are listed without one.
+inline constexpr uint64_t kMaxPreviewBytesPerMovie = uint64_t{256} << 20;
 
 enum ImageKind : uint8_t {
     ImageKindDefineBits = 1,
@@ -172,6 +175,9 @@ public:
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;
     bool embeddedTextWarned = false;
+    // Bytes held by the previews made so far, and whether one was refused for lack of room.
+    uint64_t previewBytes = 0;
+    bool previewsExhausted = false;
 };
 
 // ---- the tag analysis (run by the constructors) ----

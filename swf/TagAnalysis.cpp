@@ -110,20 +110,76 @@ bool PreviewFits(const ImageEntry& entry)
            kMaxPreviewPixels;
 }
 
-// The decoded preview of the document's jpegWork, unless the picture is too large to show.
-PreviewHandle PreviewOfJpegWork(const SwfDocument& document, const ImageEntry& entry)
+// Bytes a DIB of that size holds: header, colour table and rows.
+uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
 {
-    if (!PreviewFits(entry)) return 0;
-    return DecodeJpegPreview(document.jpegWork.data(), static_cast<uint32_t>(document.jpegWork.size()));
+    const uint64_t table = bits == 8 ? 256 : 1;
+    return sizeof(BitmapInfoHeader) + table * sizeof(RgbQuad) +
+           uint64_t{DibStride(static_cast<int32_t>(width), bits)} * height;
 }
 
-// Inflates the zlib data in body[offset .. length) into a buffer of `capacity` bytes.
-void Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer& out)
+// Whether the movie's preview budget still has room for `bytes` more.
+bool BudgetHolds(const SwfDocument& document, uint64_t bytes)
 {
-    out.Allocate(capacity);
+    return !document.previewsExhausted && document.previewBytes + bytes <= kMaxPreviewBytesPerMovie;
+}
+
+// Counts a preview just made against the movie's budget. One that does not fit is released
+// and ends the previews of this movie.
+PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
+{
+    if (preview == 0) return 0;
+    ImageLibrary& library = CurrentImageLibrary();
+    BitmapInfoHeader header;
+    uint64_t bytes = 0;
+    if (library.ReadDibHeader(preview, header) && header.width > 0) {
+        const uint32_t rows = static_cast<uint32_t>(header.height < 0 ? -int64_t{header.height} : header.height);
+        bytes = DibBytes(static_cast<uint32_t>(header.width), rows, header.bitCount);
+    }
+    if (!BudgetHolds(document, bytes)) {
+        library.ReleaseDib(preview);
+        document.previewsExhausted = true;
+        return 0;
+    }
+    document.previewBytes += bytes;
+    return preview;
+}
+
+// Whether a preview of the entry's size, `bits` a pixel, may still be made.
+bool PreviewAllowed(SwfDocument& document, const ImageEntry& entry, int bits)
+{
+    if (!PreviewFits(entry)) return false;
+    if (BudgetHolds(document, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
+        return true;
+    document.previewsExhausted = true;
+    return false;
+}
+
+// The decoded preview of the document's jpegWork, unless the picture is too large to show.
+PreviewHandle PreviewOfJpegWork(SwfDocument& document, const ImageEntry& entry)
+{
+    if (!PreviewAllowed(document, entry, 24)) return 0;
+    return Charge(document,
+                  DecodeJpegPreview(document.jpegWork.data(), static_cast<uint32_t>(document.jpegWork.size())));
+}
+
+// The most bytes `compressed` bytes of zlib data can inflate to: a deflate length/distance
+// pair of 258 bytes takes at least two bits.
+uint64_t MostInflated(uint32_t compressed)
+{
+    return uint64_t{compressed} * 1032 + 1032;
+}
+
+// Inflates the zlib data in body[offset .. length) into a buffer of `capacity` bytes, or of
+// as many as that data can hold when that is fewer. True when the buffer was filled whole.
+bool Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer& out)
+{
     const uint32_t start = std::min(offset, body.length);
-    StreamPtr reader(OpenMemoryReader(body.bytes + start, static_cast<int32_t>(body.length - start)));
+    const uint32_t compressed = body.length - start;
+    out.Allocate(static_cast<uint32_t>(std::min<uint64_t>(capacity, MostInflated(compressed))));
+    StreamPtr reader(OpenMemoryReader(body.bytes + start, static_cast<int32_t>(compressed)));
     InflateStream(reader.get(), out);
+    return out.Capacity() == capacity && out.Position() == capacity;
 }
 
 // ---- bitmaps ----
@@ -192,8 +248,8 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
             break;
         }
     }
-    if (!PreviewFits(entry)) return;
     entry.preview = PreviewOfJpegWork(document, entry);
+    if (entry.preview == 0) return;
 
     // The alpha plane follows the declared JPEG length, whether or not a marker pair was dropped.
     const uint32_t planeBytes = static_cast<uint32_t>(entry.width) * static_cast<uint32_t>(entry.height);
@@ -202,7 +258,8 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
     WhitenTransparent(entry.preview, alpha.Data(), alpha.Capacity());
 }
 
-void AnalyseLossless(const Body& body, uint16_t code, ImageEntry& entry)
+// A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
+void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, ImageEntry& entry)
 {
     if (!body.Holds(2, 1)) return;
     const uint8_t format = body.bytes[2];
@@ -210,30 +267,32 @@ void AnalyseLossless(const Body& body, uint16_t code, ImageEntry& entry)
     if (!body.Holds(3, 4)) return;
     entry.width = body.U16(3);
     entry.height = body.U16(5);
-    if (!PreviewFits(entry)) return;
 
     const bool alpha = code == kDefineBitsLossless2;
     const auto width = static_cast<uint32_t>(entry.width);
     const auto height = static_cast<uint32_t>(entry.height);
     OutputBuffer pixels;
     if (format == ImageKind24Bit) {
+        if (!PreviewAllowed(document, entry, 24)) return;
         // Every row of 32-bit pixels is already a multiple of 4 bytes.
-        Inflate(body, 7, width * height * 4, pixels);
+        if (!Inflate(body, 7, width * height * 4, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 24, 0, alpha);
     } else if (format == ImageKind15Bit && !alpha) {
+        if (!PreviewAllowed(document, entry, 16)) return;
         const uint32_t stride = (width * 2 + 3) & ~3u;
-        Inflate(body, 7, stride * height, pixels);
+        if (!Inflate(body, 7, stride * height, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 16, 0, false);
     } else if (format == ImageKindColourMapped) {
-        if (!body.Holds(7, 1)) return;
+        if (!body.Holds(7, 1) || !PreviewAllowed(document, entry, 8)) return;
         const int colours = body.bytes[7] + 1;
         const uint32_t stride = (width + 3) & ~3u;
         const uint32_t table = static_cast<uint32_t>(colours) * (alpha ? 4u : 3u);
-        Inflate(body, 8, table + stride * height, pixels);
+        if (!Inflate(body, 8, table + stride * height, pixels)) return;
         entry.preview =
             BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 8, colours, alpha);
     }
     // Other formats, and 15-bit pixels in DefineBitsLossless2, have no preview.
+    entry.preview = Charge(document, entry.preview);
 }
 
 // A bitmap record of any kind: listed once its character id is read; the fields it does
@@ -250,7 +309,7 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     case kDefineBits: AnalyseDefineBits(document, body, *entry); break;
     case kDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
     case kDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
-    default: AnalyseLossless(body, code, *entry); break;
+    default: AnalyseLossless(document, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;

@@ -338,7 +338,7 @@ TEST(AnalysisLosslessTest, ColourMappedIndicesFollowTheColourTable)
     }
 }
 
-TEST(AnalysisLosslessTest, DataThatIsShortOrLongIsReportedAndStillPreviewed)
+TEST(AnalysisLosslessTest, DataThatIsShortGetsNoPreviewAndLongDataIsReported)
 {
     const Bytes pixels(4 * 4 * 4, 0x00);  // 4 x 4 black, opaque for code 20
     const Bytes stream = Zlib(pixels);
@@ -348,7 +348,24 @@ TEST(AnalysisLosslessTest, DataThatIsShortOrLongIsReportedAndStillPreviewed)
         Analysed a(SwfBuilder().Tag(tag::DefineBitsLossless, body).End().Build());
         EXPECT_EQ(a.messages.Texts(), std::vector<std::string>{kInflateFailed});
         ASSERT_EQ(a->images.Count(), 1);
-        EXPECT_NE(a->images.At(0)->preview, 0u);
+        EXPECT_EQ(a->images.At(0)->width, 4);
+        EXPECT_EQ(a->images.At(0)->preview, 0u);
+    }
+    {
+        SCOPED_TRACE("a complete stream of fewer pixels than declared");
+        const Bytes body = LosslessBody(1, 5, 4, 4, Bytes(4 * 3 * 4, 0x00));
+        Analysed a(SwfBuilder().Tag(tag::DefineBitsLossless, body).End().Build());
+        EXPECT_TRUE(a.messages.All().empty());
+        ASSERT_EQ(a->images.Count(), 1);
+        EXPECT_EQ(a->images.At(0)->preview, 0u);
+    }
+    {
+        SCOPED_TRACE("colour-mapped stream holding the table but not every row");
+        // 2 colours of 3 bytes, then rows of 4 bytes: 6 + 4 * 2 bytes are needed, 6 + 4 given.
+        const Bytes body = LosslessBody(1, 3, 3, 2, Bytes(6 + 4, 0x00), 2);
+        Analysed a(SwfBuilder().Tag(tag::DefineBitsLossless, body).End().Build());
+        EXPECT_TRUE(a.messages.All().empty());
+        EXPECT_EQ(a->images.At(0)->preview, 0u);
     }
     {
         SCOPED_TRACE("more data than the picture holds");
