@@ -1,5 +1,7 @@
 #include "swf/Mp3File.h"
 
+#include <cstring>
+
 namespace {
 
 // Bytes that one search for a frame header may pass over before it gives up.
@@ -21,6 +23,15 @@ constexpr uint16_t kVersionMpeg1 = 3;
 constexpr uint16_t kVersionReserved = 1;
 constexpr uint16_t kLayer3 = 1;
 constexpr uint16_t kLayer1 = 3;
+constexpr uint16_t kChannelSingle = 3;
+
+// An ID3v2 tag: "ID3", major version, revision, flags, then the size of what follows the
+// ten header bytes in four 7-bit bytes; a footer of ten more bytes when flag 0x10 is set.
+constexpr size_t kId3HeaderBytes = 10;
+constexpr uint8_t kId3FooterFlag = 0x10;
+
+// Signatures of sound containers that are not MPEG audio.
+constexpr const char* kForeignSignatures[] = {"RIFF", "OggS", "fLaC"};
 
 }  // namespace
 
@@ -46,6 +57,19 @@ int32_t Mp3Frame::SamplesPerFrame() const
     return version == kVersionMpeg1 ? 1152 : 576;
 }
 
+bool Mp3Frame::IsInfoFrame() const
+{
+    const int32_t length = Length();
+    // The side information: 32 or 17 bytes for MPEG-1, 17 or 9 for the lower sample rates.
+    const bool mono = channelMode == kChannelSingle;
+    const int32_t sideInfo = version == kVersionMpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const int32_t xingAt = 4 + (protection == 0 ? 2 : 0) + sideInfo;
+    const auto tagAt = [&](int32_t at, const char* tag) {
+        return at + 4 <= length && std::memcmp(data + at, tag, 4) == 0;
+    };
+    return tagAt(xingAt, "Xing") || tagAt(xingAt, "Info") || tagAt(4 + 32, "VBRI");
+}
+
 int32_t Mp3Frame::Length() const
 {
     const int32_t rate = SampleRate();
@@ -60,18 +84,58 @@ bool Mp3File::Open(const std::string& path)
 {
     Close();
     file_ = std::fopen(path.c_str(), "rb");
-    return file_ != nullptr;
+    if (!file_) return false;
+    SkipId3Tags();
+    uint8_t head[4] = {};
+    const long at = std::ftell(file_);
+    if (std::fread(head, 1, sizeof head, file_) == sizeof head) {
+        for (const char* signature : kForeignSignatures) foreign_ = foreign_ || std::memcmp(head, signature, 4) == 0;
+    }
+    std::fseek(file_, at, SEEK_SET);
+    return true;
+}
+
+void Mp3File::SkipId3Tags()
+{
+    for (;;) {
+        const long at = std::ftell(file_);
+        uint8_t header[kId3HeaderBytes];
+        const bool read = std::fread(header, 1, sizeof header, file_) == sizeof header;
+        const bool tag = read && std::memcmp(header, "ID3", 3) == 0 && header[3] != 0xFF && header[4] != 0xFF &&
+                         (header[6] | header[7] | header[8] | header[9]) < 0x80;
+        if (!tag) {
+            std::fseek(file_, at, SEEK_SET);
+            return;
+        }
+        long size = static_cast<long>(header[6]) << 21 | static_cast<long>(header[7]) << 14 |
+                    static_cast<long>(header[8]) << 7 | header[9];
+        if (header[5] & kId3FooterFlag) size += static_cast<long>(kId3HeaderBytes);
+        // A tag running past the end leaves the position there: the file then has no frames.
+        if (std::fseek(file_, size, SEEK_CUR) != 0) return;
+    }
 }
 
 void Mp3File::Close()
 {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    foreign_ = false;
+    framesFound_ = false;
 }
 
 bool Mp3File::NextFrame(Mp3Frame& frame)
 {
-    if (!file_) return false;
+    if (!file_ || foreign_) return false;
+    if (!ReadFrame(frame)) return false;
+    const bool first = !framesFound_;
+    framesFound_ = true;
+    // The encoder's header frame holds no audio.
+    if (first && frame.IsInfoFrame()) return ReadFrame(frame);
+    return true;
+}
+
+bool Mp3File::ReadFrame(Mp3Frame& frame)
+{
     int c0 = std::getc(file_);
     int c1 = c0 == EOF ? EOF : std::getc(file_);
     if (c1 == EOF) return false;

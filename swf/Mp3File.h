@@ -31,6 +31,9 @@ struct Mp3Frame {
     int32_t Length() const;
     // 1152 for MPEG-1, 576 for MPEG-2 and MPEG-2.5.
     int32_t SamplesPerFrame() const;
+    // A frame that holds an encoder's "Xing", "Info" or "VBRI" header and no audio: the first
+    // four bytes after the side information, or after 32 bytes of it for VBRI.
+    bool IsInfoFrame() const;
 };
 
 class Mp3File {
@@ -40,6 +43,7 @@ public:
     Mp3File(const Mp3File&) = delete;
     Mp3File& operator=(const Mp3File&) = delete;
 
+    // Opens the file and passes over the ID3v2 tags at its start, by their declared sizes.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -47,8 +51,15 @@ public:
     // Finds the next frame from the current position and leaves the position right after it.
     // False when no further Layer III frame is found, and for a last frame that the end of
     // the file cuts short (its missing bytes would otherwise be stale buffer contents).
+    // An info frame first in the file is passed over. A file that starts as another sound
+    // container (RIFF, Ogg, FLAC) has no frames: its audio could show false sync patterns.
     bool NextFrame(Mp3Frame& frame);
 
 private:
+    bool ReadFrame(Mp3Frame& frame);
+    void SkipId3Tags();
+
     std::FILE* file_ = nullptr;
+    bool foreign_ = false;
+    bool framesFound_ = false;
 };

@@ -9,6 +9,7 @@ namespace {
 
 using rewritefixtures::Mp3FrameBytes;
 using testsupport::Bytes;
+using testsupport::Cat;
 using testsupport::TempDir;
 
 class Mp3FileTest : public ::testing::Test {
@@ -172,6 +173,75 @@ TEST_F(Mp3FileTest, Id3v1TagAfterTheLastFrameEndsTheScan)
     Open(testsupport::Cat({rewritefixtures::Mpeg1File(2), tag}));
     EXPECT_TRUE(file_.NextFrame(frame_));
     EXPECT_TRUE(file_.NextFrame(frame_));
+    EXPECT_FALSE(file_.NextFrame(frame_));
+}
+
+TEST_F(Mp3FileTest, Id3v2TagsArePassedOverByTheirSize)
+{
+    const Bytes frames = rewritefixtures::Mpeg1File(2);
+    struct Case {
+        const char* name;
+        Bytes head;
+    } cases[] = {
+        {"tag larger than the search passes over", rewritefixtures::Id3v2Tag(10000)},
+        {"tag with a footer", Cat({rewritefixtures::Id3v2Tag(20, 0x10), Bytes(10, 0x33)})},
+        {"two tags, then padding", Cat({rewritefixtures::Id3v2Tag(5000), rewritefixtures::Id3v2Tag(30), Bytes(100, 0)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(Cat({c.head, frames}));
+        ASSERT_TRUE(file_.NextFrame(frame_));
+        EXPECT_EQ(Bytes(frame_.data, frame_.data + 417), Bytes(frames.begin(), frames.begin() + 417));
+        EXPECT_TRUE(file_.NextFrame(frame_));
+        EXPECT_FALSE(file_.NextFrame(frame_));
+        file_.Close();
+    }
+    // A tag that claims more than the file holds leaves no frame to find.
+    Bytes cut = rewritefixtures::Id3v2Tag(100000);
+    cut.resize(600);
+    Open(Cat({cut, frames}));
+    EXPECT_FALSE(file_.NextFrame(frame_));
+}
+
+TEST_F(Mp3FileTest, AnEncoderHeaderFrameFirstIsPassedOver)
+{
+    const Bytes frames = rewritefixtures::Mpeg1File(2);
+    for (const char* tag : {"Xing", "Info", "VBRI"}) {
+        SCOPED_TRACE(tag);
+        Open(Cat({rewritefixtures::Mpeg1InfoFrame(tag), frames}));
+        ASSERT_TRUE(file_.NextFrame(frame_));
+        EXPECT_EQ(Bytes(frame_.data, frame_.data + 417), Bytes(frames.begin(), frames.begin() + 417));
+        EXPECT_TRUE(file_.NextFrame(frame_));
+        EXPECT_FALSE(file_.NextFrame(frame_));
+        file_.Close();
+    }
+    // Mono MPEG-2: 9 bytes of side information, so "Xing" at byte 13.
+    Bytes mono = Mp3FrameBytes(0xF3, 0x80, 0xC4, 208, 0x55);
+    for (size_t i = 0; i < 4; ++i) mono[13 + i] = static_cast<uint8_t>("Xing"[i]);
+    Open(Cat({mono, rewritefixtures::Mpeg2MonoFile(1)}));
+    ASSERT_TRUE(file_.NextFrame(frame_));
+    EXPECT_EQ(Bytes(frame_.data, frame_.data + 208), rewritefixtures::Mpeg2MonoFile(1));
+    EXPECT_FALSE(file_.NextFrame(frame_));
+    // Later in the file the same bytes are audio.
+    Open(Cat({frames, rewritefixtures::Mpeg1InfoFrame("Info")}));
+    EXPECT_TRUE(file_.NextFrame(frame_));
+    EXPECT_TRUE(file_.NextFrame(frame_));
+    ASSERT_TRUE(file_.NextFrame(frame_));
+    EXPECT_EQ(Bytes(frame_.data, frame_.data + 417), rewritefixtures::Mpeg1InfoFrame("Info"));
+}
+
+TEST_F(Mp3FileTest, OtherSoundContainersHaveNoFrames)
+{
+    // Each is followed by bytes that the search would take for a frame.
+    const Bytes frames = rewritefixtures::Mpeg1File(2);
+    for (const char* signature : {"RIFF", "OggS", "fLaC"}) {
+        SCOPED_TRACE(signature);
+        Open(Cat({testsupport::Str(signature), Bytes(40, 0x01), frames}));
+        EXPECT_FALSE(file_.NextFrame(frame_));
+        file_.Close();
+    }
+    // Behind an ID3v2 tag, too.
+    Open(Cat({rewritefixtures::Id3v2Tag(12), testsupport::Str("fLaC"), frames}));
     EXPECT_FALSE(file_.NextFrame(frame_));
 }
 

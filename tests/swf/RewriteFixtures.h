@@ -53,6 +53,27 @@ inline Bytes Mpeg1File(int count)
     return file;
 }
 
+// An ID3v2.3 tag of `size` bytes after its 10-byte header (the size in four 7-bit bytes).
+inline Bytes Id3v2Tag(uint32_t size, uint8_t flags = 0)
+{
+    Bytes tag{'I', 'D', '3', 0x03, 0x00, flags, static_cast<uint8_t>(size >> 21 & 0x7F),
+              static_cast<uint8_t>(size >> 14 & 0x7F), static_cast<uint8_t>(size >> 7 & 0x7F),
+              static_cast<uint8_t>(size & 0x7F)};
+    // Cover-art-like contents full of sync patterns.
+    for (uint32_t i = 0; i < size; ++i) tag.push_back(i % 3 == 0 ? 0xFF : 0xFB);
+    return tag;
+}
+
+// An MPEG-1 frame of the kind above whose body holds an encoder's header ("Xing", "Info" or
+// "VBRI") after the 32 bytes of stereo side information.
+inline Bytes Mpeg1InfoFrame(const char* tag)
+{
+    Bytes frame = Mp3FrameBytes(kMpeg1B1, kMpeg1B2, kMpeg1JointStereo, kMpeg1Length, 0x55);
+    for (size_t i = 0; i < 32; ++i) frame[4 + i] = 0;
+    for (size_t i = 0; i < 4; ++i) frame[36 + i] = static_cast<uint8_t>(tag[i]);
+    return frame;
+}
+
 // `count` frames of the 22050 Hz single-channel kind above.
 inline Bytes Mpeg2MonoFile(int count)
 {

@@ -94,6 +94,14 @@ TEST_F(SoundTest, RefusedFilesAndTheirMessages)
         {"Layer II", Mp3FrameBytes(0xFD, 0x90, 0x64, 417), kUnsupportedFormat},
         {"10000 zero bytes first", Cat({Bytes(10000, 0), rewritefixtures::Mpeg1File(1)}), kUnsupportedFormat},
         {"empty file", {}, kUnsupportedFormat},
+        // A WAV file whose audio holds what looks like a 48000 Hz frame.
+        {"WAV with a false sync", Cat({testsupport::Str("RIFF"), U32(36 + 384), testsupport::Str("WAVEfmt "),
+                                        Bytes(20, 0x01), testsupport::Str("data"), U32(384),
+                                        Mp3FrameBytes(0xFB, 0x94, 0x64, 384)}),
+         kUnsupportedFormat},
+        {"Ogg", Cat({testsupport::Str("OggS"), Bytes(60, 0), rewritefixtures::Mpeg1File(1)}), kUnsupportedFormat},
+        {"FLAC", Cat({testsupport::Str("fLaC"), Bytes(60, 0), rewritefixtures::Mpeg1File(1)}), kUnsupportedFormat},
+        {"only an encoder header frame", rewritefixtures::Mpeg1InfoFrame("Xing"), kUnsupportedFormat},
     };
     const std::string earlier = Write("earlier.mp3", rewritefixtures::Mpeg1File(1));
     ASSERT_TRUE(document_.RegisterSound(4, earlier));
@@ -109,6 +117,17 @@ TEST_F(SoundTest, RefusedFilesAndTheirMessages)
     messages_.Clear();
     EXPECT_FALSE(document_.RegisterSound(4, dir_.File("missing.mp3")));
     EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kCannotOpen});
+}
+
+TEST_F(SoundTest, Id3v2TagAndEncoderHeaderAreNeitherCopiedNorCounted)
+{
+    // A tag larger than the frame search passes over, then a Xing frame, then 3 frames.
+    const Bytes audio = rewritefixtures::Mpeg1File(3);
+    const Bytes mp3 = Cat({rewritefixtures::Id3v2Tag(20000), rewritefixtures::Mpeg1InfoFrame("Xing"), audio});
+    ASSERT_TRUE(document_.RegisterSound(5, Write("tagged.mp3", mp3)));
+    EXPECT_TRUE(messages_.All().empty());
+    const Bytes body = Cat({U16(5), U8(0x2F), U32(3 * 1152), U16(0), audio});
+    EXPECT_EQ(Emit(AdpcmSound(5)), Cat({U16(14 << 6 | 0x3F), U32(static_cast<uint32_t>(body.size())), body}));
 }
 
 TEST_F(SoundTest, FourThousandLeadingZerosAreAccepted)
