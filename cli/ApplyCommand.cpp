@@ -256,33 +256,6 @@ std::unique_ptr<SwfDocument> DryRun(SwfDocument& document)
     return std::make_unique<SwfDocument>(memory->Data(), static_cast<uint32_t>(memory->Size()));
 }
 
-constexpr uint16_t kDefineEditTextCode = 37;
-
-// The body of the first top-level record of that code whose character id is `id`.
-std::string_view FindRecordBody(const SwfDocument& document, uint16_t code, uint16_t id)
-{
-    const int32_t first = FindFirstTag(document.Data(), document.Size());
-    if (first < 0) return {};
-    for (uint32_t p = static_cast<uint32_t>(first); p < document.Size();) {
-        TagHeader header;
-        if (!ReadTagHeader(document.Data() + p, document.Size() - p, header)) break;
-        const uint64_t end = uint64_t{p} + header.headerSize + header.length;
-        if (end > document.Size()) break;
-        const uint8_t* body = document.Data() + p + header.headerSize;
-        if (header.code == code && header.length >= 2 && (body[0] | (body[1] << 8)) == id) {
-            return {reinterpret_cast<const char*>(body), header.length};
-        }
-        p = static_cast<uint32_t>(end);
-    }
-    return {};
-}
-
-// True when the record came out of the pass unchanged (its emitter declined it).
-bool SameRecord(const SwfDocument& before, const SwfDocument& after, uint16_t code, uint16_t id)
-{
-    return FindRecordBody(before, code, id) == FindRecordBody(after, code, id);
-}
-
 int32_t SampleRateOf(uint16_t rateCode)
 {
     return rateCode == 1 ? 11025 : rateCode == 2 ? 22050 : 44100;
@@ -314,10 +287,6 @@ std::string CheckWritten(const SwfDocument& document, const SwfDocument& result,
     case Registered::Text: {
         const EditTextEntry* got = result.editTexts.At(result.FindEditTextById(r.id));
         if (got && got->initialText == r.bytes) return {};
-        if (got && got->initialText.empty() && !SameRecord(document, result, kDefineEditTextCode, r.id)) {
-            r.note = " (the field has no initial text of its own: only its width was changed)";
-            return {};
-        }
         return "the field could not be rewritten";
     }
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "swf/BitCodec.h"
+#include "swf/DisplayCells.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
 
@@ -35,6 +36,8 @@ enum EditTextFlag : uint8_t {
 };
 
 constexpr uint8_t kCarriageReturn = 0x0D;
+// Texts of movies from this version on are UTF-8; earlier ones are in the Japanese code page.
+constexpr int kFirstUtf8Version = 6;
 // A RECT field is at most 31 bits wide, signed.
 constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 
@@ -210,9 +213,12 @@ int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t
     const uint32_t nameEnd = StringEnd(body, fieldsEnd, length);
     if (nameEnd == 0) return 0;
 
-    // n square cells of the font's height; a trailing carriage return takes no cell.
-    size_t cells = text.size();
-    if (cells > 0 && static_cast<uint8_t>(text.back()) == kCarriageReturn) --cells;
+    // n square cells of the font's height; a trailing carriage return takes no cell. A byte
+    // of the Japanese code page is one cell (a full-width character has two); in UTF-8 a
+    // wide or full-width character takes two cells and any other one.
+    std::string shown = text;
+    if (!shown.empty() && static_cast<uint8_t>(shown.back()) == kCarriageReturn) shown.pop_back();
+    const size_t cells = Version() >= kFirstUtf8Version ? Utf8DisplayCells(shown) : shown.size();
     const int32_t e = FindEditTextById(id);
     const uint16_t fontHeight = e >= 0 ? editTexts.At(e)->fontHeight : 0;
     int32_t xmax = bounds.xmax;
@@ -226,12 +232,13 @@ int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t
     ByteStream* b = tag.Body();
     PutU16LE(b, id);
     WriteRectTo(b, bounds.xmin, xmax, bounds.ymin, bounds.ymax);
-    PutU8(b, f1);
+    // A field without an initial text of its own gets one.
+    PutU8(b, f1 | EditHasText);
     PutU8(b, f2);
     WriteBytes(b, body + fieldsAt, static_cast<int32_t>(fieldsEnd - fieldsAt));
-    // The variable name, then the new initial text where the field has one.
+    // The variable name, then the new initial text.
     WriteBytes(b, body + fieldsEnd, static_cast<int32_t>(nameEnd + 1 - fieldsEnd));
-    if (f1 & EditHasText) PutString(b, text);
+    PutString(b, text);
 
     tag.WriteTo(out);
     return tag.EncodedSize();

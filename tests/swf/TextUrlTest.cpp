@@ -194,15 +194,56 @@ TEST_F(TextUrlTest, EditTextKeepsColourMaximumLengthAndLayout)
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
 }
 
-TEST_F(TextUrlTest, EditTextWithoutHasTextGetsNewBoundsOnly)
+TEST_F(TextUrlTest, EditTextWithoutHasTextTakesTheText)
 {
     ListEditText(8, 240);
     EditTextSpec input = FieldWithFont("");
     input.initialText.reset();
+    input.extraFlags1 = 0x08;  // read-only stays
     document_.RegisterText(8, "abc");
+    // HasText is set, and the text follows the variable name.
     EditTextSpec expected = input;
     expected.bounds = EncodeRect(0, 720, 0, 400);
+    expected.initialText = "abc";
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
+
+    // A field without a font and without a text gets it as well, at its own width.
+    ListEditText(6, 0);
+    EditTextSpec bare;
+    bare.id = 6;
+    bare.variableName = "v";
+    document_.RegisterText(6, "xyz");
+    EditTextSpec bareExpected = bare;
+    bareExpected.initialText = "xyz";
+    EXPECT_EQ(EditText(DefineEditTextBody(bare)), TagRecord(37, DefineEditTextBody(bareExpected)));
+}
+
+TEST_F(TextUrlTest, EditTextWidthCountsDisplayCells)
+{
+    ListEditText(8, 240);
+    struct Case {
+        const char* name;
+        uint8_t version;
+        std::string text;
+        int32_t cells;  // by East Asian Width: W and F take two, the rest one
+    } cases[] = {
+        {"kanji (W) in UTF-8", 8, "\xE6\xBC\xA2\xE5\xAD\x97", 4},
+        {"half-width katakana (H)", 8, "\xEF\xBD\xB1\xEF\xBD\xB2", 2},
+        {"full-width Latin A (F) and ideographic space (F)", 8, "\xEF\xBC\xA1\xE3\x80\x80", 4},
+        {"accented Latin (N, two bytes)", 8, "\xC3\xA9t\xC3\xA9", 3},
+        {"emoji outside the BMP (W)", 8, "\xF0\x9F\x98\x80!", 3},
+        {"hangul syllable (W) and a trailing carriage return", 6, "\xEA\xB0\x80\r", 2},
+        {"bytes that are not UTF-8 count one each", 8, "a\xFF\xE6\xBC", 4},
+        {"Japanese code page: a byte a cell", 5, "\x8A\xBF\x8E\x9A\xB1", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_.data[3] = c.version;
+        document_.RegisterText(8, c.text);
+        EditTextSpec expected = FieldWithFont(c.text);
+        expected.bounds = EncodeRect(0, c.cells * 240, 0, 400);
+        EXPECT_EQ(EditText(DefineEditTextBody(FieldWithFont("old"))), TagRecord(37, DefineEditTextBody(expected)));
+    }
 }
 
 TEST_F(TextUrlTest, EditTextWithoutFontKeepsItsWidth)
