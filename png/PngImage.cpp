@@ -138,6 +138,56 @@ void PngImage::FreeBlock::operator()(uint8_t* block) const
     std::free(block);
 }
 
+bool PngImage::Layout(int32_t colorType, int32_t bitDepth, uint64_t w, Format& format, size_t& unit,
+                      int32_t& pixelsPerByte, uint64_t& lineBytes)
+{
+    pixelsPerByte = 0;
+    if (colorType == 0 && bitDepth == 1) {
+        format = Format::Grey1, unit = 1, pixelsPerByte = 8, lineBytes = (w + 7) / 8;
+    } else if (colorType == 0 && bitDepth == 8) {
+        format = Format::Grey8, unit = 1, lineBytes = w;
+    } else if (colorType == 2 && bitDepth == 8) {
+        format = Format::Rgb8, unit = 3, lineBytes = 3 * w;
+    } else if (colorType == 2 && bitDepth == 16) {
+        format = Format::Rgb16, unit = 6, lineBytes = 6 * w;
+    } else if (colorType == 3 && bitDepth == 4) {
+        format = Format::Palette4, unit = 1, pixelsPerByte = 2, lineBytes = (w + 1) / 2;
+    } else if (colorType == 3 && bitDepth == 8) {
+        format = Format::Palette8, unit = 1, lineBytes = w;
+    } else if (colorType == 4 && bitDepth == 8) {
+        format = Format::GreyAlpha8, unit = 2, lineBytes = 2 * w;
+    } else if (colorType == 6 && bitDepth == 8) {
+        format = Format::Rgba8, unit = 4, lineBytes = 4 * w;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PngImage::KnowsLayout(int32_t colorType, int32_t bitDepth)
+{
+    Format format = Format::Rgba8;
+    size_t unit = 0;
+    int32_t pixelsPerByte = 0;
+    uint64_t lineBytes = 0;
+    return Layout(colorType, bitDepth, 1, format, unit, pixelsPerByte, lineBytes);
+}
+
+bool PngImage::FitsBuffer(int32_t width, int32_t height)
+{
+    // The RGBA buffer, and the two scanlines of at most 8 bytes a pixel.
+    const uint64_t pixelBytes = uint64_t{width > 0 ? static_cast<uint32_t>(width) : 0u} *
+                                uint64_t{height > 0 ? static_cast<uint32_t>(height) : 0u} * 4;
+    const uint64_t scanlines = 2 * 6 * uint64_t{width > 0 ? static_cast<uint32_t>(width) : 0u};
+    return pixelBytes > 0 && pixelBytes <= kMaxPngPixelBytes && scanlines <= kMaxPngPixelBytes;
+}
+
+bool PngImage::Complete() const
+{
+    if (!pixels_) return false;
+    return Interlaced() ? pass > 7 : row >= outputHeight;
+}
+
 int32_t PngImage::BeginImage()
 {
     outputWidth = 0;
@@ -149,24 +199,7 @@ int32_t PngImage::BeginImage()
 
     uint64_t lineBytes = 0;
     const uint64_t w = Width > 0 ? static_cast<uint64_t>(Width) : 0;
-    pixelsPerByte_ = 0;
-    if (colorType == 0 && bitDepth == 1) {
-        format_ = Format::Grey1, unit_ = 1, pixelsPerByte_ = 8, lineBytes = (w + 7) / 8;
-    } else if (colorType == 0 && bitDepth == 8) {
-        format_ = Format::Grey8, unit_ = 1, lineBytes = w;
-    } else if (colorType == 2 && bitDepth == 8) {
-        format_ = Format::Rgb8, unit_ = 3, lineBytes = 3 * w;
-    } else if (colorType == 2 && bitDepth == 16) {
-        format_ = Format::Rgb16, unit_ = 6, lineBytes = 6 * w;
-    } else if (colorType == 3 && bitDepth == 4) {
-        format_ = Format::Palette4, unit_ = 1, pixelsPerByte_ = 2, lineBytes = (w + 1) / 2;
-    } else if (colorType == 3 && bitDepth == 8) {
-        format_ = Format::Palette8, unit_ = 1, lineBytes = w;
-    } else if (colorType == 4 && bitDepth == 8) {
-        format_ = Format::GreyAlpha8, unit_ = 2, lineBytes = 2 * w;
-    } else if (colorType == 6 && bitDepth == 8) {
-        format_ = Format::Rgba8, unit_ = 4, lineBytes = 4 * w;
-    } else {
+    if (!Layout(colorType, bitDepth, w, format_, unit_, pixelsPerByte_, lineBytes)) {
         Trace("Unsupported colorType-bitDepth combination.\n");
         return 0;
     }

@@ -27,6 +27,13 @@ public:
     uint8_t* Pixels() { return pixels_.get(); }
     const uint8_t* Pixels() const { return pixels_.get(); }
     size_t PixelBytes() const { return pixelBytes_; }
+    // After ReadFile gave 1: every scanline of the image (of every pass) arrived.
+    bool Complete() const;
+
+    // Whether images of this colour type and bit depth are reconstructed at all, and whether
+    // one of that size fits the pixel buffer.
+    static bool KnowsLayout(int32_t colorType, int32_t bitDepth);
+    static bool FitsBuffer(int32_t width, int32_t height);
 
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
@@ -46,6 +53,10 @@ public:
 private:
     enum class Format { Grey1, Grey8, Rgb8, Rgb16, Palette4, Palette8, GreyAlpha8, Rgba8 };
 
+    // The pixel format of the header, the filter unit, pixels a byte and bytes a scanline;
+    // false for combinations that are not reconstructed.
+    static bool Layout(int32_t colorType, int32_t bitDepth, uint64_t width, Format& format, size_t& unit,
+                       int32_t& pixelsPerByte, uint64_t& lineBytes);
     bool Interlaced() const { return interlaceMethod == 1; }
     void StartPass();
     void EndScanline();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Messages.h"
+#include "png/PngImage.h"
 #include "swf/JpegHeader.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
@@ -17,6 +18,18 @@ constexpr int kProbeBytes = 29;
 constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kPngColourTruecolour = 2;
 constexpr uint8_t kPngColourTruecolourAlpha = 6;
+// Width and height fields of a lossless bitmap record hold 16 bits.
+constexpr int32_t kMaxLosslessSide = 0xFFFF;
+
+const char* const kUnsupportedPng = "未対応のPNGフォーマットです。";
+const char* const kPictureTooLarge = "画像が大きすぎて変換できません。";
+
+// Reads a PNG file's chunks (header, palette, transparency) without decompressing its
+// image data.
+class PngHeaderProbe : public PngReader {
+public:
+    int32_t BeginImage() override { return 0; }
+};
 
 constexpr uint16_t kTagDefineBitsJpeg2 = 21;
 // Character id and the marker pair FF D9 FF D8 come before the file's bytes.
@@ -68,14 +81,27 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         width = static_cast<int32_t>(BigEndian32(probe + 16));
         height = static_cast<int32_t>(BigEndian32(probe + 20));
         const uint8_t colourType = probe[25];
-        if (colourType == kPngColourTruecolour) {
-            sourceKind = SourcePngTruecolour;
-        } else if (colourType == kPngColourTruecolourAlpha) {
-            sourceKind = SourcePngTruecolourAlpha;
-        } else {
-            ShowPlainMessage("未対応のPNGフォーマットです。");
+        if (colourType != kPngColourTruecolour && colourType != kPngColourTruecolourAlpha) {
+            ShowPlainMessage(kUnsupportedPng);
             return false;
         }
+        // What the decoder would not reconstruct, or the record could not hold, is refused
+        // here, so that the bitmap and the shape and placements sized for it change together.
+        PngHeaderProbe header;
+        if (header.ReadFile(path) != 1 || header.colorType != colourType ||
+            !PngImage::KnowsLayout(header.colorType, header.bitDepth)) {
+            ShowPlainMessage(kUnsupportedPng);
+            return false;
+        }
+        if (header.Width <= 0 || header.Height <= 0 || header.Width > kMaxLosslessSide ||
+            header.Height > kMaxLosslessSide || !PngImage::FitsBuffer(header.Width, header.Height)) {
+            ShowPlainMessage(kPictureTooLarge);
+            return false;
+        }
+        // A colour key makes the keyed pixels transparent: the bitmap needs its alpha.
+        const bool colourKey = header.transparencyKeys[0] != kNoTransparencyKey;
+        sourceKind = colourType == kPngColourTruecolourAlpha || colourKey ? SourcePngTruecolourAlpha
+                                                                           : SourcePngTruecolour;
     } else {
         ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
         return false;

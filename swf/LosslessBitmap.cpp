@@ -49,7 +49,7 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
     const int32_t width = image->outputWidth;
     const int32_t height = image->outputHeight;
     // A picture whose size does not fit the record keeps the movie's own bitmap.
-    if (width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
 
     std::unique_ptr<TagBuffer, TagBufferDeleter> tag(CreateTagBuffer(code));
     ByteStream* b = tag->Body();

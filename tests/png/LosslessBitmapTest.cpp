@@ -214,20 +214,54 @@ TEST_F(LosslessBitmap, DeclinesWhatItCannotUse)
     EXPECT_TRUE(written.empty());
 }
 
-TEST_F(LosslessBitmap, UnreconstructedPngGivesAnEmptyBitmap)
+TEST_F(LosslessBitmap, UnreconstructedPngIsRefusedAndNeverWrittenEmpty)
 {
-    // 16-bit samples with alpha are read but not reconstructed: width 0, height 0 and a
-    // zlib stream of no data.
+    // 16-bit samples with alpha are read but not reconstructed: refused at registration, and
+    // declined by the emitter should the file change after an accepted registration.
     const Bytes movie = EmptyMovie();
     SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
-    ASSERT_TRUE(doc.RegisterImage(2, WritePng(dir, "deep.png", 6, 2, 2, std::vector<uint16_t>(16, 40000), 16)));
+    const std::string deep = WritePng(dir, "deep.png", 6, 2, 2, std::vector<uint16_t>(16, 40000), 16);
+    EXPECT_FALSE(doc.RegisterImage(2, deep));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"未対応のPNGフォーマットです。"});
+    EXPECT_EQ(doc.imageReplacements.Count(), 0);
+
+    ASSERT_TRUE(doc.RegisterImage(2, WritePng(dir, "fine.png", 6, 2, 2, std::vector<uint16_t>(16, 200))));
+    doc.imageReplacements.At(0)->path = deep;
     Bytes written;
-    ASSERT_GT(Emit(doc, {2, 0}, 36, written), 0);
-    const Record r = ReadRecord(written, 0);
-    EXPECT_EQ(r.code, 36);
-    EXPECT_EQ(U16At(r.body, 3), 0);
-    EXPECT_EQ(U16At(r.body, 5), 0);
-    EXPECT_TRUE(Inflated(r).empty());
+    EXPECT_EQ(Emit(doc, {2, 0}, 36, written), 0);
+    EXPECT_TRUE(written.empty());
+}
+
+TEST_F(LosslessBitmap, ColourKeyedTruecolourBecomesDefineBitsLossless2)
+{
+    // RGB with a tRNS colour key of 10, 20, 30: that pixel is transparent.
+    SampleImage img;
+    img.width = 2;
+    img.height = 1;
+    img.colorType = 2;
+    img.samples = {10, 20, 30, 40, 80, 120};
+    img.hasTrns = true;
+    img.trnsBytes = {0, 10, 0, 20, 0, 30};
+    const std::string path = dir.File("keyed.png");
+    ASSERT_TRUE(WriteWithLibpng(path, img, PNG_ALL_FILTERS));
+
+    const Bytes movie = SwfBuilder()
+                            .Tag(swftag::DefineBitsLossless, testsupport::LosslessBody(1, 5, 1, 1, Bytes(4, 0xFF)))
+                            .ShowFrame()
+                            .End()
+                            .Build();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    ASSERT_TRUE(doc.RegisterImage(1, path));
+    EXPECT_EQ(doc.imageReplacements.At(0)->sourceKind, SourcePngTruecolourAlpha);
+    const std::string out = dir.File("out.swf");
+    ASSERT_TRUE(doc.Rebuild(out));
+    const Bytes rebuilt = testsupport::ReadFileBytes(out);
+    const Record bitmap = ReadRecord(rebuilt, SwfBuilder().FirstTagOffset());
+    ASSERT_EQ(bitmap.code, 36);
+    EXPECT_EQ(U16At(bitmap.body, 3), 2);
+    EXPECT_EQ(U16At(bitmap.body, 5), 1);
+    // A, R, G, B premultiplied: the keyed pixel is all 0, the other opaque.
+    EXPECT_EQ(Inflated(bitmap), (Bytes{0, 0, 0, 0, 255, 40, 80, 120}));
 }
 
 TEST_F(LosslessBitmap, JpegBitmapReplacedByAPngWithAlphaInTheRebuild)
@@ -264,9 +298,10 @@ TEST_F(LosslessBitmap, JpegBitmapReplacedByAPngWithAlphaInTheRebuild)
     EXPECT_EQ(Inflated(bitmap), (Bytes{255, 10, 20, 30, 64, 10, 20, 30}));
 }
 
-TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsDeclined)
+TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsRefusedAndDeclined)
 {
-    // 70000 pixels do not fit the 16-bit width field: the movie keeps its own bitmap.
+    // 70000 pixels do not fit the 16-bit width field: refused at registration, and should the
+    // file change after registration the movie keeps its own bitmap.
     const uint32_t width = 70000;
     Bytes ihdr;
     for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<uint8_t>(width >> shift));
@@ -278,7 +313,11 @@ TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsDeclined)
     testsupport::WriteFileBytes(path, file);
     const Bytes movie = EmptyMovie();
     SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
-    ASSERT_TRUE(doc.RegisterImage(4, path));
+    EXPECT_FALSE(doc.RegisterImage(4, path));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"画像が大きすぎて変換できません。"});
+
+    ASSERT_TRUE(doc.RegisterImage(4, WritePng(dir, "small.png", 2, 1, 1, {1, 2, 3})));
+    doc.imageReplacements.At(0)->path = path;
     Bytes written;
     EXPECT_EQ(Emit(doc, {4, 0}, 20, written), 0);
     EXPECT_TRUE(written.empty());

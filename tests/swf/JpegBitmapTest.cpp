@@ -81,6 +81,9 @@ TEST_F(JpegBitmapTest, PngFilesByColourType)
         {"palette", 8, 3, -1},
         {"grey", 8, 0, -1},
         {"grey with alpha", 8, 4, -1},
+        // Read but not reconstructed by the decoder: refused, not written as an empty bitmap.
+        {"truecolour with alpha, 16-bit samples", 16, 6, -1},
+        {"truecolour, 4-bit samples", 4, 2, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +103,34 @@ TEST_F(JpegBitmapTest, PngFilesByColourType)
             EXPECT_EQ(r->sourceKind, c.expectedKind);
             EXPECT_EQ(r->width, 300);
             EXPECT_EQ(r->height, 200);
+        }
+    }
+}
+
+TEST_F(JpegBitmapTest, PngsLargerThanTheRecordHoldsAreRefused)
+{
+    const char kTooLarge[] = "画像が大きすぎて変換できません。";
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        bool registered;
+    } cases[] = {
+        {"65535 x 1: the widest a record holds", 65535, 1, true},
+        {"1 x 65535", 1, 65535, true},
+        {"65536 x 1", 65536, 1, false},
+        {"1 x 70000", 1, 70000, false},
+        {"9000 x 9000: more than the decoder's pixel buffer holds", 9000, 9000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.Clear();
+        document_.imageReplacements.Clear();
+        EXPECT_EQ(document_.RegisterImage(7, Write("large.png", PngHead(c.width, c.height, 8, 2))), c.registered);
+        if (c.registered) {
+            EXPECT_TRUE(messages_.All().empty());
+        } else {
+            EXPECT_EQ(messages_.Texts(), std::vector<std::string>{kTooLarge});
+            EXPECT_EQ(document_.imageReplacements.Count(), 0);
         }
     }
 }
