@@ -7,7 +7,8 @@
 #include "app/EditorWindow.h"
 #include "app/WorkingFiles.h"
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
+#include "platform/Files.h"
 
 namespace {
 

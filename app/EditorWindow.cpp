@@ -22,7 +22,7 @@
 #include "app/PreviewPane.h"
 #include "app/WorkingFiles.h"
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 namespace {
 

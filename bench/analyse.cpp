@@ -16,7 +16,7 @@
 
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 #include "swf/SwfDocument.h"
 
 using namespace testsupport;

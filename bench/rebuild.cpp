@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 #include "swf/SwfDocument.h"
 
 namespace {

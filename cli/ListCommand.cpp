@@ -13,8 +13,9 @@
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 #include "swf/SwfContainer.h"
+#include "swf/TagCode.h"
 
 namespace {
 
@@ -59,18 +60,6 @@ std::string SoundTime(const SoundEntry& sound)
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
     return text;
-}
-
-const char* TagName(uint16_t code)
-{
-    switch (code) {
-    case 6: return "DefineBits";
-    case 20: return "DefineBitsLossless";
-    case 21: return "DefineBitsJPEG2";
-    case 35: return "DefineBitsJPEG3";
-    case 36: return "DefineBitsLossless2";
-    default: return "?";
-    }
 }
 
 nlohmann::ordered_json ToJson(const SwfDocument& document, const LoadedMovie& loaded)

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
+#include "platform/Files.h"
 #include "swf/SwfContainer.h"
 
 namespace {

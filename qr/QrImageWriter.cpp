@@ -5,7 +5,7 @@
 
 #include "platform/ImageLibrary.h"
 #include "qr/QrEncoder.h"
-#include "swf/ErrorReport.h"
+#include "platform/Files.h"
 
 MonoBitmap::MonoBitmap(int32_t w, int32_t h)
     : width(w), height(h), bits(static_cast<size_t>(w > 0 && h > 0 ? (w + 7) / 8 * h : 0), 0)

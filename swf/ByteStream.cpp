@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 namespace {
 
@@ -266,4 +266,10 @@ void CopyStream(ByteStream* from, ByteStream* to)
 {
     from->Seek(0);
     for (int32_t c = from->GetByte(); c != -1; c = from->GetByte()) to->PutByte(c);
+}
+
+void PutString(ByteStream* s, const std::string& text)
+{
+    WriteBytes(s, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    PutU8(s, 0);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 // The operations, in the slot order of the table every kind fills in. A kind without
 // PutByte (the memory reader) ignores it.
@@ -80,6 +81,8 @@ void PutU8(ByteStream* s, uint32_t v);
 void PutU16LE(ByteStream* s, uint32_t v);
 void PutU32LE(ByteStream* s, uint32_t v);
 void PutU16BE(ByteStream* s, uint32_t v);
+// Writes the string's bytes and then a 0 byte.
+void PutString(ByteStream* s, const std::string& text);
 int32_t GetU16BE(ByteStream* s);
 int32_t ReadBytes(ByteStream* s, uint8_t* buf, int32_t n);
 void WriteBytes(ByteStream* s, const uint8_t* buf, int32_t n);

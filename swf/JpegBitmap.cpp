@@ -7,9 +7,11 @@
 
 #include "platform/Messages.h"
 #include "png/PngImage.h"
+#include "swf/BodyReader.h"
 #include "swf/JpegHeader.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
+#include "swf/TagCode.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ public:
     int32_t BeginImage() override { return 0; }
 };
 
-constexpr uint16_t kTagDefineBitsJpeg2 = 21;
 // Character id and the marker pair FF D9 FF D8 come before the file's bytes.
 constexpr int32_t kJpeg2Prefix = 6;
 constexpr size_t kCopyBlock = 32 * 1024;
@@ -123,8 +124,9 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
 
 int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length)
 {
-    if (length < 2) return 0;
-    const uint16_t id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    BodyReader reader(body, length);
+    const uint16_t id = reader.U16();
+    if (reader.Overrun()) return 0;
     // The shape after this bitmap belongs to it, whether or not the bitmap is written.
     lastBitmapId = id;
     const int32_t i = FindImageReplacement(id);
@@ -132,7 +134,7 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     FilePtr file(std::fopen(imageReplacements.At(i)->path.c_str(), "rb"));
     if (!file) return 0;
 
-    TagBuffer tag(kTagDefineBitsJpeg2);
+    TagBuffer tag(TagDefineBitsJpeg2);
     ByteStream* b = tag.Body();
     PutU16LE(b, id);
     PutU16BE(b, 0xFFD9);

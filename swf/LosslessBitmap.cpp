@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "png/PngImage.h"
+#include "swf/BodyReader.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
@@ -37,8 +38,9 @@ void ToPremultipliedArgb(uint8_t* p)
 
 int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code)
 {
-    if (length < 2) return 0;
-    const uint16_t id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    BodyReader fields(body, length);
+    const uint16_t id = fields.U16();
+    if (fields.Overrun()) return 0;
     // The shape after this bitmap follows it, whether or not the bitmap is written.
     lastBitmapId = id;
     const int32_t index = FindImageReplacement(id);

@@ -12,9 +12,10 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
+#include "swf/TagCode.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ constexpr int32_t kFileLengthOffset = 4;
 constexpr uint32_t kRateAndCountBytes = 4;
 // Output is collected in blocks of this size before it goes to the file.
 constexpr size_t kOutputBufferBytes = 256 * 1024;
-
-enum TagCode : uint16_t {
-    TagDefineShape = 2,
-    TagDefineBits = 6,
-    TagDefineSound = 14,
-    TagDefineBitsLossless = 20,
-    TagDefineBitsJpeg2 = 21,
-    TagPlaceObject2 = 26,
-    TagDefineButton2 = 34,
-    TagDefineBitsJpeg3 = 35,
-    TagDefineBitsLossless2 = 36,
-    TagDefineEditText = 37,
-};
 
 bool HasSignature(const uint8_t* data, uint32_t size, const char* signature)
 {
@@ -300,8 +288,10 @@ int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
     case TagDefineBitsLossless2: {
-        if (length < 2) break;
-        const int32_t i = FindImageReplacement(static_cast<uint16_t>(body[0] | body[1] << 8));
+        BodyReader reader(body, length);
+        const uint16_t id = reader.U16();
+        if (reader.Overrun()) break;
+        const int32_t i = FindImageReplacement(id);
         if (i < 0) break;
         switch (imageReplacements.At(i)->sourceKind) {
         case SourceJpeg: emitted = EmitJpegBitmap(out, body, length); break;

@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "swf/BitCodec.h"
+#include "swf/BodyReader.h"
 #include "swf/FixedPoint.h"
+#include "swf/RecordLayout.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
+#include "swf/TagCode.h"
 
 namespace {
-
-constexpr uint16_t kTagDefineShape = 2;
-constexpr uint16_t kTagPlaceObject2 = 26;
 
 constexpr int32_t kTwipsPerPixel = 20;
 // 20.0 in 16.16 fixed point: one pixel of the bitmap to 20 twips.
@@ -24,13 +24,6 @@ constexpr int32_t kMaxEdgeDelta = 65535;
 constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 // The widest field a 5-bit bit count can announce.
 constexpr int kMaxFieldBits = 31;
-
-enum PlaceFlag : uint8_t {
-    PlaceHasCharacter = 0x02,
-    PlaceHasMatrix = 0x04,
-    PlaceHasColorTransform = 0x08,
-    PlaceHasRatio = 0x10,
-};
 
 bool FitsCoordinate(int64_t v)
 {
@@ -58,11 +51,6 @@ void PutSide(BitWriter& w, int64_t delta, bool vertical)
     } while (delta != 0);
 }
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // A 16.16 scale passed once through a 32-bit float.
 int32_t ThroughFloat(int32_t scale)
 {
@@ -74,10 +62,12 @@ int32_t ThroughFloat(int32_t scale)
 int32_t SwfDocument::EmitShape(ByteStream* out, const uint8_t* body, uint32_t length)
 {
     const int32_t i = FindImageReplacement(lastBitmapId);
-    if (i < 0 || length < 3) return 0;
+    if (i < 0) return 0;
     const ImageReplacement& picture = *imageReplacements.At(i);
-    SwfRect bounds;
-    if (ReadRect(body + 2, length - 2, bounds) < 0) return 0;
+    BodyReader reader(body, length);
+    const uint16_t shapeId = reader.U16();
+    const SwfRect bounds = reader.Rect();
+    if (reader.Overrun()) return 0;
 
     const int64_t xmin = bounds.xmin;
     const int64_t ymin = bounds.ymin;
@@ -90,27 +80,24 @@ int32_t SwfDocument::EmitShape(ByteStream* out, const uint8_t* body, uint32_t le
     const auto x0 = static_cast<int32_t>(xmin);
     const auto y0 = static_cast<int32_t>(ymin);
 
-    TagBuffer tag(kTagDefineShape);
+    TagBuffer tag(TagDefineShape);
     ByteStream* b = tag.Body();
-    PutU16LE(b, Le16(body));
+    PutU16LE(b, shapeId);
     WriteRectTo(b, x0, static_cast<int32_t>(xmin + width), y0, static_cast<int32_t>(ymin + height));
     PutU8(b, 1);  // one fill style
     PutU8(b, kClippedBitmapFill);
     PutU16LE(b, lastBitmapId);
 
     // The bitmap matrix: scaled to 20 twips per pixel, moved to the shape's corner.
-    BitWriter matrix(b);
-    const int scaleBits = BitsForSigned(kBitmapScale);
-    matrix.PutBit(1);
-    matrix.PutBits(scaleBits, 5);
-    matrix.PutBits(kBitmapScale, scaleBits);
-    matrix.PutBits(kBitmapScale, scaleBits);
-    matrix.PutBit(0);
-    const int translateBits = std::max(BitsForSigned(x0), BitsForSigned(y0));
-    matrix.PutBits(translateBits, 5);
-    matrix.PutBits(x0, translateBits);
-    matrix.PutBits(y0, translateBits);
-    matrix.Flush();
+    SwfMatrix matrix;
+    matrix.hasScale = true;
+    matrix.scaleBits = BitsForSigned(kBitmapScale);
+    matrix.scaleX = kBitmapScale;
+    matrix.scaleY = kBitmapScale;
+    matrix.translateBits = std::max(BitsForSigned(x0), BitsForSigned(y0));
+    matrix.translateX = x0;
+    matrix.translateY = y0;
+    WriteMatrix(b, matrix);
 
     PutU8(b, 0);     // no line styles
     PutU8(b, 0x10);  // NumFillBits 1, NumLineBits 0
@@ -139,99 +126,54 @@ int32_t SwfDocument::EmitPlacement(ByteStream* out, const uint8_t* body, uint32_
 {
     // With no bitmap replaced no shape changes, and a movie rebuilt without replacements
     // keeps its placements byte for byte.
-    if (imageReplacements.Count() == 0 || length < 3) return 0;
-    const uint8_t flags = body[0];
-    const uint16_t depth = Le16(body + 1);
-    if (FindImageByDepth(depth) < 0) return 0;
+    if (imageReplacements.Count() == 0) return 0;
+    BodyReader fields(body, length);
+    const uint8_t flags = fields.U8();
+    const uint16_t depth = fields.U16();
+    if (fields.Overrun() || FindImageByDepth(depth) < 0) return 0;
 
-    TagBuffer tag(kTagPlaceObject2);
+    TagBuffer tag(TagPlaceObject2);
     ByteStream* b = tag.Body();
     PutU8(b, flags);
     PutU16LE(b, depth);
-    uint32_t fieldsAt = 3;
     if (flags & PlaceHasCharacter) {
-        if (length < 5) return 0;
-        PutU16LE(b, Le16(body + 3));
-        fieldsAt = 5;
+        const uint16_t characterId = fields.U16();
+        if (fields.Overrun()) return 0;
+        PutU16LE(b, characterId);
     }
+    const uint32_t fieldsAt = fields.Position();
     BitReader reader(body + fieldsAt, length - fieldsAt);
 
     if (flags & PlaceHasMatrix) {
-        int32_t scaleX = 0x10000;
-        int32_t scaleY = 0x10000;
-        if (reader.GetUnsigned(1)) {
-            const int n = static_cast<int>(reader.GetUnsigned(5));
-            scaleX = reader.GetSigned(n);
-            scaleY = reader.GetSigned(n);
-        }
-        const uint32_t hasRotate = reader.GetUnsigned(1);
-        int rotateBits = 0;
-        int32_t skew0 = 0;
-        int32_t skew1 = 0;
-        if (hasRotate) {
-            rotateBits = static_cast<int>(reader.GetUnsigned(5));
-            skew0 = reader.GetSigned(rotateBits);
-            skew1 = reader.GetSigned(rotateBits);
-        }
-        const int translateBits = static_cast<int>(reader.GetUnsigned(5));
-        int32_t translateX = 0;
-        int32_t translateY = 0;
-        if (translateBits > 0) {
-            translateX = reader.GetSigned(translateBits);
-            translateY = reader.GetSigned(translateBits);
-        }
+        SwfMatrix matrix = ReadMatrix(reader);
         if (reader.Overrun()) return 0;
-
-        const int32_t newScaleX = ThroughFloat(scaleX);
-        const int32_t newScaleY = ThroughFloat(scaleY);
-        const int scaleBits = std::max(BitsForSigned(newScaleX >> 16), BitsForSigned(newScaleY >> 16)) + 16;
+        // The scales are written explicitly, each passed once through a float.
+        matrix.hasScale = true;
+        matrix.scaleX = ThroughFloat(matrix.scaleX);
+        matrix.scaleY = ThroughFloat(matrix.scaleY);
+        matrix.scaleBits = std::max(BitsForSigned(matrix.scaleX >> 16), BitsForSigned(matrix.scaleY >> 16)) + 16;
         // Rounding through a float can carry the largest scales past what the field can hold.
-        if (scaleBits > kMaxFieldBits) return 0;
-
-        BitWriter w(b);
-        w.PutBit(1);
-        w.PutBits(scaleBits, 5);
-        w.PutBits(newScaleX, scaleBits);
-        w.PutBits(newScaleY, scaleBits);
-        w.PutBit(hasRotate);
-        if (hasRotate) {
-            w.PutBits(rotateBits, 5);
-            w.PutBits(skew0, rotateBits);
-            w.PutBits(skew1, rotateBits);
-        }
-        w.PutBits(translateBits, 5);
-        if (translateBits > 0) {
-            w.PutBits(translateX, translateBits);
-            w.PutBits(translateY, translateBits);
-        }
-        w.Flush();
+        if (matrix.scaleBits > kMaxFieldBits) return 0;
+        WriteMatrix(b, matrix);
     }
 
     if (flags & PlaceHasColorTransform) {
         reader.AlignToByte();
-        const uint32_t hasAdd = reader.GetUnsigned(1);
-        const uint32_t hasMult = reader.GetUnsigned(1);
-        const int bits = static_cast<int>(reader.GetUnsigned(4));
-        BitWriter w(b);
-        w.PutBit(hasAdd);
-        w.PutBit(hasMult);
-        w.PutBits(bits, 4);
-        const int terms = (hasMult ? 4 : 0) + (hasAdd ? 4 : 0);
-        for (int t = 0; t < terms; ++t) w.PutBits(reader.GetSigned(bits), bits);
-        w.Flush();
+        const SwfColorTransform transform = ReadColorTransform(reader);
         if (reader.Overrun()) return 0;
+        WriteColorTransform(b, transform);
     }
 
     reader.AlignToByte();
-    uint32_t at = fieldsAt + static_cast<uint32_t>(reader.BytePosition());
-    if (at > length) return 0;
+    fields.Skip(static_cast<uint32_t>(reader.BytePosition()));
+    if (fields.Overrun()) return 0;
     if (flags & PlaceHasRatio) {
-        if (length - at < 2) return 0;
-        WriteBytes(b, body + at, 2);
-        at += 2;
+        const uint16_t ratio = fields.U16();
+        if (fields.Overrun()) return 0;
+        PutU16LE(b, ratio);
     }
     // Name, clip depth and clip actions as they were.
-    WriteBytes(b, body + at, static_cast<int32_t>(length - at));
+    WriteBytes(b, fields.Here(), static_cast<int32_t>(fields.Remaining()));
 
     tag.WriteTo(out);
     return tag.EncodedSize();

@@ -4,22 +4,19 @@
 #include <string>
 
 #include "platform/Messages.h"
+#include "swf/BodyReader.h"
 #include "swf/Mp3File.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
+#include "swf/TagCode.h"
 
 namespace {
 
-constexpr uint16_t kTagDefineSound = 14;
 constexpr uint8_t kSoundFormatMp3 = 2;
 // SoundSize: 16-bit samples.
 constexpr uint8_t kSoundSize16Bit = 0x02;
 constexpr uint16_t kChannelSingle = 3;
 
-// Sound id, flags and sample count come before the SoundData.
-constexpr uint32_t kSoundHeaderBytes = 7;
-// An MP3 sound's SoundData begins with its 16-bit SeekSamples.
-constexpr uint32_t kSeekSamplesAt = 7;
 
 // SWF SoundRate code of an MP3 sample rate; 0 when the format cannot state it.
 uint16_t RateCode(int32_t sampleRate)
@@ -65,22 +62,26 @@ bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
 
 int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t length)
 {
-    if (length < kSoundHeaderBytes) return 0;
-    const uint16_t id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    // Sound id, flags and sample count come before the SoundData.
+    BodyReader reader(body, length);
+    const uint16_t id = reader.U16();
+    const uint8_t flags = reader.U8();
+    reader.Skip(4);
+    if (reader.Overrun()) return 0;
     const int32_t i = FindSoundReplacement(id);
     if (i < 0) return 0;
     const SoundReplacement& r = *soundReplacements.At(i);
 
-    // An MP3 sound keeps its own SeekSamples.
+    // An MP3 sound keeps its own SeekSamples, the first field of its SoundData.
     uint16_t seek = 0;
-    if (body[2] >> 4 == kSoundFormatMp3) {
-        if (length < kSeekSamplesAt + 2) return 0;
-        seek = static_cast<uint16_t>(body[kSeekSamplesAt] | body[kSeekSamplesAt + 1] << 8);
+    if (flags >> 4 == kSoundFormatMp3) {
+        seek = reader.U16();
+        if (reader.Overrun()) return 0;
     }
     Mp3File file;
     if (!file.Open(r.path)) return 0;
 
-    TagBuffer tag(kTagDefineSound);
+    TagBuffer tag(TagDefineSound);
     ByteStream* b = tag.Body();
     PutU16LE(b, id);
     PutU8(b, static_cast<uint32_t>(r.format << 4 | (r.rateCode & 3) << 2 | kSoundSize16Bit | (r.stereo & 1)));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 namespace {
 
@@ -48,18 +48,31 @@ int32_t FindFirstTag(const uint8_t* movie, uint32_t size)
 bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header)
 {
     if (available < 2) return false;
-    const uint32_t word = record[0] | (static_cast<uint32_t>(record[1]) << 8);
+    BodyReader reader(record, available);
+    const uint16_t word = reader.U16();
+    if (reader.Overrun()) return false;
     header.code = static_cast<uint16_t>(word >> 6);
     header.length = word & 0x3F;
     header.headerSize = 2;
     header.longForm = false;
     if (header.length == 63) {
-        if (available < 6) return false;
-        header.length = record[2] | (static_cast<uint32_t>(record[3]) << 8) |
-                        (static_cast<uint32_t>(record[4]) << 16) | (static_cast<uint32_t>(record[5]) << 24);
+        header.length = reader.U32();
+        if (reader.Overrun()) return false;
         header.headerSize = 6;
         header.longForm = true;
     }
+    return true;
+}
+
+bool TagWalk::Next()
+{
+    if (next_ >= size_) return false;
+    TagHeader header;
+    if (!ReadTagHeader(data_ + next_, size_ - next_, header)) return false;
+    if (uint64_t{header.headerSize} + header.length > size_ - next_) return false;
+    header_ = header;
+    offset_ = next_;
+    next_ += header.headerSize + header.length;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "swf/BodyReader.h"
 #include "swf/ByteStream.h"
 
 // Offset of the first tag record of an "FWS" movie; -1 for "CWS" (silently) and for
@@ -28,6 +29,35 @@ struct TagHeader {
 // Reads the record header at `record` with `available` bytes left. False when the header
 // itself does not fit. The body may still run past `available`: callers check length.
 bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header);
+
+// The top-level tag records of a movie, one after the other from `first` on. A record whose
+// header or body runs past the end of the data ends the walk.
+class TagWalk {
+public:
+    TagWalk(const uint8_t* data, uint32_t size, uint32_t first) : data_(data), size_(size), next_(first) {}
+
+    // Moves to the next whole record; false when there is none.
+    bool Next();
+
+    const TagHeader& Header() const { return header_; }
+    uint16_t Code() const { return header_.code; }
+    // Offset of the record's header in the data.
+    uint32_t Offset() const { return offset_; }
+    const uint8_t* Record() const { return data_ + offset_; }
+    uint32_t RecordSize() const { return header_.headerSize + header_.length; }
+    const uint8_t* Body() const { return data_ + offset_ + header_.headerSize; }
+    uint32_t Length() const { return header_.length; }
+    BodyReader Reader() const { return BodyReader(Body(), Length()); }
+    // Where the record after this one begins (where the walk stopped, once Next said false).
+    uint32_t NextOffset() const { return next_; }
+
+private:
+    const uint8_t* data_;
+    uint32_t size_;
+    uint32_t next_;
+    uint32_t offset_ = 0;
+    TagHeader header_;
+};
 
 // A fixed-capacity byte sink that receives inflated data; zero-filled when allocated.
 class OutputBuffer {

@@ -1,7 +1,8 @@
 #include "swf/SwfDocument.h"
 
 #include "platform/Messages.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
+#include "platform/Files.h"
 
 bool shape2Warned = false;
 

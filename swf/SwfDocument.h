@@ -182,12 +182,6 @@ public:
 
 // ---- the tag analysis (run by the constructors) ----
 void AnalyseMovie(SwfDocument& document);
-// Handles the record at `record` (with `available` bytes left in the movie) and returns its
-// total length; 0 when its header does not fit, which ends the walk.
-uint32_t AnalyseTag(SwfDocument& document, const uint8_t* record, uint32_t available);
 void ParseButtonActions(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ParseEditText(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ShowWarning(int mode);
-
-// Writes the string's bytes and then a 0 byte.
-void PutString(ByteStream* stream, const std::string& text);

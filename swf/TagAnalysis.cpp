@@ -7,39 +7,19 @@
 // end of the data ends the walk, and a field, RECT or string running off its body ends the
 // handling of that record with what was read so far.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/Messages.h"
-#include "swf/BitCodec.h"
 #include "swf/BitmapPreview.h"
+#include "swf/BodyReader.h"
 #include "swf/JpegHeader.h"
+#include "swf/RecordLayout.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
+#include "swf/TagCode.h"
 
 namespace {
-
-enum TagCode : uint16_t {
-    kDefineShape = 2,
-    kDefineBits = 6,
-    kDefineButton = 7,
-    kJpegTables = 8,
-    kDefineText = 11,
-    kDefineSound = 14,
-    kSoundStreamBlock = 19,
-    kDefineBitsLossless = 20,
-    kDefineBitsJpeg2 = 21,
-    kDefineShape2 = 22,
-    kPlaceObject2 = 26,
-    kDefineText2 = 33,
-    kDefineButton2 = 34,
-    kDefineBitsJpeg3 = 35,
-    kDefineBitsLossless2 = 36,
-    kDefineEditText = 37,
-};
-
-constexpr uint8_t kActionGetUrl = 0x83;
 
 const char* const kOldButtonWarning = "古い形式のボタンには対応していません。";
 const char* const kEmbeddedTextWarning =
@@ -47,50 +27,24 @@ const char* const kEmbeddedTextWarning =
 const char* const kStreamSoundWarning = "ストリーミングサウンドは置き換えられません。";
 const char* const kShape2Warning = "DefineShape2が含まれています。\n異なる画像サイズへの変換は正しく行われません。";
 
-// A tag body: `length` bytes, and the only bytes a handler may read.
-struct Body {
-    const uint8_t* bytes;
-    uint32_t length;
-
-    bool Holds(uint64_t offset, uint64_t count) const { return offset + count <= length; }
-    uint16_t U16(uint32_t offset) const
-    {
-        return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-    }
-    uint32_t U32(uint32_t offset) const
-    {
-        return bytes[offset] | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-               (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-    }
-    // True when the four bytes at offset are FF D9 FF D8 (an end-of-image marker followed by
-    // a start-of-image marker, stored in front of or inside some movies' JPEG data).
-    bool StrayMarkerPairAt(uint32_t offset) const
-    {
-        return Holds(offset, 4) && bytes[offset] == 0xFF && bytes[offset + 1] == 0xD9 &&
-               bytes[offset + 2] == 0xFF && bytes[offset + 3] == 0xD8;
-    }
-};
-
+// True when the four bytes at p are FF D9 FF D8 (an end-of-image marker followed by a
+// start-of-image marker, stored in front of or inside some movies' JPEG data).
 bool IsStrayMarkerPair(const uint8_t* p)
 {
     return p[0] == 0xFF && p[1] == 0xD9 && p[2] == 0xFF && p[3] == 0xD8;
 }
 
-// The NUL-terminated string at `offset`, ending at `end` when no terminator comes before
-// it, and cut to `limit` bytes. `next` receives the offset after the terminator (or `end`).
-std::string StringAt(const Body& body, uint32_t offset, uint32_t end, size_t limit, uint32_t& next)
-{
-    end = std::min(end, body.length);
-    if (offset >= end) {
-        next = end;
-        return {};
+// A tag body: `length` bytes, and the only bytes a handler may read.
+struct Body {
+    const uint8_t* bytes;
+    uint32_t length;
+
+    BodyReader Reader() const { return BodyReader(bytes, length); }
+    bool StrayMarkerPairAt(uint32_t offset) const
+    {
+        return uint64_t{offset} + 4 <= length && IsStrayMarkerPair(bytes + offset);
     }
-    const uint8_t* start = body.bytes + offset;
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(start, 0, end - offset));
-    const uint32_t count = nul ? static_cast<uint32_t>(nul - start) : end - offset;
-    next = nul ? offset + count + 1 : end;
-    return std::string(reinterpret_cast<const char*>(start), std::min<size_t>(count, limit));
-}
+};
 
 // Width and height from the frame header of JPEG data; 0, 0 when the scan fails.
 void ScanJpegSize(const uint8_t* jpeg, uint32_t length, ImageEntry& entry)
@@ -226,10 +180,12 @@ void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry&
 void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry)
 {
     entry.kind = ImageKindJpeg3;
-    if (!body.Holds(2, 4)) return;
+    BodyReader reader = body.Reader();
+    reader.Seek(2);
     // AlphaDataOffset: the JPEG data's length. One that runs past the body is cut to it,
     // and the alpha plane is then empty.
-    const uint32_t declared = body.U32(2);
+    const uint32_t declared = reader.U32();
+    if (reader.Overrun()) return;
     const uint32_t jpegLength = std::min<uint32_t>(declared, body.length - 6);
     uint32_t start = 6;
     uint32_t length = jpegLength;
@@ -261,14 +217,18 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
 // A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
 void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, ImageEntry& entry)
 {
-    if (!body.Holds(2, 1)) return;
-    const uint8_t format = body.bytes[2];
+    BodyReader reader = body.Reader();
+    reader.Seek(2);
+    const uint8_t format = reader.U8();
+    if (reader.Overrun()) return;
     entry.kind = format;
-    if (!body.Holds(3, 4)) return;
-    entry.width = body.U16(3);
-    entry.height = body.U16(5);
+    const uint16_t width16 = reader.U16();
+    const uint16_t height16 = reader.U16();
+    if (reader.Overrun()) return;
+    entry.width = width16;
+    entry.height = height16;
 
-    const bool alpha = code == kDefineBitsLossless2;
+    const bool alpha = code == TagDefineBitsLossless2;
     const auto width = static_cast<uint32_t>(entry.width);
     const auto height = static_cast<uint32_t>(entry.height);
     OutputBuffer pixels;
@@ -283,8 +243,8 @@ void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, Ima
         if (!Inflate(body, 7, stride * height, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 16, 0, false);
     } else if (format == ImageKindColourMapped) {
-        if (!body.Holds(7, 1) || !PreviewAllowed(document, entry, 8)) return;
-        const int colours = body.bytes[7] + 1;
+        const int colours = reader.U8() + 1;
+        if (reader.Overrun() || !PreviewAllowed(document, entry, 8)) return;
         const uint32_t stride = (width + 3) & ~3u;
         const uint32_t table = static_cast<uint32_t>(colours) * (alpha ? 4u : 3u);
         if (!Inflate(body, 8, table + stride * height, pixels)) return;
@@ -299,16 +259,18 @@ void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, Ima
 // not hold stay 0 and it then has no preview.
 void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
 {
-    if (!body.Holds(0, 2)) return;
+    BodyReader reader = body.Reader();
+    const uint16_t id = reader.U16();
+    if (reader.Overrun()) return;
     auto entry = std::make_unique<ImageEntry>();
-    entry->id = body.U16(0);
+    entry->id = id;
     entry->tagCode = code;
     document.lastBitmapId = entry->id;
 
     switch (code) {
-    case kDefineBits: AnalyseDefineBits(document, body, *entry); break;
-    case kDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
-    case kDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
+    case TagDefineBits: AnalyseDefineBits(document, body, *entry); break;
+    case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
+    case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
     default: AnalyseLossless(document, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
@@ -324,38 +286,47 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
 
 void AnalyseDefineShape(SwfDocument& document, const Body& body)
 {
-    if (!body.Holds(0, 2) || document.lastBitmapId == 0) return;
+    BodyReader reader = body.Reader();
+    const uint16_t shapeId = reader.U16();
+    if (reader.Overrun() || document.lastBitmapId == 0) return;
     ImageEntry* entry = document.images.At(document.FindImageById(document.lastBitmapId));
     if (!entry) return;
-    entry->shapeId = body.U16(0);
+    entry->shapeId = shapeId;
     document.lastBitmapId = 0;
 }
 
 void AnalysePlaceObject2(SwfDocument& document, const Body& body)
 {
-    // Flags, depth and, with PlaceFlagHasCharacter, the character id.
-    if (!body.Holds(0, 5) || (body.bytes[0] & 0x02) == 0) return;
-    ImageEntry* entry = document.images.At(document.FindImageByShape(body.U16(3)));
-    if (entry) entry->depth = body.U16(1);
+    // Flags, depth and, with PlaceHasCharacter, the character id.
+    BodyReader reader = body.Reader();
+    const uint8_t flags = reader.U8();
+    const uint16_t depth = reader.U16();
+    const uint16_t characterId = reader.U16();
+    if (reader.Overrun() || (flags & PlaceHasCharacter) == 0) return;
+    ImageEntry* entry = document.images.At(document.FindImageByShape(characterId));
+    if (entry) entry->depth = depth;
 }
 
 // ---- sounds ----
 
 void AnalyseDefineSound(SwfDocument& document, const Body& body)
 {
-    if (!body.Holds(0, 2)) return;
+    BodyReader reader = body.Reader();
+    const uint16_t id = reader.U16();
+    if (reader.Overrun()) return;
     auto entry = std::make_unique<SoundEntry>();
-    entry->id = body.U16(0);
-    if (body.Holds(2, 1)) {
+    entry->id = id;
+    const uint8_t flags = reader.U8();
+    if (!reader.Overrun()) {
         static const char* const kFormats[16] = {"WAV", "ADPCM", "MP3", "WAV(little endian)", "", "", "Nellymoser"};
         static const uint16_t kRates[4] = {5512, 11025, 22050, 44100};
-        const uint8_t flags = body.bytes[2];
         const char* name = kFormats[flags >> 4];
         entry->formatName = name ? name : "";
         entry->rate = kRates[(flags >> 2) & 3];
         entry->stereo = flags & 1;
     }
-    if (body.Holds(3, 4)) entry->sampleCount = body.U32(3);
+    const uint32_t sampleCount = reader.U32();
+    if (!reader.Overrun()) entry->sampleCount = sampleCount;
     document.sounds.Add(std::move(entry));
 }
 
@@ -363,108 +334,66 @@ void AnalyseDefineSound(SwfDocument& document, const Body& body)
 
 // ---- buttons ----
 
+namespace {
+
+// Lists the get-URL actions of one button.
+class UrlLister final : public ButtonActionVisitor {
+public:
+    UrlLister(SwfDocument& document, uint16_t buttonId) : document_(document), buttonId_(buttonId) {}
+
+    bool Condition(uint32_t, uint32_t pos, uint16_t) override
+    {
+        // Condition actions are listed while their offset fits the 16 bits it is counted in.
+        return pos <= 0xFFFF;
+    }
+    void Action(uint8_t code, BodyReader data) override
+    {
+        if (code != kActionGetUrl) return;
+        auto entry = std::make_unique<UrlEntry>();
+        entry->buttonId = buttonId_;
+        entry->url = data.String(kMaxUrlBytes);
+        entry->target = data.String(kMaxTargetBytes);
+        document_.urls.Add(std::move(entry));
+    }
+    void ConditionEnd() override {}
+
+private:
+    SwfDocument& document_;
+    uint16_t buttonId_;
+};
+
+}  // namespace
+
 void ParseButtonActions(SwfDocument& document, const uint8_t* bytes, uint32_t length)
 {
-    const Body body{bytes, length};
-    // Character id, flags, then the offset of the first condition record, counted from the
-    // offset field itself (body[3]).
-    if (!body.Holds(0, 5)) return;
-    const uint16_t buttonId = body.U16(0);
-    uint32_t pos = body.U16(3);
-    if (pos == 0) return;
-
-    for (;;) {
-        const uint32_t record = 3 + pos;
-        // CondActionSize (the offset to the next record, 0 for the last) and the conditions.
-        if (!body.Holds(record, 4)) return;
-        const uint16_t size = body.U16(record);
-        const uint32_t end = size != 0 ? std::min<uint32_t>(record + size, length) : length;
-
-        uint32_t at = record + 4;
-        while (at < end) {
-            const uint8_t code = bytes[at];
-            if (code == 0) break;
-            if (code < 0x80) {
-                ++at;
-                continue;
-            }
-            if (at + 3 > end) break;
-            const uint32_t payload = at + 3;
-            const uint32_t payloadEnd = payload + body.U16(at + 1);
-            if (payloadEnd > end) break;
-            if (code == kActionGetUrl) {
-                auto entry = std::make_unique<UrlEntry>();
-                entry->buttonId = buttonId;
-                uint32_t next = 0;
-                entry->url = StringAt(body, payload, payloadEnd, kMaxUrlBytes, next);
-                entry->target = StringAt(body, next, payloadEnd, kMaxTargetBytes, next);
-                document.urls.Add(std::move(entry));
-            }
-            at = payloadEnd;
-        }
-
-        if (size == 0) return;
-        // The next record must lie further on; an offset that wraps or points back ends the walk.
-        const uint32_t nextPos = (pos + size) & 0xFFFF;
-        if (nextPos <= pos) return;
-        pos = nextPos;
-    }
+    BodyReader reader(bytes, length);
+    const uint16_t buttonId = reader.U16();
+    if (reader.Overrun()) return;
+    UrlLister lister(document, buttonId);
+    WalkButtonActions(bytes, length, lister);
 }
 
 // ---- edit texts ----
 
 void ParseEditText(SwfDocument& document, const uint8_t* bytes, uint32_t length)
 {
-    const Body body{bytes, length};
-    if (!body.Holds(0, 2)) return;
-    auto entry = std::make_unique<EditTextEntry>();
-    entry->id = body.U16(0);
-
     // Whatever follows a field that runs off the body is left empty.
-    [&] {
-        SwfRect rect;
-        const int32_t rectBytes = ReadRect(bytes + 2, length - 2, rect);
-        if (rectBytes < 0) return;
-        entry->left = rect.xmin;
-        entry->top = rect.ymin;
-        entry->right = rect.xmax;
-        entry->bottom = rect.ymax;
-
-        const auto r = static_cast<uint32_t>(rectBytes);
-        if (!body.Holds(2 + r, 2)) return;
-        const uint8_t flags1 = bytes[2 + r];
-        const uint8_t flags2 = bytes[3 + r];
-        uint32_t p = 4 + r;
-
-        const bool hasFont = (flags1 & 0x01) != 0;
-        // A font named by its class (later movies) comes as a string after the font id, or in
-        // its place; the font height follows either.
-        const bool hasFontClass = (flags2 & 0x80) != 0;
-        if (hasFont) p += 2;
-        if (hasFontClass) {
-            if (p >= length) return;
-            const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes + p, 0, length - p));
-            if (!nul) return;
-            p = static_cast<uint32_t>(nul - bytes) + 1;
-        }
-        if (hasFont || hasFontClass) {
-            if (!body.Holds(p, 2)) return;
-            entry->fontHeight = body.U16(p);
-            p += 2;
-        }
-        if (flags1 & 0x04) p += 4;  // HasTextColor: RGBA
-        if (flags1 & 0x02) p += 2;  // HasMaxLength
-        if (flags2 & 0x20) p += 9;  // HasLayout: align, left and right margins, indent, leading
-
-        if ((flags1 & 0x80) == 0) return;  // HasText
-        if (p >= length) return;
-        // The variable name, then the initial text.
-        const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes + p, 0, length - p));
-        if (!nul) return;
-        uint32_t next = 0;
-        entry->initialText =
-            StringAt(body, static_cast<uint32_t>(nul - bytes) + 1, length, kMaxTextBytes, next);
-    }();
+    const EditTextLayout layout = ReadEditText(bytes, length);
+    if (layout.read == EditTextRead::Nothing) return;
+    auto entry = std::make_unique<EditTextEntry>();
+    entry->id = layout.id;
+    if (layout.read >= EditTextRead::Bounds) {
+        entry->left = layout.bounds.xmin;
+        entry->top = layout.bounds.ymin;
+        entry->right = layout.bounds.xmax;
+        entry->bottom = layout.bounds.ymax;
+    }
+    if (layout.read >= EditTextRead::Fields) entry->fontHeight = layout.fontHeight;
+    if (layout.read == EditTextRead::Name && (layout.flags1 & EditHasText)) {
+        BodyReader reader(bytes, length);
+        reader.Seek(uint64_t{layout.nameEnd} + 1);
+        entry->initialText = reader.String(kMaxTextBytes);
+    }
     document.editTexts.Add(std::move(entry));
 }
 
@@ -482,44 +411,42 @@ void ShowWarning(int mode)
     }
 }
 
-uint32_t AnalyseTag(SwfDocument& document, const uint8_t* record, uint32_t available)
-{
-    TagHeader header;
-    if (!ReadTagHeader(record, available, header)) return 0;
-    if (uint64_t{header.headerSize} + header.length > available) return 0;
-    const Body body{record + header.headerSize, header.length};
+namespace {
 
-    switch (header.code) {
-    case kDefineBits:
-    case kDefineBitsLossless:
-    case kDefineBitsJpeg2:
-    case kDefineBitsJpeg3:
-    case kDefineBitsLossless2: AnalyseBitmap(document, header.code, body); break;
-    case kJpegTables: AnalyseJpegTables(document, body); break;
-    case kDefineShape: AnalyseDefineShape(document, body); break;
-    case kPlaceObject2: AnalysePlaceObject2(document, body); break;
-    case kDefineSound: AnalyseDefineSound(document, body); break;
-    case kDefineButton2: ParseButtonActions(document, body.bytes, body.length); break;
-    case kDefineEditText: ParseEditText(document, body.bytes, body.length); break;
-    case kDefineButton: ShowPlainMessage(kOldButtonWarning); break;
-    case kDefineText:
-    case kDefineText2:
+void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
+{
+    switch (code) {
+    case TagDefineBits:
+    case TagDefineBitsLossless:
+    case TagDefineBitsJpeg2:
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsLossless2: AnalyseBitmap(document, code, body); break;
+    case TagJpegTables: AnalyseJpegTables(document, body); break;
+    case TagDefineShape: AnalyseDefineShape(document, body); break;
+    case TagPlaceObject2: AnalysePlaceObject2(document, body); break;
+    case TagDefineSound: AnalyseDefineSound(document, body); break;
+    case TagDefineButton2: ParseButtonActions(document, body.bytes, body.length); break;
+    case TagDefineEditText: ParseEditText(document, body.bytes, body.length); break;
+    case TagDefineButton: ShowPlainMessage(kOldButtonWarning); break;
+    case TagDefineText:
+    case TagDefineText2:
         if (!document.embeddedTextWarned) {
             ShowPlainMessage(kEmbeddedTextWarning);
             document.embeddedTextWarned = true;
         }
         break;
-    case kSoundStreamBlock:
+    case TagSoundStreamBlock:
         if (!document.streamSoundWarned) {
             ShowPlainMessage(kStreamSoundWarning);
             document.streamSoundWarned = true;
         }
         break;
-    case kDefineShape2: ShowWarning(1); break;
+    case TagDefineShape2: ShowWarning(1); break;
     default: break;  // DefineShape3, DefineSprite and the rest have no effect
     }
-    return header.headerSize + header.length;
 }
+
+}  // namespace
 
 void AnalyseMovie(SwfDocument& document)
 {
@@ -530,11 +457,6 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
-    uint32_t offset = static_cast<uint32_t>(first);
-    while (offset < document.size) {
-        const uint32_t length = AnalyseTag(document, document.data + offset, document.size - offset);
-        // A record whose header or body runs past the end of the data ends the walk.
-        if (length == 0) break;
-        offset += length;
-    }
+    TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
+    while (walk.Next()) AnalyseRecord(document, walk.Code(), Body{walk.Body(), walk.Length()});
 }

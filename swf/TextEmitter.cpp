@@ -3,37 +3,17 @@
 // length and offset that depends on the string brought up to date.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "swf/BitCodec.h"
+#include "swf/BodyReader.h"
 #include "swf/DisplayCells.h"
+#include "swf/RecordLayout.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
+#include "swf/TagCode.h"
 
 namespace {
-
-constexpr uint16_t kTagDefineButton2 = 34;
-constexpr uint16_t kTagDefineEditText = 37;
-constexpr uint8_t kActionGetUrl = 0x83;
-// Actions from this code on carry a 16-bit length and that many data bytes.
-constexpr uint8_t kActionWithData = 0x80;
-// A condition action begins with its size and its condition flags.
-constexpr uint32_t kCondActionHeader = 4;
-// The action offset follows the button id and the flags byte.
-constexpr uint32_t kActionOffsetAt = 3;
-
-enum EditTextFlag : uint8_t {
-    // first flags byte
-    EditHasText = 0x80,
-    EditHasTextColor = 0x04,
-    EditHasMaxLength = 0x02,
-    EditHasFont = 0x01,
-    // second flags byte
-    EditHasFontClass = 0x80,
-    EditHasLayout = 0x20,
-};
 
 constexpr uint8_t kCarriageReturn = 0x0D;
 // Texts of movies from this version on are UTF-8; earlier ones are in the Japanese code page.
@@ -41,25 +21,11 @@ constexpr int kFirstUtf8Version = 6;
 // A RECT field is at most 31 bits wide, signed.
 constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // A record string ends at its first 0 byte and holds at most `limit` bytes.
 std::string Bounded(const std::string& text, size_t limit)
 {
     const size_t end = std::min(text.find('\0'), limit);
     return text.substr(0, end);
-}
-
-// Offset of the 0 byte that ends the string at `from`, searching below `limit`; 0 when the
-// string is not ended there (an offset of 0 never ends a string that starts after it).
-uint32_t StringEnd(const uint8_t* body, uint32_t from, uint32_t limit)
-{
-    if (from >= limit) return 0;
-    const void* nul = std::memchr(body + from, 0, limit - from);
-    return nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - body) : 0;
 }
 
 // Patches a 16-bit count at `at` and comes back to where the stream was.
@@ -71,13 +37,68 @@ void PatchU16(ByteStream* b, int32_t at, uint32_t value)
     b->Seek(end);
 }
 
-}  // namespace
+// Writes the condition actions again as the walk shows them, every get-URL action with the
+// new URL and its own target, and every length and size that depends on it brought up to date.
+class UrlRewriter final : public ButtonActionVisitor {
+public:
+    UrlRewriter(ByteStream* out, const uint8_t* body, const std::string& url) : out_(out), body_(body), url_(url) {}
 
-void PutString(ByteStream* stream, const std::string& text)
-{
-    WriteBytes(stream, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
-    PutU8(stream, 0);
-}
+    bool Condition(uint32_t at, uint32_t, uint16_t size) override
+    {
+        size_ = size;
+        start_ = out_->Tell();
+        PutU16LE(out_, size);
+        PutU8(out_, body_[at + 2]);
+        PutU8(out_, body_[at + 3]);
+        return true;
+    }
+    void Action(uint8_t code, BodyReader data) override
+    {
+        PutU8(out_, code);
+        if (code < kActionWithData) return;
+        const int32_t lengthAt = out_->Tell();
+        PutU16LE(out_, data.Length());
+        if (code != kActionGetUrl) {
+            WriteBytes(out_, data.Bytes(), static_cast<int32_t>(data.Length()));
+            return;
+        }
+        // The URL is exchanged; the action keeps its own target. Both strings must be ended.
+        data.String();
+        const std::string target = data.String();
+        const size_t newLength = url_.size() + target.size() + 2;
+        if (data.Overrun() || newLength > 0xFFFF) {
+            failed_ = true;
+            return;
+        }
+        PutString(out_, url_);
+        PutString(out_, target);
+        PatchU16(out_, lengthAt, static_cast<uint32_t>(newLength));
+    }
+    void ConditionEnd() override
+    {
+        PutU8(out_, 0);  // ActionEndFlag
+        if (size_ == 0) return;
+        // The distance to the next condition action, as it is now.
+        const int32_t newSize = out_->Tell() - start_;
+        if (newSize > 0xFFFF) {
+            failed_ = true;
+            return;
+        }
+        PatchU16(out_, start_, static_cast<uint32_t>(newSize));
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    ByteStream* out_;
+    const uint8_t* body_;
+    const std::string& url_;
+    uint16_t size_ = 0;
+    int32_t start_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
 
 void SwfDocument::RegisterUrl(uint16_t buttonId, const std::string& url)
 {
@@ -101,78 +122,26 @@ void SwfDocument::RegisterText(uint16_t id, const std::string& text)
 
 int32_t SwfDocument::EmitButton(ByteStream* out, const uint8_t* body, uint32_t length)
 {
-    if (length < kActionOffsetAt + 2) return 0;
-    const uint16_t id = Le16(body);
+    BodyReader reader(body, length);
+    const uint16_t id = reader.U16();
+    const uint8_t flags = reader.U8();
+    const uint32_t actionOffset = reader.U16();
+    if (reader.Overrun()) return 0;
     const int32_t i = FindUrlReplacement(id);
     if (i < 0) return 0;
-    const std::string& newUrl = urlReplacements.At(i)->url;
-    const uint32_t actionOffset = Le16(body + kActionOffsetAt);
     // A button without actions has no URL to change.
     if (actionOffset == 0) return 0;
 
-    TagBuffer tag(kTagDefineButton2);
+    TagBuffer tag(TagDefineButton2);
     ByteStream* b = tag.Body();
     PutU16LE(b, id);
-    PutU8(b, body[2]);
+    PutU8(b, flags);
     // The action offset and the button records: nothing before the actions changes.
-    if (kActionOffsetAt + actionOffset > length) return 0;
-    WriteBytes(b, body + kActionOffsetAt, static_cast<int32_t>(actionOffset));
+    if (kButtonActionOffsetAt + actionOffset > length) return 0;
+    WriteBytes(b, body + kButtonActionOffsetAt, static_cast<int32_t>(actionOffset));
 
-    uint32_t n = actionOffset;
-    for (;;) {
-        const uint32_t recordAt = kActionOffsetAt + n;
-        if (recordAt + kCondActionHeader > length) return 0;
-        const uint32_t condSize = Le16(body + recordAt);
-        // The actions of a condition and their end flag lie inside it.
-        const uint32_t limit = condSize == 0 ? length : recordAt + condSize;
-        if (limit > length) return 0;
-        const int32_t start = b->Tell();
-        PutU16LE(b, condSize);
-        PutU8(b, body[recordAt + 2]);
-        PutU8(b, body[recordAt + 3]);
-
-        uint32_t p = recordAt + kCondActionHeader;
-        for (;;) {
-            if (p >= limit) return 0;
-            const uint8_t code = body[p];
-            if (code == 0) break;
-            PutU8(b, code);
-            if (code < kActionWithData) {
-                p += 1;
-                continue;
-            }
-            if (limit - p < 3) return 0;
-            const uint32_t actionLength = Le16(body + p + 1);
-            const uint32_t dataAt = p + 3;
-            const uint32_t dataEnd = dataAt + actionLength;
-            if (dataEnd > limit) return 0;
-            const int32_t lengthAt = b->Tell();
-            PutU16LE(b, actionLength);
-            if (code == kActionGetUrl) {
-                // The URL is exchanged; the action keeps its own target.
-                const uint32_t urlEnd = StringEnd(body, dataAt, dataEnd);
-                if (urlEnd == 0) return 0;
-                const uint32_t targetEnd = StringEnd(body, urlEnd + 1, dataEnd);
-                if (targetEnd == 0) return 0;
-                const std::string target(reinterpret_cast<const char*>(body + urlEnd + 1), targetEnd - urlEnd - 1);
-                const size_t newLength = newUrl.size() + target.size() + 2;
-                if (newLength > 0xFFFF) return 0;
-                PutString(b, newUrl);
-                PutString(b, target);
-                PatchU16(b, lengthAt, static_cast<uint32_t>(newLength));
-            } else {
-                WriteBytes(b, body + dataAt, static_cast<int32_t>(actionLength));
-            }
-            p = dataEnd;
-        }
-        PutU8(b, 0);  // ActionEndFlag
-        if (condSize == 0) break;
-        // The distance to the next condition action, as it is now.
-        const int32_t newSize = b->Tell() - start;
-        if (newSize > 0xFFFF) return 0;
-        PatchU16(b, start, static_cast<uint32_t>(newSize));
-        n += condSize;
-    }
+    UrlRewriter rewriter(b, body, urlReplacements.At(i)->url);
+    if (!WalkButtonActions(body, length, rewriter) || rewriter.Failed()) return 0;
 
     tag.WriteTo(out);
     return tag.EncodedSize();
@@ -181,37 +150,11 @@ int32_t SwfDocument::EmitButton(ByteStream* out, const uint8_t* body, uint32_t l
 int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length)
 {
     if (length < 3) return 0;
-    const uint16_t id = Le16(body);
-    const int32_t i = FindTextReplacement(id);
+    const EditTextLayout layout = ReadEditText(body, length);
+    const int32_t i = FindTextReplacement(layout.id);
     if (i < 0) return 0;
     const std::string& text = textReplacements.At(i)->text;
-
-    SwfRect bounds;
-    const int32_t rectSize = ReadRect(body + 2, length - 2, bounds);
-    if (rectSize < 0) return 0;
-    uint32_t pos = 2 + static_cast<uint32_t>(rectSize);
-    if (length - pos < 2) return 0;
-    const uint8_t f1 = body[pos];
-    const uint8_t f2 = body[pos + 1];
-    pos += 2;
-
-    // Font, colour, maximum length and layout, in the record's order, are copied as a block.
-    const uint32_t fieldsAt = pos;
-    uint64_t end = pos;
-    if (f1 & EditHasFont) end += 2;
-    if (f2 & EditHasFontClass) {
-        const uint32_t classEnd = end < length ? StringEnd(body, static_cast<uint32_t>(end), length) : 0;
-        if (classEnd == 0) return 0;
-        end = classEnd + 1;
-    }
-    if ((f1 & EditHasFont) || (f2 & EditHasFontClass)) end += 2;
-    if (f1 & EditHasTextColor) end += 4;
-    if (f1 & EditHasMaxLength) end += 2;
-    if (f2 & EditHasLayout) end += 9;
-    if (end >= length) return 0;
-    const auto fieldsEnd = static_cast<uint32_t>(end);
-    const uint32_t nameEnd = StringEnd(body, fieldsEnd, length);
-    if (nameEnd == 0) return 0;
+    if (layout.read != EditTextRead::Name) return 0;
 
     // n square cells of the font's height; a trailing carriage return takes no cell. A byte
     // of the Japanese code page is one cell (a full-width character has two); in UTF-8 a
@@ -219,27 +162,17 @@ int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t
     std::string shown = text;
     if (!shown.empty() && static_cast<uint8_t>(shown.back()) == kCarriageReturn) shown.pop_back();
     const size_t cells = Version() >= kFirstUtf8Version ? Utf8DisplayCells(shown) : shown.size();
-    const int32_t e = FindEditTextById(id);
+    const int32_t e = FindEditTextById(layout.id);
     const uint16_t fontHeight = e >= 0 ? editTexts.At(e)->fontHeight : 0;
-    int32_t xmax = bounds.xmax;
+    int32_t xmax = layout.bounds.xmax;
     // A field that names no font keeps its own width.
     if (fontHeight != 0) {
-        const int64_t wanted = int64_t{bounds.xmin} + static_cast<int64_t>(cells) * fontHeight;
+        const int64_t wanted = int64_t{layout.bounds.xmin} + static_cast<int64_t>(cells) * fontHeight;
         if (wanted <= kMaxCoordinate) xmax = static_cast<int32_t>(wanted);
     }
 
-    TagBuffer tag(kTagDefineEditText);
-    ByteStream* b = tag.Body();
-    PutU16LE(b, id);
-    WriteRectTo(b, bounds.xmin, xmax, bounds.ymin, bounds.ymax);
-    // A field without an initial text of its own gets one.
-    PutU8(b, f1 | EditHasText);
-    PutU8(b, f2);
-    WriteBytes(b, body + fieldsAt, static_cast<int32_t>(fieldsEnd - fieldsAt));
-    // The variable name, then the new initial text.
-    WriteBytes(b, body + fieldsEnd, static_cast<int32_t>(nameEnd + 1 - fieldsEnd));
-    PutString(b, text);
-
+    TagBuffer tag(TagDefineEditText);
+    WriteEditText(tag.Body(), body, layout, xmax, text);
     tag.WriteTo(out);
     return tag.EncodedSize();
 }

@@ -7,17 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "swf/BodyReader.h"
+#include "swf/SwfContainer.h"
+#include "swf/TagBuffer.h"
+#include "swf/TagCode.h"
+
 namespace player {
 namespace {
 
-constexpr uint16_t ShowFrameCode = 1;
-constexpr uint16_t DoActionCode = 12;
-constexpr uint16_t FileAttributesCode = 69;
 constexpr uint8_t ActionScript3Flag = 0x08;
 constexpr size_t HeaderBytes = 8;  // signature, version, file length
-
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void WriteU32(uint8_t* p, uint32_t v)
 {
@@ -44,23 +43,16 @@ bool InflateBody(const uint8_t* data, size_t size, size_t expected, Bytes& out)
     return produced > 0;
 }
 
-// One tag record header at `offset`: its code, and where its body starts and ends.
-// False when the header or the body does not fit in the data.
-bool ReadRecord(const Bytes& b, size_t offset, uint16_t& code, size_t& bodyStart, size_t& bodyEnd)
+// A DoAction record holding `actions` and the end flag.
+Bytes DoActionRecord(const Bytes& actions)
 {
-    if (offset + 2 > b.size()) return false;
-    uint16_t head = ReadU16(&b[offset]);
-    code = head >> 6;
-    size_t length = head & 0x3F;
-    bodyStart = offset + 2;
-    if (length == 0x3F) {
-        if (offset + 6 > b.size()) return false;
-        length = ReadU32(&b[offset + 2]);
-        bodyStart = offset + 6;
-    }
-    if (length > b.size() - bodyStart) return false;
-    bodyEnd = bodyStart + length;
-    return true;
+    TagBuffer tag(TagDoAction);
+    WriteBytes(tag.Body(), actions.data(), static_cast<int32_t>(actions.size()));
+    PutU8(tag.Body(), 0);  // ActionEndFlag
+    StreamPtr out(CreateMemoryWriter());
+    tag.WriteTo(out.get());
+    auto* memory = static_cast<MemoryWriter*>(out.get());
+    return Bytes(memory->Data(), memory->Data() + memory->Size());
 }
 
 }  // namespace
@@ -83,7 +75,9 @@ bool ParsePlayerMovie(const Bytes& file, PlayerMovie& movie)
     if (fws) {
         bytes = file;
     } else {
-        size_t declared = ReadU32(&file[4]);
+        BodyReader header(file.data(), HeaderBytes);
+        header.Seek(4);
+        size_t declared = header.U32();
         if (declared <= HeaderBytes) return false;
         size_t expected = std::min(declared, MaxPlayerMovieBytes) - HeaderBytes;
         Bytes body;
@@ -94,20 +88,19 @@ bool ParsePlayerMovie(const Bytes& file, PlayerMovie& movie)
         WriteU32(&bytes[4], static_cast<uint32_t>(bytes.size()));
     }
 
-    // The frame RECT: 5 bits of field width, then four fields of that width.
-    size_t rectBits = 5 + 4 * static_cast<size_t>(bytes[HeaderBytes] >> 3);
-    size_t rectBytes = (rectBits + 7) / 8;
-    size_t firstTag = HeaderBytes + rectBytes + 4;
+    // The frame RECT, then the frame rate and the frame count.
+    const size_t rectBytes = FrameRectSize(bytes[HeaderBytes]);
+    const size_t firstTag = HeaderBytes + rectBytes + 4;
     if (firstTag > bytes.size()) return false;
-    movie.frameCount = ReadU16(&bytes[HeaderBytes + rectBytes + 2]);
+    BodyReader counts(bytes.data() + HeaderBytes + rectBytes, 4);
+    counts.Skip(2);
+    movie.frameCount = counts.U16();
     movie.firstTag = firstTag;
     movie.uncompressed = true;
 
-    uint16_t code = 0;
-    size_t bodyStart = 0;
-    size_t bodyEnd = 0;
-    if (ReadRecord(bytes, firstTag, code, bodyStart, bodyEnd) && code == FileAttributesCode && bodyEnd > bodyStart)
-        movie.actionScript3 = (bytes[bodyStart] & ActionScript3Flag) != 0;
+    TagWalk walk(bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(firstTag));
+    if (walk.Next() && walk.Code() == TagFileAttributes && walk.Length() > 0)
+        movie.actionScript3 = (walk.Body()[0] & ActionScript3Flag) != 0;
     movie.bytes = std::move(bytes);
     return true;
 }
@@ -134,26 +127,12 @@ Bytes WithFirstFrameActions(const PlayerMovie& movie, const Bytes& actions)
 {
     if (!AcceptsFirstFrameActions(movie)) return movie.bytes;
     const Bytes& b = movie.bytes;
-    size_t offset = movie.firstTag;
-    uint16_t code = 0;
-    size_t bodyStart = 0;
-    size_t bodyEnd = 0;
-    while (ReadRecord(b, offset, code, bodyStart, bodyEnd)) {
-        if (code == 0) break;  // End before any ShowFrame
-        if (code == ShowFrameCode) {
-            Bytes record;
-            size_t length = actions.size() + 1;
-            if (length < 63) {
-                uint16_t head = static_cast<uint16_t>(DoActionCode << 6 | length);
-                record = {static_cast<uint8_t>(head), static_cast<uint8_t>(head >> 8)};
-            } else {
-                uint16_t head = DoActionCode << 6 | 0x3F;
-                record = {static_cast<uint8_t>(head), static_cast<uint8_t>(head >> 8), 0, 0, 0, 0};
-                WriteU32(&record[2], static_cast<uint32_t>(length));
-            }
-            record.insert(record.end(), actions.begin(), actions.end());
-            record.push_back(0);  // ActionEndFlag
-
+    TagWalk walk(b.data(), static_cast<uint32_t>(b.size()), static_cast<uint32_t>(movie.firstTag));
+    while (walk.Next()) {
+        if (walk.Code() == TagEnd) break;  // End before any ShowFrame
+        if (walk.Code() == TagShowFrame) {
+            const size_t offset = walk.Offset();
+            const Bytes record = DoActionRecord(actions);
             Bytes out;
             out.reserve(b.size() + record.size());
             out.insert(out.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -162,7 +141,6 @@ Bytes WithFirstFrameActions(const PlayerMovie& movie, const Bytes& actions)
             WriteU32(&out[4], static_cast<uint32_t>(out.size()));
             return out;
         }
-        offset = bodyEnd;
     }
     return b;
 }

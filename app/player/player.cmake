@@ -15,7 +15,7 @@ add_library(quorvant_player STATIC ${_player_dir}/RufflePlayer.cpp ${_player_dir
             ${_player_dir}/RufflePlayer.h ${_player_dir}/PlayerMovie.h)
 set_target_properties(quorvant_player PROPERTIES AUTOMOC ON)
 target_include_directories(quorvant_player PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quorvant_player PUBLIC Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
+target_link_libraries(quorvant_player PUBLIC quorvant_core Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
                       Qt6::WebChannel ZLIB::ZLIB)
 
 # Ruffle's files, fetched once into the build tree by npm and checked against the pin.

@@ -7,7 +7,7 @@
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 #include "swf/PreviewProbe.h"
 #include "swf/SwfDocument.h"
 

@@ -1,5 +1,6 @@
 // The error reporter's texts and the file utilities of the movie loader.
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The program's error reporter and the small file utilities the movie loader rests on.
+// The program's error reporter, and the zero-filled blocks whose failure it reports.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +25,6 @@ std::string ErrorReportText(ErrorCode code);
 // Shows the error report of a code.
 void ReportError(ErrorCode code);
 
-// Size of a file by name without opening it; 0 for a folder or a missing name.
-uint32_t QueryFileSize(const std::string& path);
-
 // A zero-filled block; null (after reporting ErrOutOfMemory) when it cannot be had.
 uint8_t* AllocZeroed(uint32_t bytes);
 void FreeZeroed(uint8_t* block);
-
-// Reads up to capacity bytes of the file into block. False (after reporting ErrFileOpen
-// and showing the path) when the file cannot be opened.
-bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uint32_t capacity);
-
-// Cuts the name at its last point: a.b.bmp becomes a.b; a name without a point stays.
-void StripExtension(std::string& name);

@@ -1,8 +1,7 @@
-#include "swf/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "platform/Messages.h"
 
@@ -47,16 +46,6 @@ void ReportError(ErrorCode code)
     ShowErrorReport(ErrorReportText(code));
 }
 
-uint32_t QueryFileSize(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    if (S_ISDIR(info.st_mode)) return 0;
-    uint64_t size = static_cast<uint64_t>(info.st_size);
-    if ((size >> 32) != 0) ReportError(ErrFileSize);
-    return static_cast<uint32_t>(size);
-}
-
 uint8_t* AllocZeroed(uint32_t bytes)
 {
     // A zero-byte request still yields a block, as a fixed global block would.
@@ -71,33 +60,4 @@ uint8_t* AllocZeroed(uint32_t bytes)
 void FreeZeroed(uint8_t* block)
 {
     std::free(block);
-}
-
-bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uint32_t capacity)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    // A folder opens as a stream here but holds no file to read: it cannot be opened as one.
-    struct stat info {};
-    if (file && (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!file) {
-        ReportError(ErrFileOpen);
-        ShowPlainMessage(path);
-        count = 0;
-        return false;
-    }
-    count = capacity && block ? static_cast<uint32_t>(std::fread(block, 1, capacity, file)) : 0;
-    std::fclose(file);
-    if (capacity == MaxMovieBytes && count == MaxMovieBytes) ReportError(ErrDataTooLarge);
-    return true;
-}
-
-void StripExtension(std::string& name)
-{
-    // Only the file name's own point counts: a point in a folder name is not an extension.
-    std::string::size_type point = name.rfind('.');
-    std::string::size_type slash = name.rfind('/');
-    if (point != std::string::npos && (slash == std::string::npos || point > slash)) name.erase(point);
 }

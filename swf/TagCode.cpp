@@ -1,0 +1,28 @@
+#include "swf/TagCode.h"
+
+const char* TagName(uint16_t code)
+{
+    switch (code) {
+    case TagEnd: return "End";
+    case TagShowFrame: return "ShowFrame";
+    case TagDefineShape: return "DefineShape";
+    case TagDefineBits: return "DefineBits";
+    case TagDefineButton: return "DefineButton";
+    case TagJpegTables: return "JPEGTables";
+    case TagDefineText: return "DefineText";
+    case TagDoAction: return "DoAction";
+    case TagDefineSound: return "DefineSound";
+    case TagSoundStreamBlock: return "SoundStreamBlock";
+    case TagDefineBitsLossless: return "DefineBitsLossless";
+    case TagDefineBitsJpeg2: return "DefineBitsJPEG2";
+    case TagDefineShape2: return "DefineShape2";
+    case TagPlaceObject2: return "PlaceObject2";
+    case TagDefineText2: return "DefineText2";
+    case TagDefineButton2: return "DefineButton2";
+    case TagDefineBitsJpeg3: return "DefineBitsJPEG3";
+    case TagDefineBitsLossless2: return "DefineBitsLossless2";
+    case TagDefineEditText: return "DefineEditText";
+    case TagFileAttributes: return "FileAttributes";
+    }
+    return "?";
+}
