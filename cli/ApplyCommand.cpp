@@ -14,6 +14,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/MovieLoading.h"
+#include "cli/ReplacementFiles.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
@@ -38,6 +39,7 @@ struct ApplyOptions {
     std::vector<std::string> urls;
     std::vector<std::string> texts;
     std::vector<std::string> qrs;
+    bool strict = false;
 };
 
 // One ID=VALUE option.
@@ -336,11 +338,15 @@ int RunApply(const ApplyOptions& options)
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
     std::vector<Registered> done;
+    ReplacementFiles files(options.strict);
     for (const Request& r : images) {
+        std::optional<std::string> file;
         if (document.FindImageById(r.id) < 0) {
             Complain("the movie lists no bitmap with id " + std::to_string(r.id));
             refused = true;
-        } else if (document.RegisterImage(r.id, r.value)) {
+        } else if (!(file = files.Picture(r.id, r.value))) {
+            refused = true;
+        } else if (document.RegisterImage(r.id, *file)) {
             Note(done, {Registered::Image, r.id, r.value, {}, {}});
         } else {
             refused = true;
@@ -351,10 +357,13 @@ int RunApply(const ApplyOptions& options)
         if (!RegisterQr(document, r, qrFolder, done)) refused = true;
     }
     for (const Request& r : sounds) {
+        std::optional<std::string> file;
         if (!FindSound(document, r.id)) {
             Complain("the movie lists no sound with id " + std::to_string(r.id));
             refused = true;
-        } else if (document.RegisterSound(r.id, r.value)) {
+        } else if (!(file = files.Sound(r.id, r.value))) {
+            refused = true;
+        } else if (document.RegisterSound(r.id, *file)) {
             Note(done, {Registered::Sound, r.id, r.value, {}, {}});
         } else {
             refused = true;
@@ -449,9 +458,11 @@ const CliCommandRegistrar kApplyCommand(
         sub.add_option("MOVIE", options->movie, "The uncompressed SWF movie to read")->required();
         sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself)")->required();
         // Each occurrence takes one value, so an option may come before MOVIE.
-        sub.add_option("--image", options->images, "ID=FILE: a JPEG (baseline) or PNG picture for bitmap ID")
+        sub.add_option("--image", options->images,
+                       "ID=FILE: a picture for bitmap ID: JPEG, PNG, GIF (its first frame), BMP or WebP")
             ->allow_extra_args(false);
-        sub.add_option("--sound", options->sounds, "ID=FILE: an MP3 file (44100, 22050 or 11025 Hz) for sound ID")
+        sub.add_option("--sound", options->sounds,
+                       "ID=FILE: a sound for sound ID: MP3, WAV, FLAC, Ogg Vorbis, Opus or another kind libsndfile reads")
             ->allow_extra_args(false);
         sub.add_option("--url", options->urls, "ID=URL: a new URL for the get-URL actions of button ID")
             ->allow_extra_args(false);
@@ -461,7 +472,16 @@ const CliCommandRegistrar kApplyCommand(
                        "ID=TEXT[,SIZE[,MARGIN]]: a QR Code picture of TEXT for bitmap ID, SIZE pixels square "
                        "(default: the bitmap's smaller side) with MARGIN white modules (default 0)")
             ->allow_extra_args(false);
+        sub.add_flag("--strict", options->strict,
+                     "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
+                     "22050 or 11025 Hz, and refuse everything else with the editor's messages");
         sub.footer(
+            "Pictures and sounds the editor would refuse are converted first, each conversion said on stderr: "
+            "progressive and other non-baseline JPEGs are transcoded losslessly to baseline, CMYK JPEGs become RGB "
+            "JPEGs of quality 95, PNGs of other colour types and depths, GIF, BMP and WebP pictures become lossless "
+            "bitmaps (with alpha when they have transparent pixels); sounds at other rates or in other formats are "
+            "resampled to 44100, 22050 or 11025 Hz (the nearest not above their own) and encoded as MP3 at 128 "
+            "kbit/s (64 for mono). "
             "IDs are character ids as `quorvant-cli list` shows them (for --url the button id). Texts and URLs "
             "are converted to the movie's code page: CP932 for SWF version 5 and lower, UTF-8 from version 6. "
             "Exit status: 0 when everything was replaced and written, 1 when a replacement was refused or the "

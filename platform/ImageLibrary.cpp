@@ -1,5 +1,5 @@
 // The built-in image library: DIBs held in memory by handle, JPEG decoding and writing on
-// libjpeg-turbo, PNG loading for display on libpng, and a small reader of 24-bit .bmp files.
+// libjpeg-turbo, PNG loading for display on libpng, and a small reader of uncompressed .bmp files.
 #include "platform/ImageLibrary.h"
 
 #include <algorithm>
@@ -321,11 +321,26 @@ std::unique_ptr<HeldDib> LoadPng(const std::vector<uint8_t>& file)
     return dib;
 }
 
-// A 24-bit uncompressed .bmp: BITMAPFILEHEADER, an information header of at least 40 bytes,
-// rows padded to 4 bytes, bottom-up (positive height) or top-down (negative height).
+// One channel of a BI_BITFIELDS pixel, scaled to 8 bits; `fallback` when the mask is empty.
+uint8_t MaskedChannel(uint32_t pixel, uint32_t mask, uint8_t fallback)
+{
+    if (mask == 0) return fallback;
+    unsigned shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    const uint64_t top = mask >> shift;
+    return static_cast<uint8_t>((((pixel & mask) >> shift) * uint64_t{255} + top / 2) / top);
+}
+
+// An uncompressed .bmp: BITMAPFILEHEADER, an information header of at least 40 bytes, a
+// colour table for 1, 4 and 8 bits, rows padded to 4 bytes, bottom-up (positive height) or
+// top-down (negative height). 24-bit rows are held as they are; colour-mapped ones with
+// their full table; 32-bit ones (BI_RGB, or BI_BITFIELDS with its masks) as blue, green,
+// red, alpha, the alpha 255 throughout when the file states none (BI_RGB whose fourth bytes
+// are all zero, or no alpha mask).
 std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
 {
     constexpr size_t kFileHeader = 14;
+    constexpr uint32_t kBitFields = 3;
     if (file.size() < kFileHeader + 40 || file[0] != 'B' || file[1] != 'M') return nullptr;
     const uint8_t* info = file.data() + kFileHeader;
     const uint32_t offBits = ReadU32LE(file.data() + 10);
@@ -335,20 +350,73 @@ std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
     const uint32_t planes = ReadU16LE(info + 12);
     const uint32_t bitCount = ReadU16LE(info + 14);
     const uint32_t compression = ReadU32LE(info + 16);
-    if (infoSize < 40 || planes != 1 || bitCount != 24 || compression != 0) return nullptr;
+    const uint32_t clrUsed = ReadU32LE(info + 32);
+    const bool mapped = bitCount == 1 || bitCount == 4 || bitCount == 8;
+    if (infoSize < 40 || infoSize > file.size() - kFileHeader || planes != 1) return nullptr;
+    if (!mapped && bitCount != 24 && bitCount != 32) return nullptr;
+    if (compression != 0 && !(compression == kBitFields && bitCount == 32)) return nullptr;
     if (height == INT32_MIN) return nullptr;
     const int32_t rows = height < 0 ? -height : height;
-    auto dib = NewDib24(width, rows);
-    if (!dib) return nullptr;
-    const size_t stride = DibStride(width, 24);
+    if (!SizeAcceptable(width, rows)) return nullptr;
+    // The masks: in the header from version 2 on, after a 40-byte one otherwise.
+    uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    if (compression == kBitFields) {
+        const size_t count = infoSize >= 56 ? 4 : 3;
+        if (infoSize < 52 && kFileHeader + 40 + 12 > file.size()) return nullptr;
+        for (size_t i = 0; i < count; ++i) masks[i] = ReadU32LE(info + 40 + 4 * i);
+    }
+    const size_t stride = DibStride(width, static_cast<int>(bitCount));
     // Every row must be there; the padding of the last one may be missing.
-    const uint64_t needed = uint64_t{offBits} + stride * static_cast<uint64_t>(rows - 1) + static_cast<uint64_t>(width) * 3;
-    if (offBits < kFileHeader + 40 || needed > file.size()) return nullptr;
+    const uint64_t lastRow = (static_cast<uint64_t>(width) * bitCount + 7) / 8;
+    const uint64_t needed = uint64_t{offBits} + stride * static_cast<uint64_t>(rows - 1) + lastRow;
+    if (offBits < kFileHeader + infoSize || needed > file.size()) return nullptr;
+    std::unique_ptr<HeldDib> dib;
+    try {
+        dib = std::make_unique<HeldDib>();
+        dib->header.width = width;
+        dib->header.height = rows;
+        dib->header.bitCount = static_cast<uint16_t>(bitCount);
+        dib->header.xPelsPerMeter = static_cast<int32_t>(ReadU32LE(info + 24));
+        dib->header.yPelsPerMeter = static_cast<int32_t>(ReadU32LE(info + 28));
+        if (mapped) {
+            // The table as the file gives it (clrUsed entries, or all when 0), padded with black.
+            const uint32_t full = 1u << bitCount;
+            const uint32_t used = clrUsed != 0 && clrUsed < full ? clrUsed : full;
+            const size_t table = kFileHeader + infoSize;
+            if (table + size_t{used} * 4 > offBits) return nullptr;
+            dib->colours.assign(full, RgbQuad{0, 0, 0, 0});
+            for (uint32_t i = 0; i < used; ++i) {
+                const uint8_t* c = file.data() + table + 4 * i;
+                dib->colours[i] = RgbQuad{c[0], c[1], c[2], 0};
+            }
+        }
+        dib->rows.assign(stride * static_cast<size_t>(rows), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     for (int32_t r = 0; r < rows; ++r) {
         const size_t from = offBits + static_cast<size_t>(r) * stride;
         const size_t count = std::min(stride, file.size() - from);
         const int32_t to = height < 0 ? rows - 1 - r : r;
         std::memcpy(dib->rows.data() + static_cast<size_t>(to) * stride, file.data() + from, count);
+    }
+    if (bitCount == 32) {
+        bool anyAlpha = false;
+        if (compression == 0) {
+            for (size_t i = 3; i < dib->rows.size() && !anyAlpha; i += 4) anyAlpha = dib->rows[i] != 0;
+        }
+        for (size_t i = 0; i < dib->rows.size(); i += 4) {
+            uint8_t* p = dib->rows.data() + i;
+            if (compression == 0) {
+                if (!anyAlpha) p[3] = 255;
+                continue;
+            }
+            const uint32_t v = ReadU32LE(p);
+            p[0] = MaskedChannel(v, masks[2], 0);
+            p[1] = MaskedChannel(v, masks[1], 0);
+            p[2] = MaskedChannel(v, masks[0], 0);
+            p[3] = MaskedChannel(v, masks[3], 255);
+        }
     }
     return dib;
 }

@@ -49,7 +49,8 @@ class ImageLibrary {
 public:
     virtual ~ImageLibrary() = default;
 
-    // Loads an image file (24-bit .bmp, JPEG, PNG). 0 when it cannot be loaded.
+    // Loads an image file (JPEG, PNG, uncompressed .bmp of 1, 4, 8, 24 or 32 bits; a 32-bit
+    // one is held as blue, green, red, alpha). 0 when it cannot be loaded.
     virtual PreviewHandle LoadImageFile(const std::string& path) = 0;
     // Loads a picture file for display; the same loader serves both roles.
     virtual PreviewHandle LoadPictureForDisplay(const std::string& path) = 0;

@@ -107,10 +107,16 @@ grep -q '^bitmap 1: QR code of "a,b" (JPEG, 16 x 16)$' out.txt || fail "QR defau
 
 # ---- refusals write nothing ----
 printf 'old output' >kept.swf
-run apply movie.swf -o kept.swf --image 1=progressive.jpg --url 3=http://c/
-expect_status 1 "progressive JPEG"
+run apply movie.swf -o kept.swf --strict --image 1=progressive.jpg --url 3=http://c/
+expect_status 1 "progressive JPEG under --strict"
 grep -q 'プログレッシブ形式のJPEGファイルは変換できません。' err.txt || fail "progressive message: $(cat err.txt)"
 [ "$(cat kept.swf)" = "old output" ] || fail "a refused apply changed the output"
+# Without --strict it is transcoded, but this one has no scan to transcode.
+run apply movie.swf -o kept.swf --image 1=progressive.jpg
+expect_status 1 "progressive JPEG without picture data"
+grep -q '^quorvant-cli apply: bitmap 1: progressive.jpg is a progressive JPEG that cannot be read' err.txt ||
+    fail "transcoding message: $(cat err.txt)"
+[ "$(cat kept.swf)" = "old output" ] || fail "a failed conversion changed the output"
 
 run apply movie.swf -o none.swf --image 9=new.jpg
 expect_status 1 "unlisted bitmap"

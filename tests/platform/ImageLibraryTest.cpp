@@ -549,6 +549,71 @@ TEST_F(ImageLibraryTest, LoadsTwentyFourBitBmpBothWays)
     }
 }
 
+// A .bmp whose pixel rows start `table` bytes after its 40-byte information header.
+Bytes BmpWithTable(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& table,
+                   const Bytes& rows)
+{
+    Bytes f = BmpFile(width, height, bits, compression, Concat({table, rows}));
+    const uint32_t offBits = 54 + static_cast<uint32_t>(table.size());
+    for (int i = 0; i < 4; ++i) f[10 + i] = static_cast<uint8_t>(offBits >> (8 * i));
+    return f;
+}
+
+TEST_F(ImageLibraryTest, LoadsColourMappedAndThirtyTwoBitBmp)
+{
+    // Colour table entries are blue, green, red, reserved: 0 red, 1 green, 2 blue, 3 white.
+    const Bytes palette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    Bytes palette8 = palette;
+    palette8.resize(1024, 0x11);
+    // 4 x 2 at 8 bits, bottom row first: 0 1 2 3, then 3 2 1 0.
+    const Bytes rows8 = {0, 1, 2, 3, 3, 2, 1, 0};
+    // 4 x 1 at 4 bits, 2 bytes padded to 4: 1 2 3 0; the file's table has 4 entries (clrUsed 4).
+    Bytes bmp4 = BmpWithTable(4, 1, 4, 0, palette, {0x12, 0x30, 0, 0});
+    bmp4[46] = 4;
+    // 2 x 1 at 32 bits: blue, green, red, alpha.
+    const Bytes alphaRow = {10, 20, 30, 128, 40, 50, 60, 0};
+    const Bytes zeroAlphaRow = {10, 20, 30, 0, 40, 50, 60, 0};
+    // Bit fields after the 40-byte header: red in the low byte, green next, blue next, no alpha.
+    const Bytes masks = {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0};
+    const Bytes fieldRow = {30, 20, 10, 0x99, 60, 50, 40, 0x99};
+    const struct {
+        const char* name;
+        Bytes file;
+        uint16_t bits;
+        int32_t width;
+        Bytes rows;  // the held rows, bottom first
+        std::vector<RgbQuad> colours;  // the first entries of the held table
+    } cases[] = {
+        {"8 bits", BmpWithTable(4, 2, 8, 0, palette8, rows8), 8, 4, rows8,
+         {{0, 0, 0xFF, 0}, {0, 0xFF, 0, 0}, {0xFF, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}, {0x11, 0x11, 0x11, 0}}},
+        {"4 bits, 4 colours used", bmp4, 4, 4, {0x12, 0x30, 0, 0},
+         {{0, 0, 0xFF, 0}, {0, 0xFF, 0, 0}, {0xFF, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}, {0, 0, 0, 0}}},
+        {"32 bits with alpha", BmpFile(2, 1, 32, 0, alphaRow), 32, 2, alphaRow, {}},
+        {"32 bits, fourth bytes all zero: opaque", BmpFile(2, 1, 32, 0, zeroAlphaRow), 32, 2,
+         {10, 20, 30, 255, 40, 50, 60, 255}, {}},
+        {"32 bits with bit fields", BmpWithTable(2, 1, 32, 3, masks, fieldRow), 32, 2,
+         {10, 20, 30, 255, 40, 50, 60, 255}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("picture.bmp");
+        testsupport::WriteFileBytes(path, c.file);
+        const PreviewHandle handle = library.LoadImageFile(path);
+        ASSERT_NE(handle, 0u);
+        DibAccess dib = library.DescribeDib(handle);
+        EXPECT_EQ(dib.header->width, c.width);
+        EXPECT_EQ(dib.header->bitCount, c.bits);
+        EXPECT_EQ(Bytes(dib.rows, dib.rows + c.rows.size()), c.rows);
+        for (size_t i = 0; i < c.colours.size(); ++i) {
+            ASSERT_NE(dib.colours, nullptr);
+            EXPECT_EQ(dib.colours[i].blue, c.colours[i].blue) << i;
+            EXPECT_EQ(dib.colours[i].green, c.colours[i].green) << i;
+            EXPECT_EQ(dib.colours[i].red, c.colours[i].red) << i;
+        }
+        library.ReleaseDib(handle);
+    }
+}
+
 TEST_F(ImageLibraryTest, RefusesFilesItCannotRead)
 {
     const Bytes rows24(24, 0);
@@ -560,9 +625,10 @@ TEST_F(ImageLibraryTest, RefusesFilesItCannotRead)
         const char* name;
         Bytes file;
     } cases[] = {
-        {"8-bit bmp", BmpFile(4, 2, 8, 0, Bytes(8 + 1024, 0))},
+        {"8-bit bmp whose colour table overlaps its rows", BmpFile(4, 2, 8, 0, Bytes(8 + 1024, 0))},
         {"run-length bmp", BmpFile(4, 2, 8, 1, Bytes(8 + 1024, 0))},
-        {"32-bit bmp", BmpFile(2, 2, 32, 0, Bytes(16, 0))},
+        {"16-bit bmp", BmpFile(2, 2, 16, 0, Bytes(8, 0))},
+        {"24-bit bmp with bit fields", BmpFile(2, 2, 24, 3, Bytes(16 + 12, 0))},
         {"bmp cut short", truncated},
         {"12-byte info header", smallHeader},
         {"bmp of 0 x 2", BmpFile(0, 2, 24, 0, rows24)},

@@ -1,0 +1,75 @@
+#include "cli/ReplacementFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/conversion/PictureConversion.h"
+#include "platform/conversion/SoundConversion.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Says what was done, or why nothing could be; the file to register when there is one.
+std::optional<std::string> Report(const std::string& item, const std::string& path, const ConvertedFile& converted)
+{
+    switch (converted.outcome) {
+    case ConvertedFile::Unchanged: return path;
+    case ConvertedFile::Converted:
+        std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
+        return converted.path;
+    case ConvertedFile::Failed:
+        std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ReplacementFiles::~ReplacementFiles()
+{
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+// A path in the run's folder for a converted file; empty when the folder cannot be made.
+std::string ReplacementFiles::Target(const std::string& name)
+{
+    if (folder_.empty()) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "quorvant-convert-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) return {};
+        folder_ = pattern;
+    }
+    const std::string path = (fs::path(folder_) / name).string();
+    std::error_code ignored;
+    fs::remove(path, ignored);  // a later option for the same item converts again
+    return path;
+}
+
+std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path)
+{
+    if (strict_) return path;
+    const std::string item = "bitmap " + std::to_string(id);
+    const std::string target = Target("bitmap_" + std::to_string(id));
+    if (target.empty()) {
+        std::cerr << "quorvant-cli apply: no temporary folder for converted files\n";
+        return std::nullopt;
+    }
+    return Report(item, path, ConvertPicture(path, target));
+}
+
+std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::string& path)
+{
+    if (strict_) return path;
+    const std::string item = "sound " + std::to_string(id);
+    const std::string target = Target("sound_" + std::to_string(id));
+    if (target.empty()) {
+        std::cerr << "quorvant-cli apply: no temporary folder for converted files\n";
+        return std::nullopt;
+    }
+    return Report(item, path, ConvertSound(path, target));
+}

@@ -1,0 +1,553 @@
+// Picture conversions on libjpeg-turbo (lossless transcoding to baseline, CMYK to RGB),
+// libpng (PNG of every colour type and depth; the 8-bit PNGs written), giflib, libwebp and
+// the image library's BMP reader.
+#include "platform/conversion/PictureConversion.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <webp/decode.h>
+
+#include "platform/ImageLibrary.h"
+
+namespace {
+
+// Largest picture file read, and the most pixels a converted picture may have (the image
+// library's own bound); a lossless bitmap states its sides in 16 bits.
+constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+constexpr uint32_t kMaxSide = 65535;
+
+using Bytes = std::vector<uint8_t>;
+
+ConvertedFile Fail(std::string why)
+{
+    return {ConvertedFile::Failed, {}, std::move(why)};
+}
+
+bool ReadWholeFile(const std::string& path, Bytes& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(size));
+            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Writes the bytes to a new file; a file that cannot be written completely is removed.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (!file) return false;
+    bool ok = std::fwrite(data, 1, size, file) == size;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+bool SizeAcceptable(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+// ---- the PNG written for every lossless conversion ----
+
+// Pixels R, G, B, A, top row first. An opaque picture is written as truecolour, one with
+// any transparent pixel as truecolour with alpha, 8 bits a sample.
+struct Rgba {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Bytes pixels;
+
+    bool Allocate(uint64_t w, uint64_t h)
+    {
+        if (!SizeAcceptable(w, h)) return false;
+        width = static_cast<uint32_t>(w);
+        height = static_cast<uint32_t>(h);
+        try {
+            pixels.assign(static_cast<size_t>(w * h * 4), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    bool Opaque() const
+    {
+        for (size_t i = 3; i < pixels.size(); i += 4) {
+            if (pixels[i] != 255) return false;
+        }
+        return true;
+    }
+};
+
+// Writes the picture as an 8-bit PNG; `alpha` tells which kind was written.
+bool WritePng(const std::string& path, Rgba& picture, bool& alpha)
+{
+    alpha = !picture.Opaque();
+    if (!alpha) {
+        // Pack R, G, B in place.
+        const size_t count = static_cast<size_t>(picture.width) * picture.height;
+        for (size_t i = 0; i < count; ++i) std::memmove(&picture.pixels[i * 3], &picture.pixels[i * 4], 3);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, picture.pixels.data(), 0, nullptr)) return false;
+    Bytes out;
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return false;
+    return WriteWholeFile(path, out.data(), size);
+}
+
+ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::string& what)
+{
+    bool alpha = false;
+    if (!WritePng(target, picture, alpha)) return Fail("the converted picture could not be written");
+    return {ConvertedFile::Converted, target,
+            what + " converted to a lossless bitmap" + (alpha ? " with alpha" : "") + " (" +
+                std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")"};
+}
+
+// ---- JPEG ----
+
+// What the marker segments before the first scan say about a JPEG.
+struct JpegFrame {
+    int marker = -1;     // the start-of-frame marker (0xC0 baseline, 0xC2 progressive, ...), -1 when none
+    int components = 0;  // colour components of the frame
+};
+
+JpegFrame FindJpegFrame(const Bytes& data)
+{
+    JpegFrame frame;
+    size_t pos = 2;
+    while (pos + 1 < data.size()) {
+        if (data[pos] != 0xFF) return frame;
+        const uint8_t code = data[pos + 1];
+        if (code == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (code == 0xD9 || code == 0xDA || pos + 4 > data.size()) return frame;
+        const size_t length = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
+        if (length < 2 || pos + 2 + length > data.size()) return frame;
+        const bool startOfFrame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (startOfFrame) {
+            frame.marker = code;
+            if (length >= 8) frame.components = data[pos + 9];
+            return frame;
+        }
+        pos += 2 + length;
+    }
+    return frame;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    bool damaged;  // a warning that means lost or made-up picture data
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr cinfo, int level)
+{
+    // Warnings (level -1): every one but stray bytes between markers means the data is
+    // damaged or cut short, and libjpeg would make up the missing picture.
+    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) {
+        reinterpret_cast<JpegErrors*>(cinfo->err)->damaged = true;
+    }
+}
+
+void InstallJpegErrors(JpegErrors& errors)
+{
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.emit_message = OnJpegMessage;
+    errors.damaged = false;
+}
+
+// The transcoded JPEG, in memory that libjpeg allocated (freed by the caller).
+struct TranscodedJpeg {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    bool damaged = false;
+};
+
+// Reads the DCT coefficients and writes them again with sequential Huffman coding: the
+// picture is not re-compressed. Only trivially destructible objects live in this frame,
+// since a libjpeg error leaves it by longjmp.
+bool TranscodeCoefficients(const Bytes& input, TranscodedJpeg& out)
+{
+    jpeg_decompress_struct source;
+    jpeg_compress_struct dest;
+    std::memset(&source, 0, sizeof source);
+    std::memset(&dest, 0, sizeof dest);
+    // One error manager serves both: an error in either leaves by the same jump.
+    JpegErrors errors;
+    InstallJpegErrors(errors);
+    source.err = &errors.base;
+    dest.err = &errors.base;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&dest);
+        jpeg_destroy_decompress(&source);
+        return false;
+    }
+    jpeg_create_decompress(&source);
+    jpeg_create_compress(&dest);
+    jpeg_mem_src(&source, input.data(), static_cast<unsigned long>(input.size()));
+    jpeg_read_header(&source, TRUE);
+    if (!SizeAcceptable(source.image_width, source.image_height)) {
+        jpeg_destroy_compress(&dest);
+        jpeg_destroy_decompress(&source);
+        return false;
+    }
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+    jpeg_copy_critical_parameters(&source, &dest);
+    // jpeg_copy_critical_parameters starts from the defaults: one sequential scan with
+    // Huffman coding. Optimised tables keep it small; they are still baseline tables.
+    dest.optimize_coding = TRUE;
+    jpeg_mem_dest(&dest, &out.data, &out.size);
+    jpeg_write_coefficients(&dest, coefficients);
+    jpeg_finish_compress(&dest);
+    jpeg_finish_decompress(&source);
+    out.damaged = errors.damaged;
+    jpeg_destroy_compress(&dest);
+    jpeg_destroy_decompress(&source);
+    return true;
+}
+
+std::string JpegKindName(int marker)
+{
+    switch (marker) {
+    case 0xC1: return "an extended sequential JPEG";
+    case 0xC2: return "a progressive JPEG";
+    case 0xC9: return "an arithmetic-coded JPEG";
+    case 0xCA: return "a progressive arithmetic-coded JPEG";
+    case 0xC3:
+    case 0xCB: return "a lossless JPEG";
+    default: return "a hierarchical JPEG";
+    }
+}
+
+ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
+{
+    const JpegFrame frame = FindJpegFrame(data);
+    if (frame.marker < 0) return {};  // the registration judges what it cannot read
+    if (frame.components == 4) {
+        // CMYK or YCCK: players show no four-component JPEG. Decoded to RGB and compressed again.
+        ImageLibrary& images = CurrentImageLibrary();
+        const PreviewHandle handle = images.DecodeJpeg(data.data(), static_cast<uint32_t>(data.size()));
+        if (!handle) return Fail("the CMYK JPEG could not be decoded");
+        BitmapInfoHeader header;
+        images.ReadDibHeader(handle, header);
+        const bool written = images.WriteJpegFile(target, handle, 95, 0);
+        images.ReleaseDib(handle);
+        if (!written) return Fail("the converted picture could not be written");
+        return {ConvertedFile::Converted, target,
+                "a CMYK JPEG, which players do not show: converted to RGB and written as a baseline JPEG of "
+                "quality 95 (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")"};
+    }
+    if (frame.marker == 0xC0) return {};
+    const std::string kind = JpegKindName(frame.marker);
+    TranscodedJpeg out;
+    const bool transcoded = TranscodeCoefficients(data, out);
+    struct Freed {
+        unsigned char* data;
+        ~Freed() { std::free(data); }
+    } freed{out.data};
+    if (!transcoded) return Fail(kind + " that cannot be read or made baseline");
+    if (out.damaged) return Fail(kind + " whose data is damaged or cut short");
+    const Bytes written(out.data, out.data + out.size);
+    // Quantisation values above 255 have no baseline form.
+    if (FindJpegFrame(written).marker != 0xC0) return Fail(kind + " whose quantisation tables do not fit a baseline JPEG");
+    if (!WriteWholeFile(target, written.data(), written.size())) return Fail("the converted picture could not be written");
+    return {ConvertedFile::Converted, target, kind + ": transcoded losslessly to a baseline JPEG"};
+}
+
+// ---- PNG ----
+
+struct PngRead {
+    Rgba picture;
+    int colourType = 0;
+    int bitDepth = 0;
+    bool unchanged = false;  // already what the registration takes
+};
+
+void OnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct PngSource {
+    const Bytes* data;
+    size_t pos;
+};
+
+void ReadPngBytes(png_structp png, png_bytep into, png_size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->data->size() - source->pos) png_error(png, "cut short");
+    std::memcpy(into, source->data->data() + source->pos, count);
+    source->pos += count;
+}
+
+// Reads the PNG as 8-bit R, G, B, A: palettes and grey expanded, tRNS as alpha, 16-bit
+// samples scaled. Sample values are taken as they are (no gamma correction), as the
+// lossless writer takes those of the PNGs it reads itself.
+bool ReadPng(const Bytes& data, PngRead& out)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source{&data, 0};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, ReadPngBytes);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    out.colourType = png_get_color_type(png, info);
+    out.bitDepth = png_get_bit_depth(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (out.bitDepth == 8 &&
+        (out.colourType == PNG_COLOR_TYPE_RGB_ALPHA || (out.colourType == PNG_COLOR_TYPE_RGB && !transparency))) {
+        out.unchanged = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+    if (!out.picture.Allocate(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, out.picture.pixels.data() + static_cast<size_t>(y) * width * 4, nullptr);
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+std::string PngKindName(int colourType, int bitDepth)
+{
+    const char* type = colourType == PNG_COLOR_TYPE_GRAY         ? "grey"
+                       : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? "grey with alpha"
+                       : colourType == PNG_COLOR_TYPE_PALETTE    ? "palette"
+                       : colourType == PNG_COLOR_TYPE_RGB        ? "truecolour"
+                                                                 : "truecolour with alpha";
+    return std::string("a ") + std::to_string(bitDepth) + "-bit " + type + " PNG";
+}
+
+ConvertedFile ConvertPng(const Bytes& data, const std::string& target)
+{
+    PngRead read;
+    if (!ReadPng(data, read)) return Fail("a PNG that cannot be read");
+    if (read.unchanged) return {};
+    return Lossless(target, read.picture, PngKindName(read.colourType, read.bitDepth));
+}
+
+// ---- GIF ----
+
+struct GifSource {
+    const Bytes* data;
+    size_t pos;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* into, int count)
+{
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const size_t left = source->data->size() - source->pos;
+    const size_t n = count < 0 ? 0 : std::min(left, static_cast<size_t>(count));
+    std::memcpy(into, source->data->data() + source->pos, n);
+    source->pos += n;
+    return static_cast<int>(n);
+}
+
+ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
+{
+    GifSource source{&data, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, ReadGifBytes, &error);
+    if (!gif) return Fail("a GIF that cannot be read");
+    struct Closer {
+        GifFileType* gif;
+        ~Closer() { DGifCloseFile(gif, nullptr); }
+    } closer{gif};
+    // A damaged later frame leaves the first one usable.
+    DGifSlurp(gif);
+    if (gif->ImageCount < 1 || !gif->SavedImages[0].RasterBits) return Fail("a GIF without a readable frame");
+    const SavedImage& frame = gif->SavedImages[0];
+    const GifImageDesc& desc = frame.ImageDesc;
+    const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!colours || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) {
+        return Fail("a GIF whose first frame has no colours or no size");
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    GraphicsControlBlock control;
+    if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
+    // The logical screen, grown when the frame reaches past it; what the frame leaves
+    // uncovered is transparent.
+    const uint64_t width = std::max<uint64_t>(gif->SWidth > 0 ? gif->SWidth : 0, uint64_t(desc.Left) + desc.Width);
+    const uint64_t height = std::max<uint64_t>(gif->SHeight > 0 ? gif->SHeight : 0, uint64_t(desc.Top) + desc.Height);
+    Rgba picture;
+    if (!picture.Allocate(width, height)) return Fail("a GIF too large to convert");
+    for (int y = 0; y < desc.Height; ++y) {
+        for (int x = 0; x < desc.Width; ++x) {
+            const int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
+            uint8_t* p = &picture.pixels[((static_cast<size_t>(desc.Top) + y) * width + desc.Left + x) * 4];
+            if (index == transparent) continue;
+            if (index < colours->ColorCount) {
+                p[0] = colours->Colors[index].Red;
+                p[1] = colours->Colors[index].Green;
+                p[2] = colours->Colors[index].Blue;
+            }
+            p[3] = 255;
+        }
+    }
+    std::string what = "a GIF picture";
+    if (gif->ImageCount > 1) what += " of " + std::to_string(gif->ImageCount) + " frames: its first frame";
+    return Lossless(target, picture, what);
+}
+
+// ---- BMP, through the image library's reader ----
+
+ConvertedFile ConvertBmp(const std::string& path, const std::string& target)
+{
+    ImageLibrary& images = CurrentImageLibrary();
+    const PreviewHandle handle = images.LoadImageFile(path);
+    if (!handle) return Fail("a BMP picture of a kind that cannot be read");
+    const DibAccess dib = images.DescribeDib(handle);
+    const int32_t width = dib.header->width;
+    const int32_t height = dib.header->height;
+    const unsigned bits = dib.header->bitCount;
+    Rgba picture;
+    if (!picture.Allocate(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
+        images.ReleaseDib(handle);
+        return Fail("a BMP picture too large to convert");
+    }
+    const uint32_t stride = DibStride(width, static_cast<int>(bits));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = dib.rows + static_cast<size_t>(height - 1 - y) * stride;
+        uint8_t* out = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
+        for (int32_t x = 0; x < width; ++x, out += 4) {
+            if (bits == 24 || bits == 32) {
+                const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+                out[3] = bits == 32 ? p[3] : 255;
+            } else if (bits <= 8 && dib.colours) {
+                const unsigned perByte = 8 / bits;
+                const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
+                const unsigned index = (row[static_cast<unsigned>(x) / perByte] >> shift) & ((1u << bits) - 1);
+                out[0] = dib.colours[index].red;
+                out[1] = dib.colours[index].green;
+                out[2] = dib.colours[index].blue;
+                out[3] = 255;
+            } else {
+                images.ReleaseDib(handle);
+                return Fail("a BMP picture of a kind that cannot be read");
+            }
+        }
+    }
+    images.ReleaseDib(handle);
+    return Lossless(target, picture, "a " + std::to_string(bits) + "-bit BMP picture");
+}
+
+// ---- WebP ----
+
+ConvertedFile ConvertWebp(const Bytes& data, const std::string& target)
+{
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK) return Fail("a WebP picture that cannot be read");
+    if (features.has_animation) return Fail("an animated WebP picture, which cannot be converted");
+    Rgba picture;
+    if (!picture.Allocate(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height))) {
+        return Fail("a WebP picture too large to convert");
+    }
+    if (!WebPDecodeRGBAInto(data.data(), data.size(), picture.pixels.data(), picture.pixels.size(),
+                            static_cast<int>(picture.width * 4))) {
+        return Fail("a WebP picture that cannot be decoded");
+    }
+    return Lossless(target, picture, std::string("a ") + (features.format == 2 ? "lossless" : "lossy") + " WebP picture");
+}
+
+bool StartsWith(const Bytes& data, const char* prefix, size_t length, size_t at = 0)
+{
+    return data.size() >= at + length && std::memcmp(data.data() + at, prefix, length) == 0;
+}
+
+}  // namespace
+
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target)
+{
+    Bytes data;
+    // A file that cannot be read is left to the registration, which says so in its words.
+    if (!ReadWholeFile(path, data)) return {ConvertedFile::Unchanged, path, {}};
+    ConvertedFile result;
+    if (StartsWith(data, "\xFF\xD8", 2)) {
+        result = ConvertJpeg(data, target);
+    } else if (StartsWith(data, "\x89PNG\r\n\x1A\n", 8)) {
+        result = ConvertPng(data, target);
+    } else if (StartsWith(data, "GIF87a", 6) || StartsWith(data, "GIF89a", 6)) {
+        result = ConvertGif(data, target);
+    } else if (StartsWith(data, "BM", 2)) {
+        result = ConvertBmp(path, target);
+    } else if (StartsWith(data, "RIFF", 4) && StartsWith(data, "WEBP", 4, 8)) {
+        result = ConvertWebp(data, target);
+    }
+    if (result.outcome == ConvertedFile::Unchanged) result.path = path;
+    return result;
+}

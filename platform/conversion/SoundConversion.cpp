@@ -1,0 +1,244 @@
+// Sound conversions on libsndfile (decoding), libsamplerate (resampling) and LAME (MP3
+// encoding); MP3 files are judged by the frame scan the sound registration uses.
+#include "platform/conversion/SoundConversion.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <lame/lame.h>
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include "swf/Mp3File.h"
+
+namespace {
+
+ConvertedFile Fail(std::string why)
+{
+    return {ConvertedFile::Failed, {}, std::move(why)};
+}
+
+bool RateTaken(int32_t rate)
+{
+    return rate == 11025 || rate == 22050 || rate == 44100;
+}
+
+// The sample rate of the file's first MP3 frame as the registration finds it; 0 when it finds none.
+int32_t FirstFrameRate(const std::string& path)
+{
+    Mp3File file;
+    if (!file.Open(path)) return 0;
+    auto frame = std::make_unique<Mp3Frame>();
+    return file.NextFrame(*frame) ? frame->SampleRate() : 0;
+}
+
+// The nearest rate an MP3 sound of a movie can have that is not above the source's.
+int TargetRate(int source)
+{
+    return source >= 44100 ? 44100 : source >= 22050 ? 22050 : 11025;
+}
+
+std::string KindName(int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: return "WAV";
+    case SF_FORMAT_AIFF: return "AIFF";
+    case SF_FORMAT_FLAC: return "FLAC";
+    case SF_FORMAT_OGG:
+        return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? "Opus" : "Ogg Vorbis";
+    case SF_FORMAT_MPEG:
+        return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III ? "MP3" : "MPEG audio";
+    default: {
+        SF_FORMAT_INFO info{};
+        info.format = format & SF_FORMAT_TYPEMASK;
+        if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name) return info.name;
+        return "sound";
+    }
+    }
+}
+
+// An ID3v2 tag at the start of the file: its length in bytes, footer included; 0 when none.
+size_t Id3TagLength(std::FILE* file)
+{
+    unsigned char header[10];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
+    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return 0;
+    if ((header[6] | header[7] | header[8] | header[9]) & 0x80) return 0;
+    const size_t size = (size_t{header[6]} << 21) | (size_t{header[7]} << 14) | (size_t{header[8]} << 7) | header[9];
+    return 10 + size + ((header[5] & 0x10) ? 10 : 0);
+}
+
+// Copies the file without its leading ID3v2 tag; false when it has none or the copy fails.
+bool CopyWithoutId3(const std::string& path, const std::string& target)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    const size_t tag = Id3TagLength(in);
+    bool ok = tag > 0 && std::fseek(in, static_cast<long>(tag), SEEK_SET) == 0;
+    std::FILE* out = ok ? std::fopen(target.c_str(), "wbx") : nullptr;
+    if (out) {
+        std::vector<char> buffer(1 << 16);
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+            if (std::fwrite(buffer.data(), 1, n, out) != n) ok = false;
+        }
+        ok = !std::ferror(in) && std::fclose(out) == 0 && ok;
+        if (!ok) std::remove(target.c_str());
+    } else {
+        ok = false;
+    }
+    std::fclose(in);
+    return ok;
+}
+
+struct SndfileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+struct ResamplerDeleter {
+    void operator()(SRC_STATE* s) const { src_delete(s); }
+};
+struct LameDeleter {
+    void operator()(lame_global_flags* l) const { lame_close(l); }
+};
+
+// Feeds interleaved frames of one or two channels to LAME and writes what it gives.
+class Mp3Writer {
+public:
+    Mp3Writer(lame_global_flags* lame, std::FILE* out, int channels) : lame_(lame), out_(out), channels_(channels) {}
+
+    bool Encode(const float* frames, size_t count)
+    {
+        left_.resize(count);
+        right_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            left_[i] = std::clamp(frames[i * channels_], -1.0f, 1.0f);
+            right_[i] = channels_ == 2 ? std::clamp(frames[i * channels_ + 1], -1.0f, 1.0f) : left_[i];
+        }
+        mp3_.resize(count + count / 4 + 7200);
+        const int n = lame_encode_buffer_ieee_float(lame_, left_.data(), right_.data(), static_cast<int>(count),
+                                                    mp3_.data(), static_cast<int>(mp3_.size()));
+        return Write(n);
+    }
+
+    bool Finish()
+    {
+        mp3_.resize(7200);
+        return Write(lame_encode_flush(lame_, mp3_.data(), static_cast<int>(mp3_.size())));
+    }
+
+private:
+    bool Write(int n)
+    {
+        return n >= 0 && std::fwrite(mp3_.data(), 1, static_cast<size_t>(n), out_) == static_cast<size_t>(n);
+    }
+
+    lame_global_flags* lame_;
+    std::FILE* out_;
+    int channels_;
+    std::vector<float> left_, right_;
+    std::vector<unsigned char> mp3_;
+};
+
+// Decodes, resamples and encodes; false when any step fails (the target is then removed by the caller).
+bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FILE* out)
+{
+    std::unique_ptr<lame_global_flags, LameDeleter> lame(lame_init());
+    if (!lame) return false;
+    lame_set_num_channels(lame.get(), channels);
+    lame_set_in_samplerate(lame.get(), rate);
+    lame_set_out_samplerate(lame.get(), rate);
+    lame_set_VBR(lame.get(), vbr_off);
+    lame_set_brate(lame.get(), channels == 1 ? 64 : 128);
+    lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
+    // No Xing/Info frame and no ID3 tag: every frame of the file is sound.
+    lame_set_bWriteVbrTag(lame.get(), 0);
+    lame_set_write_id3tag_automatic(lame.get(), 0);
+    if (lame_init_params(lame.get()) < 0) return false;
+
+    std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
+    if (rate != info.samplerate) {
+        int error = 0;
+        resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
+        if (!resampler) return false;
+    }
+    constexpr sf_count_t kChunk = 4096;
+    const double ratio = static_cast<double>(rate) / info.samplerate;
+    std::vector<float> read, kept, resampled;
+    try {
+        read.resize(static_cast<size_t>(kChunk) * static_cast<size_t>(info.channels));
+        kept.resize(static_cast<size_t>(kChunk) * static_cast<size_t>(channels));
+        resampled.resize((static_cast<size_t>(kChunk * ratio) + 64) * static_cast<size_t>(channels));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Mp3Writer writer(lame.get(), out, channels);
+    for (;;) {
+        const sf_count_t n = sf_readf_float(in, read.data(), kChunk);
+        if (n < 0) return false;
+        for (sf_count_t i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) kept[i * channels + c] = read[i * info.channels + c];
+        }
+        if (!resampler) {
+            if (n > 0 && !writer.Encode(kept.data(), static_cast<size_t>(n))) return false;
+        } else {
+            SRC_DATA data{};
+            data.data_in = kept.data();
+            data.input_frames = static_cast<long>(n);
+            data.end_of_input = n == 0;
+            data.src_ratio = ratio;
+            // Until this chunk is taken in, and at the end until nothing more comes out.
+            do {
+                data.data_out = resampled.data();
+                data.output_frames = static_cast<long>(resampled.size() / channels);
+                if (src_process(resampler.get(), &data) != 0) return false;
+                if (data.output_frames_gen > 0 && !writer.Encode(resampled.data(), data.output_frames_gen)) return false;
+                data.data_in += data.input_frames_used * channels;
+                data.input_frames -= data.input_frames_used;
+            } while (data.input_frames > 0 || (data.end_of_input && data.output_frames_gen > 0));
+        }
+        if (n == 0) break;
+    }
+    return writer.Finish();
+}
+
+}  // namespace
+
+ConvertedFile ConvertSound(const std::string& path, const std::string& target)
+{
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> in(sf_open(path.c_str(), SFM_READ, &info));
+    const bool mpeg = !in || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (mpeg && RateTaken(FirstFrameRate(path))) return {ConvertedFile::Unchanged, path, {}};
+    // What libsndfile cannot read either is left to the registration and its refusal.
+    if (!in) return {ConvertedFile::Unchanged, path, {}};
+    if (info.samplerate <= 0 || info.channels <= 0) return Fail("a sound file without samples");
+    const std::string kind = KindName(info.format);
+    const std::string source = kind + " sound of " + std::to_string(info.samplerate) + " Hz, " +
+                               (info.channels == 1 ? "mono" : info.channels == 2 ? "stereo"
+                                                                                 : std::to_string(info.channels) + " channels");
+    if (mpeg && RateTaken(info.samplerate) && CopyWithoutId3(path, target)) {
+        if (RateTaken(FirstFrameRate(target))) {
+            return {ConvertedFile::Converted, target, source + ": copied without its ID3 tag, which hid its first frame"};
+        }
+        std::remove(target.c_str());
+    }
+    const int rate = TargetRate(info.samplerate);
+    const int channels = std::min(info.channels, 2);
+    std::FILE* out = std::fopen(target.c_str(), "wbx");
+    if (!out) return Fail("the converted sound could not be written");
+    bool ok = Transcode(in.get(), info, rate, channels, out);
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::remove(target.c_str());
+        return Fail("the " + source + " could not be decoded or encoded as MP3");
+    }
+    std::string done = rate == info.samplerate ? "" : "resampled to " + std::to_string(rate) + " Hz and ";
+    if (info.channels > 2) done = "kept its first two channels, " + done;
+    return {ConvertedFile::Converted, target,
+            source + ": " + done + "encoded as MP3 at " + (channels == 1 ? "64" : "128") + " kbit/s"};
+}
