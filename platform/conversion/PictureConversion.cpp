@@ -130,7 +130,7 @@ ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::stri
     bool alpha = false;
     if (!WritePng(target, picture, alpha)) return Fail("the converted picture could not be written");
     return {ConvertedFile::Converted, target,
-            what + " converted to a lossless bitmap" + (alpha ? " with alpha" : "") + " (" +
+            what + ": converted to a lossless bitmap" + (alpha ? " with alpha" : "") + " (" +
                 std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")"};
 }
 
@@ -387,7 +387,7 @@ std::string PngKindName(int colourType, int bitDepth)
                        : colourType == PNG_COLOR_TYPE_PALETTE    ? "palette"
                        : colourType == PNG_COLOR_TYPE_RGB        ? "truecolour"
                                                                  : "truecolour with alpha";
-    return std::string("a ") + std::to_string(bitDepth) + "-bit " + type + " PNG";
+    return std::string(bitDepth == 8 ? "an " : "a ") + std::to_string(bitDepth) + "-bit " + type + " PNG";
 }
 
 ConvertedFile ConvertPng(const Bytes& data, const std::string& target)
@@ -457,7 +457,7 @@ ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
         }
     }
     std::string what = "a GIF picture";
-    if (gif->ImageCount > 1) what += " of " + std::to_string(gif->ImageCount) + " frames: its first frame";
+    if (gif->ImageCount > 1) what += " of " + std::to_string(gif->ImageCount) + " frames, its first frame";
     return Lossless(target, picture, what);
 }
 
@@ -503,7 +503,7 @@ ConvertedFile ConvertBmp(const std::string& path, const std::string& target)
         }
     }
     images.ReleaseDib(handle);
-    return Lossless(target, picture, "a " + std::to_string(bits) + "-bit BMP picture");
+    return Lossless(target, picture, (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP picture");
 }
 
 // ---- WebP ----

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <lame/lame.h>
@@ -218,7 +219,8 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     if (!in) return {ConvertedFile::Unchanged, path, {}};
     if (info.samplerate <= 0 || info.channels <= 0) return Fail("a sound file without samples");
     const std::string kind = KindName(info.format);
-    const std::string source = kind + " sound of " + std::to_string(info.samplerate) + " Hz, " +
+    const char* article = std::string_view("AEIOUM").find(kind[0]) != std::string_view::npos ? "an " : "a ";
+    const std::string source = article + kind + " sound of " + std::to_string(info.samplerate) + " Hz, " +
                                (info.channels == 1 ? "mono" : info.channels == 2 ? "stereo"
                                                                                  : std::to_string(info.channels) + " channels");
     if (mpeg && RateTaken(info.samplerate) && CopyWithoutId3(path, target)) {
