@@ -63,40 +63,6 @@ std::string KindName(int format)
     }
 }
 
-// An ID3v2 tag at the start of the file: its length in bytes, footer included; 0 when none.
-size_t Id3TagLength(std::FILE* file)
-{
-    unsigned char header[10];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
-    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return 0;
-    if ((header[6] | header[7] | header[8] | header[9]) & 0x80) return 0;
-    const size_t size = (size_t{header[6]} << 21) | (size_t{header[7]} << 14) | (size_t{header[8]} << 7) | header[9];
-    return 10 + size + ((header[5] & 0x10) ? 10 : 0);
-}
-
-// Copies the file without its leading ID3v2 tag; false when it has none or the copy fails.
-bool CopyWithoutId3(const std::string& path, const std::string& target)
-{
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    const size_t tag = Id3TagLength(in);
-    bool ok = tag > 0 && std::fseek(in, static_cast<long>(tag), SEEK_SET) == 0;
-    std::FILE* out = ok ? std::fopen(target.c_str(), "wbx") : nullptr;
-    if (out) {
-        std::vector<char> buffer(1 << 16);
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
-            if (std::fwrite(buffer.data(), 1, n, out) != n) ok = false;
-        }
-        ok = !std::ferror(in) && std::fclose(out) == 0 && ok;
-        if (!ok) std::remove(target.c_str());
-    } else {
-        ok = false;
-    }
-    std::fclose(in);
-    return ok;
-}
-
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -223,12 +189,6 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     const std::string source = article + kind + " sound of " + std::to_string(info.samplerate) + " Hz, " +
                                (info.channels == 1 ? "mono" : info.channels == 2 ? "stereo"
                                                                                  : std::to_string(info.channels) + " channels");
-    if (mpeg && RateTaken(info.samplerate) && CopyWithoutId3(path, target)) {
-        if (RateTaken(FirstFrameRate(target))) {
-            return {ConvertedFile::Converted, target, source + ": copied without its ID3 tag, which hid its first frame"};
-        }
-        std::remove(target.c_str());
-    }
     const int rate = TargetRate(info.samplerate);
     const int channels = std::min(info.channels, 2);
     std::FILE* out = std::fopen(target.c_str(), "wbx");

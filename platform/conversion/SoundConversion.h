@@ -9,7 +9,6 @@
 // the registration takes as it is: every file libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis,
 // Opus, MP3 of other rates, ...) is decoded, resampled to the nearest of those rates not
 // above its own (11025 Hz for lower rates) and encoded as a constant-rate MP3 of 128 kbit/s,
-// 64 kbit/s for mono; more than two channels keep the first two. An MP3 file that is
-// refused only for a long ID3 tag in front of its frames is copied without the tag instead.
+// 64 kbit/s for mono; more than two channels keep the first two.
 // The converted file is written to `target`, which must not exist yet.
 ConvertedFile ConvertSound(const std::string& path, const std::string& target);

@@ -336,14 +336,14 @@ for name, path, seconds, rate, stereo, said in sound_cases:
     if samples != count or not expected <= count <= expected + 4 * frames[0][2]:
         fail(f"{name}: sample count {count}, frames hold {samples}, the sound has {expected}")
 
-# An MP3 of 44100 Hz behind an ID3 tag longer than the frame search passes over.
+# An MP3 of 44100 Hz behind a long ID3 tag is taken as it is.
 mp3 = (b"\xff\xfb\x90\x64" + bytes(413)) * 2
 size = 5000
 tagged = b"ID3\x03\x00\x00" + bytes([size >> 21 & 127, size >> 14 & 127, size >> 7 & 127, size & 127]) + bytes(size)
 with open("tagged.mp3", "wb") as f:
     f.write(tagged + mp3)
 status, out, err = run("apply", "movie.swf", "-o", "out.swf", "--sound", "2=tagged.mp3")
-if status != 0 or "copied without its ID3 tag" not in err:
+if status != 0 or err:
     fail(f"MP3 behind a long ID3 tag: exit status {status}: {err}")
 else:
     code, b = record_of("out.swf", (14,), 2)
