@@ -6,6 +6,7 @@
 
 #include "app/EditorWindow.h"
 #include "app/WorkingFiles.h"
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
 #include "platform/Files.h"
@@ -43,7 +44,7 @@ void EditorWindow::OpenMovieFile(const std::string& path)
         ShowPlainMessage(MovieTooLargeMessage());
         return;
     }
-    if (!SameFile(path, workingFile) && !CopyFileOver(path, workingFile)) {
+    if (!SameFile(path, workingFile) && !CopyFileAtomically(path, workingFile, OutputKind::PrivateFile)) {
         ShowPlainMessage(CopyFailedMessage(path));
         return;
     }
@@ -123,8 +124,10 @@ void EditorWindow::SaveMovie()
     // The working file goes only once its copy is complete at the chosen name.
     std::vector<uint8_t> saved;
     ReadFileInto(workingFile, saved);
-    if (!ReplaceFileSafely(workingFile, path)) {
-        ShowPlainMessage(SaveFailedMessage(path));
+    // Through a temporary file beside the chosen one, so that the chosen file is either the
+    // complete movie or left as it was; a link there is written through.
+    if (!CopyFileAtomically(workingFile, path, OutputKind::UserFile)) {
+        ShowPlainMessage(SaveFailedMessage(path, LastFileError().reason));
         return;
     }
     DeleteFileIfExists(workingFile);
@@ -140,7 +143,7 @@ void EditorWindow::ApplyReplacements()
     }
     // A rebuild that could not be written has reported itself; the registrations, the
     // working file and the pending pictures then stay as they were.
-    if (!document->Rebuild(workingFile)) return;
+    if (!document->Rebuild(workingFile, OutputKind::PrivateFile)) return;
     pendingImageCount = 0;
     LoadMovie(workingFile);
     pendingImagePath.clear();

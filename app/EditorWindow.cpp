@@ -67,9 +67,11 @@ std::string CopyFailedMessage(const std::string& path)
     return "SWFファイルを作業ファイルにコピーできませんでした。\n" + path;
 }
 
-std::string SaveFailedMessage(const std::string& path)
+std::string SaveFailedMessage(const std::string& path, const std::string& reason)
 {
-    return "ファイルの保存に失敗しました。編集中のムービーはそのまま残っています。\n" + path;
+    std::string text = "ファイルの保存に失敗しました。編集中のムービーはそのまま残っています。\n" + path;
+    if (!reason.empty()) text += "\n(" + reason + ")";
+    return text;
 }
 
 EditorWindow* CurrentEditorWindow()
@@ -211,12 +213,16 @@ bool EditorWindow::OnInitDialog()
     pendingImagePath.clear();
 
     tempFolder = TemporaryFolder();
-    workingFile = tempFolder + kWorkingFileName;
+    // The working folders of editors that were killed go first; this editor's own is new,
+    // so no working file of an earlier run can be in it.
+    if (!RuntimeFolder().empty()) RemoveAbandonedFolders(RuntimeFolder());
+    RemoveAbandonedFolders(TemporaryFolderPath());
+    workingFile.clear();
+    if (workingFolder_.Create()) workingFile = workingFolder_.File(kWorkingFileName);
     placeholderMovie = JoinFolder(startFolder, kPlaceholderFileName);
 
     if (!FileExists(placeholderMovie)) ShowPlainMessage(kMissingPlaceholderMessage);
-    // A working file left by an earlier run that ended abnormally.
-    if (FileExists(workingFile)) DeleteFileIfExists(workingFile);
+    if (workingFile.empty()) ShowPlainMessage(kNoWorkingFolderMessage);
 
     for (QSlider* slider : {imageSlider_, soundSlider_, urlSlider_, textSlider_}) {
         slider->setRange(0, 0);
@@ -318,7 +324,8 @@ void EditorWindow::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
-    if (FileExists(workingFile)) DeleteFileIfExists(workingFile);
+    if (!workingFile.empty()) DeleteFileIfExists(workingFile);
+    workingFolder_.Remove();
     document.reset();
     backgroundSet_.reset();
     buttonSet_.reset();

@@ -15,6 +15,7 @@
 
 #include "app/EditorDialogs.h"
 #include "app/player/MoviePlayer.h"
+#include "platform/PrivateFolder.h"
 #include "swf/SwfDocument.h"
 
 class BackgroundSet;
@@ -95,13 +96,14 @@ inline constexpr const char* kNoTextMessage = "SWF内にテキストがありま
 std::string MovieTooLargeMessage();
 // An open whose copy into the working file failed, and a save that did not reach its file.
 std::string CopyFailedMessage(const std::string& path);
-std::string SaveFailedMessage(const std::string& path);
+std::string SaveFailedMessage(const std::string& path, const std::string& reason = {});
 // The question before closing with unsaved work: its parts.
 inline constexpr const char* kUnsavedMovieText = "編集したムービーが保存されていません。";
 inline constexpr const char* kUnappliedText = "指定反映していない置き換えがあります。保存するムービーには入りません。";
 inline constexpr const char* kAskSaveText = "終了する前に保存しますか？";
 inline constexpr const char* kAskDiscardText = "終了すると失われます。保存せずに終了しますか？";
 inline constexpr const char* kQrFailedMessage = "QRコード画像を作成できませんでした。";
+inline constexpr const char* kNoWorkingFolderMessage = "作業フォルダを作成できませんでした。SWFファイルは読み込めません。";
 
 // A picture chosen for a bitmap since the last apply.
 struct PendingImage {
@@ -173,6 +175,11 @@ public:
     // The code page of the loaded movie's strings.
     CodePage MovieCodePage() const;
 
+    // The folder private to this editor process that holds its working file and its other
+    // working copies; removed with everything in it when the window goes. Empty when it
+    // could not be made.
+    const std::string& WorkingFolder() const { return workingFolder_.Path(); }
+
     // ---- the window's state ----
     std::unique_ptr<SwfDocument> document;
     std::string startFolder;
@@ -231,6 +238,7 @@ private:
     // Counts the saves that reached their file.
     uint32_t saves_ = 0;
 
+    PrivateFolder workingFolder_;
     std::unique_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<MoviePlayer> player_;
     std::unique_ptr<BackgroundSet> backgroundSet_;

@@ -19,13 +19,9 @@ void EditorWindow::GenerateQrImage()
     if (values.text.empty()) return;
     if (!QrValuesRefusal(values.imageSize, values.margin).empty()) return;
 
+    // The writer removes the pictures of an earlier QR command first, so that they never
+    // stand in for one that could not be made.
     const std::string outputPath = JoinFolder(startFolder, kQrPictureName);
-    std::string bmpPath = outputPath;
-    bmpPath.erase(bmpPath.rfind('.'));
-    bmpPath += ".bmp";
-    // Pictures of an earlier QR command must not stand in for one that could not be made.
-    DeleteFileIfExists(outputPath);
-    DeleteFileIfExists(bmpPath);
     {
         QrImageWriter writer(values.imageSize, outputPath);
         writer.Generate(values.text, values.margin);

@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "qr/QrImageWriter.h"
+
 class QLineEdit;
 class QPushButton;
 
 inline constexpr int kQrTextFieldId = 1061;
 inline constexpr int kQrSizeFieldId = 1062;
 inline constexpr int kQrMarginFieldId = 1063;
-inline constexpr int kQrMaxTextBytes = 1023;
-// The sizes the dialog accepts: a picture of 1 to 4096 pixels a side, a margin of 0 to 255 modules.
-inline constexpr int32_t kQrMinImageSize = 1;
-inline constexpr int32_t kQrMaxImageSize = 4096;
-inline constexpr int32_t kQrMaxMargin = 255;
+// The text, sizes and margins the dialog accepts are the QR picture's limits (kQrMaxTextBytes,
+// kQrMinImageSize to kQrMaxImageSize, 0 to kQrMaxMargin).
 
 // What the dialog gives back, and the command hands on to the picture writer.
 struct QrValues {

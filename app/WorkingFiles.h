@@ -14,9 +14,7 @@ std::string JoinFolder(const std::string& folder, const std::string& name);
 
 bool FileExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
-// Copies a file over another, overwriting it. False when nothing was copied.
-bool CopyFileOver(const std::string& from, const std::string& to);
-// Deletes the file when there is one.
+// Deletes the file (or the link) when there is one; a folder of that name is left alone.
 void DeleteFileIfExists(const std::string& path);
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
@@ -24,6 +22,3 @@ bool SameFile(const std::string& a, const std::string& b);
 bool ReadFileInto(const std::string& path, std::vector<uint8_t>& bytes);
 // True when the file exists and holds exactly these bytes.
 bool FileHoldsBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// Writes a copy of `from` to a temporary file beside `to` and renames it into place, so that
-// `to` is either the complete copy or left as it was. False when that did not succeed.
-bool ReplaceFileSafely(const std::string& from, const std::string& to);

@@ -2,7 +2,9 @@
 // replacement commands do, and runs the rebuild pass into a new movie file.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +17,8 @@
 #include "cli/CliCommand.h"
 #include "cli/MovieLoading.h"
 #include "cli/ReplacementFiles.h"
+#include "platform/FileAccess.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
@@ -25,11 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The editor's QR dialog holds at most this many bytes of text.
-constexpr size_t kMaxQrTextBytes = 1023;
-// The largest QR picture side written.
-constexpr int64_t kMaxQrImageSize = 8192;
 
 struct ApplyOptions {
     std::string movie;
@@ -57,28 +56,19 @@ struct Registered {
     std::string note;   // said after the item's line
 };
 
-// A folder for the QR pictures of one run, removed with everything in it.
+// The folder for the QR pictures of one run, made on first use and removed with everything
+// in it at the end of the run.
 class QrFolder {
 public:
-    ~QrFolder()
-    {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    // The folder, made on first use; empty when it cannot be made.
+    // The folder; empty when it cannot be made.
     const std::string& Path()
     {
-        if (path_.empty()) {
-            std::error_code ec;
-            std::string pattern = (fs::temp_directory_path(ec) / "quorvant-qr-XXXXXX").string();
-            if (!ec && ::mkdtemp(pattern.data())) path_ = pattern;
-        }
-        return path_;
+        if (folder_.Path().empty()) folder_.Create();
+        return folder_.Path();
     }
 
 private:
-    std::string path_;
+    PrivateFolder folder_;
 };
 
 // Keeps the latest registration of an item: a later option for the same item replaces it.
@@ -97,6 +87,17 @@ int Usage(const std::string& message)
 void Complain(const std::string& message)
 {
     std::cerr << "quorvant-cli apply: " << message << "\n";
+}
+
+// Runs a registration of a file; when it failed because the file could not be read, says
+// why after the program's own messages.
+template <typename Registration>
+bool Registers(Registration registration, const std::string& path)
+{
+    ClearLastFileError();
+    if (registration()) return true;
+    if (LastFileError().Failed()) Complain("cannot read " + path + ": " + LastFileError().reason);
+    return false;
 }
 
 std::optional<uint16_t> ParseId(const std::string& text)
@@ -213,20 +214,20 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
         Complain(what + " is empty");
         return false;
     }
-    if (bytes.size() > kMaxQrTextBytes || bytes.find('\0') != std::string::npos) {
+    if (bytes.size() > static_cast<size_t>(kQrMaxTextBytes) || bytes.find('\0') != std::string::npos) {
         Complain(what + " is " + std::to_string(bytes.size()) + " bytes long or holds a zero byte; at most " +
-                 std::to_string(kMaxQrTextBytes) + " bytes can be encoded");
+                 std::to_string(kQrMaxTextBytes) + " bytes can be encoded");
         return false;
     }
-    if (side < 1 || side > kMaxQrImageSize) {
-        Complain("the QR picture for bitmap " + std::to_string(request.id) + " must be from 1 to " +
-                 std::to_string(kMaxQrImageSize) + " pixels wide, not " + std::to_string(side) +
-                 (size ? "" : " (the bitmap's smaller side); give a size"));
+    if (side < kQrMinImageSize || side > kQrMaxImageSize) {
+        Complain("the QR picture for bitmap " + std::to_string(request.id) + " must be from " +
+                 std::to_string(kQrMinImageSize) + " to " + std::to_string(kQrMaxImageSize) + " pixels wide, not " +
+                 std::to_string(side) + (size ? "" : " (the bitmap's smaller side); give a size"));
         return false;
     }
-    if (margin < 0 || margin > kMaxQrBitmapSide) {
-        Complain("the QR margin for bitmap " + std::to_string(request.id) + " must not be negative or above " +
-                 std::to_string(kMaxQrBitmapSide));
+    if (margin < 0 || margin > kQrMaxMargin) {
+        Complain("the QR margin for bitmap " + std::to_string(request.id) + " must be from 0 to " +
+                 std::to_string(kQrMaxMargin) + " modules");
         return false;
     }
     if (folder.Path().empty()) {
@@ -236,7 +237,6 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
     // Each bitmap gets its own picture: the pictures are read again when the movie is written.
     const std::string path = (fs::path(folder.Path()) / ("temp_qr_" + std::to_string(request.id) + ".jpg")).string();
     std::error_code ec;
-    fs::remove(path, ec);
     QrImageWriter writer(static_cast<int32_t>(side), path);
     writer.Generate(bytes, static_cast<int32_t>(margin));
     if (!fs::is_regular_file(path, ec)) {
@@ -247,15 +247,6 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
     if (!document.RegisterImage(request.id, path)) return false;
     Note(done, {Registered::Image, request.id, "QR code of \"" + text + "\"", {}, {}});
     return true;
-}
-
-// Runs the rebuild pass into memory, as the real pass will run it, and reads the result back.
-std::unique_ptr<SwfDocument> DryRun(SwfDocument& document)
-{
-    StreamPtr out(CreateMemoryWriter());
-    if (!document.RebuildInto(out.get())) return nullptr;
-    auto* memory = static_cast<MemoryWriter*>(out.get());
-    return std::make_unique<SwfDocument>(memory->Data(), static_cast<uint32_t>(memory->Size()));
 }
 
 int32_t SampleRateOf(uint16_t rateCode)
@@ -346,7 +337,7 @@ int RunApply(const ApplyOptions& options)
             refused = true;
         } else if (!(file = files.Picture(r.id, r.value))) {
             refused = true;
-        } else if (document.RegisterImage(r.id, *file)) {
+        } else if (Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) {
             Note(done, {Registered::Image, r.id, r.value, {}, {}});
         } else {
             refused = true;
@@ -363,7 +354,7 @@ int RunApply(const ApplyOptions& options)
             refused = true;
         } else if (!(file = files.Sound(r.id, r.value))) {
             refused = true;
-        } else if (document.RegisterSound(r.id, *file)) {
+        } else if (Registers([&] { return document.RegisterSound(r.id, *file); }, r.value)) {
             Note(done, {Registered::Sound, r.id, r.value, {}, {}});
         } else {
             refused = true;
@@ -411,21 +402,32 @@ int RunApply(const ApplyOptions& options)
         return kExitFailure;
     }
 
-    // A pass in memory first: an item that would not come out as registered fails the run
-    // before anything is written.
+    // "-o -" sends the movie to standard output; the lines about the run then go to stderr.
+    const bool toStdout = options.output == "-";
+    std::ostream& report = toStdout ? std::cerr : std::cout;
+    TraceSink previousTrace;
+    if (toStdout && CliOptions().trace) {
+        previousTrace = SetTraceSink([](std::string_view line) { std::cerr << line; });
+    }
+
+    // The pass runs once, into memory. Its result is read back and checked: an item that did
+    // not come out as registered fails the run before anything is written, and the bytes
+    // checked are the bytes written.
+    StreamPtr out(CreateMemoryWriter());
+    const bool built = document.RebuildInto(out.get());
+    if (toStdout && CliOptions().trace) SetTraceSink(previousTrace);
+    auto* movie = static_cast<MemoryWriter*>(out.get());
+    if (!built || movie->Failed()) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
     if (!done.empty()) {
+        // The result's own analysis repeats what the movie's showed; it stays quiet.
         RecordingMessages quiet;
         std::unique_ptr<SwfDocument> result;
         {
             ScopedMessages scope(quiet);
-            // The real pass traces its PNG decoding; this one stays silent.
-            const TraceSink previous = SetTraceSink([](std::string_view) {});
-            result = DryRun(document);
-            SetTraceSink(previous);
-        }
-        if (!result) {
-            Complain("nothing was written");
-            return kExitFailure;
+            result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()));
         }
         bool failed = false;
         for (Registered& r : done) {
@@ -441,13 +443,20 @@ int RunApply(const ApplyOptions& options)
         }
     }
 
-    if (!document.Rebuild(options.output)) return kExitFailure;
-    for (const Registered& r : done) std::cout << Describe(document, r, codePage) << r.note << "\n";
-    std::error_code ec;
-    const uintmax_t written = fs::file_size(options.output, ec);
-    std::cout << "wrote " << options.output;
-    if (!ec) std::cout << " (" << written << " bytes)";
-    std::cout << ", " << done.size() << (done.size() == 1 ? " item" : " items") << " replaced\n";
+    const size_t written = static_cast<size_t>(movie->Size());
+    if (toStdout) {
+        std::cout.flush();
+        if (std::fwrite(movie->Data(), 1, written, stdout) != written || std::fflush(stdout) != 0) {
+            Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
+            return kExitFailure;
+        }
+    } else if (!WriteMovieFile(options.output, movie->Data(), written)) {
+        Complain("cannot write " + options.output + ": " + LastFileError().reason);
+        return kExitFailure;
+    }
+    for (const Registered& r : done) report << Describe(document, r, codePage) << r.note << "\n";
+    report << "wrote " << (toStdout ? std::string("standard output") : options.output) << " (" << written
+           << " bytes), " << done.size() << (done.size() == 1 ? " item" : " items") << " replaced\n";
     return kExitOk;
 }
 
@@ -456,7 +465,8 @@ const CliCommandRegistrar kApplyCommand(
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
         sub.add_option("MOVIE", options->movie, "The uncompressed SWF movie to read")->required();
-        sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself)")->required();
+        sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself; - for standard output)")
+            ->required();
         // Each occurrence takes one value, so an option may come before MOVIE.
         sub.add_option("--image", options->images,
                        "ID=FILE: a picture for bitmap ID: JPEG, PNG, GIF (its first frame), BMP or WebP")

@@ -1,11 +1,13 @@
 #include "cli/MovieLoading.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
 #include "platform/Files.h"
@@ -34,14 +36,12 @@ std::string ShowSignature(const uint8_t* data, uint32_t size)
 LoadedMovie LoadMovie(const std::string& path)
 {
     LoadedMovie loaded;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        loaded.failure = "cannot read " + path + ": it is a folder";
-        return loaded;
-    }
-    // The editor's limit: larger files are refused before they are read.
-    const uint32_t fileSize = QueryFileSize(path);
-    if (fileSize > MaxMovieBytes) {
+    // The editor's limit, against the real size: larger files are refused before they are
+    // read. A size beyond 32 bits is the program's size error, shown once, then the limit.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > MaxMovieBytes) {
+        if ((static_cast<uint64_t>(info.st_size) >> 32) != 0) ReportError(ErrFileSize);
         char text[256];
         std::snprintf(text, sizeof text, "ファイルサイズが大きすぎます。\n可能なサイズは%dバイトまでです。",
                       static_cast<int>(MaxMovieBytes));
@@ -49,14 +49,14 @@ LoadedMovie LoadMovie(const std::string& path)
         loaded.failure = path + " is larger than " + std::to_string(MaxMovieBytes) + " bytes";
         return loaded;
     }
-    const bool exists = std::filesystem::exists(path, ec);
+    ClearLastFileError();
     loaded.document = std::make_unique<SwfDocument>(path);
     const SwfDocument& document = *loaded.document;
     const uint8_t* data = document.Data();
     const uint32_t size = document.Size();
 
-    if (!exists || (size == 0 && fileSize > 0)) {
-        loaded.failure = "cannot read " + path;
+    if (LastFileError().Failed()) {
+        loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
     } else if (size >= 3 && std::memcmp(data, "FWS", 3) == 0) {
         loaded.signature = "FWS";
         if (size < 9 || size < 12 + FrameRectSize(data[8])) loaded.failure = path + " ends inside its header";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/MovieLoading.h"
+#include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "platform/Messages.h"
 
@@ -94,18 +96,15 @@ std::vector<uint8_t> ToRgb(const DibAccess& dib)
     return rgb;
 }
 
-bool WritePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgb)
+bool WritePng(AtomicFile& output, int32_t width, int32_t height, const std::vector<uint8_t>& rgb)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    png_init_io(png, output.File());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -114,7 +113,7 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const std:
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v)
@@ -130,7 +129,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 }
 
 // A Windows .bmp: the file header, the DIB's own header, colour table and rows as held.
-bool WriteBmp(const std::string& path, const DibAccess& dib)
+bool WriteBmp(AtomicFile& output, const DibAccess& dib)
 {
     const BitmapInfoHeader& h = *dib.header;
     const int32_t height = h.height < 0 ? -h.height : h.height;
@@ -157,10 +156,7 @@ bool WriteBmp(const std::string& path, const DibAccess& dib)
     }
     out.insert(out.end(), dib.rows, dib.rows + rowsBytes);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return output.Write(out.data(), out.size());
 }
 
 int RunPreview(const PreviewOptions& options)
@@ -193,8 +189,19 @@ int RunPreview(const PreviewOptions& options)
 
     const int32_t width = dib.header->width;
     const int32_t height = dib.header->height < 0 ? -dib.header->height : dib.header->height;
-    const bool written = ext == ".png" ? WritePng(options.output, width, height, ToRgb(dib)) : WriteBmp(options.output, dib);
-    if (!written) return Fail("could not write " + options.output);
+    // Through a temporary file beside the output, renamed into place once it is complete.
+    AtomicFile output(options.output);
+    const bool written = output.Open() &&
+                         (ext == ".png" ? WritePng(output, width, height, ToRgb(dib)) : WriteBmp(output, dib)) &&
+                         output.Commit();
+    if (!written) {
+        // libpng stops at a write that failed, with errno still telling why.
+        const int code = errno;
+        std::string reason = output.Error().reason;
+        if (reason.empty()) reason = output.File() && std::ferror(output.File()) ? ErrorFromErrno(code).reason
+                                                                                 : "the picture could not be encoded";
+        return Fail("cannot write " + options.output + ": " + reason);
+    }
     std::cout << "wrote " << options.output << " (" << width << " x " << height << " pixels, "
               << dib.header->bitCount << "-bit preview of bitmap id " << entry->id << ")\n";
     return kExitOk;

@@ -1,7 +1,6 @@
 // quorvant-cli qr: the QR command of the editor in batch, writing the picture to a file.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -9,16 +8,13 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "platform/FileAccess.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
 #include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
 
 namespace {
-
-// The editor's QR dialog holds at most this many bytes of text.
-constexpr size_t kMaxQrTextBytes = 1023;
-// The largest picture side written (the JPEG format allows 65500).
-constexpr int32_t kMaxQrImageSize = 8192;
 
 struct QrOptions {
     std::string text;
@@ -38,24 +34,22 @@ int RunQr(const QrOptions& options)
 {
     const std::string bytes = EncodeQrText(options.text);
     if (bytes.empty()) return Fail("the text is empty");
-    if (bytes.size() > kMaxQrTextBytes) {
+    if (bytes.size() > static_cast<size_t>(kQrMaxTextBytes)) {
         return Fail("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
-                    std::to_string(kMaxQrTextBytes) + " bytes can be encoded");
+                    std::to_string(kQrMaxTextBytes) + " bytes can be encoded");
     }
     if (bytes.find('\0') != std::string::npos) return Fail("the text contains a zero byte");
-    if (options.size && *options.size < 1) return Fail("the size must be at least 1 pixel");
-    if (options.size && *options.size > kMaxQrImageSize) {
-        return Fail("the size must be at most " + std::to_string(kMaxQrImageSize) + " pixels");
+    if (options.size && (*options.size < kQrMinImageSize || *options.size > kQrMaxImageSize)) {
+        return Fail("the size must be from " + std::to_string(kQrMinImageSize) + " to " +
+                    std::to_string(kQrMaxImageSize) + " pixels");
     }
-    if (options.margin < 0) return Fail("the margin must not be negative");
+    if (options.margin < 0 || options.margin > kQrMaxMargin) {
+        return Fail("the margin must be from 0 to " + std::to_string(kQrMaxMargin) + " modules");
+    }
 
     auto encoder = std::make_unique<QrEncoder>();
     if (!encoder->Encode(QrLevelM, 0, 1, -1, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
     const int64_t side = encoder->symbolSize + 2 * options.margin;
-    if (side > kMaxQrBitmapSide) {
-        return Fail("the margin is too wide: the symbol with its margins must be at most " +
-                    std::to_string(kMaxQrBitmapSide) + " modules across");
-    }
     const auto margin = static_cast<int32_t>(options.margin);
     // Without a size the picture has one pixel per module.
     const auto size = static_cast<int32_t>(options.size ? *options.size : side);
@@ -71,12 +65,17 @@ int RunQr(const QrOptions& options)
         }
     }
 
-    QrImageWriter writer(size, options.output);
+    // The picture is made in a folder of this run's own, the .bmp step included, and then
+    // takes the output's name through a temporary file beside it.
+    PrivateFolder folder;
+    if (!folder.Create()) return Fail("no private temporary folder can be made for the picture");
+    const std::string picture = folder.File("temp_qr.jpg");
+    QrImageWriter writer(size, picture);
     writer.Generate(bytes, margin);
-
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(options.output, error) || std::filesystem::file_size(options.output, error) == 0) {
-        return Fail("could not write " + options.output);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(picture, ec)) return Fail("the picture could not be made");
+    if (!CopyFileAtomically(picture, options.output)) {
+        return Fail("cannot write " + options.output + ": " + LastFileError().reason);
     }
     if (!options.matrix) {
         std::cout << "wrote " << options.output << " (" << size << " x " << size << " pixels, version "
@@ -90,7 +89,7 @@ const CliCommandRegistrar kQrCommand(
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<QrOptions>();
         sub.add_option("TEXT", options->text, "The text to encode (CP932 when possible, else UTF-8)")->required();
-        sub.add_option("-o,--output", options->output, "The JPEG file to write; FILE.bmp is left beside it")
+        sub.add_option("-o,--output", options->output, "The JPEG file to write")
             ->required();
         sub.add_option("--size", options->size, "Side of the picture in pixels (default: one pixel per module)");
         sub.add_option("--margin", options->margin, "White border around the symbol, in modules (default 0)");

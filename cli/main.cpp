@@ -47,6 +47,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
     for (CommandEntry& entry : Registry()) {
         CLI::App* sub = app.add_subcommand(entry.name, entry.description);
+        // Options of the program (--trace) may come after the sub-command too.
+        sub->fallthrough();
         actions.emplace_back(sub, entry.setup(*sub));
     }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/ErrorReport.h"
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 
 uint32_t QueryFileSize(const std::string& path)
@@ -18,13 +19,9 @@ uint32_t QueryFileSize(const std::string& path)
 
 bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uint32_t capacity)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    // A folder opens as a stream here but holds no file to read: it cannot be opened as one.
-    struct stat info {};
-    if (file && (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    // Only a regular file is opened: a folder holds no bytes to read, and a FIFO or a device
+    // would keep the read waiting.
+    std::FILE* file = OpenRegularFile(path);
     if (!file) {
         ReportError(ErrFileOpen);
         ShowPlainMessage(path);

@@ -14,6 +14,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/FileAccess.h"
+
 namespace {
 
 // No picture held or made here may have more pixels than this (about 8192 x 8192), so a
@@ -423,7 +425,7 @@ std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;
@@ -610,19 +612,16 @@ public:
         }
     }
 
-    // Options are not used. A file that cannot be written completely is removed.
+    // Options are not used. The file takes the name only once it is complete; a file that
+    // cannot be written leaves what was there before.
     bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) override
     {
         HeldDib* dib = Find(handle);
         if (!dib) return false;
         const int q = quality < 1 ? 1 : quality > 100 ? 100 : quality;
         std::vector<uint8_t> line(static_cast<size_t>(dib->header.width) * 3);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return false;
-        bool ok = WriteJpegTo(file, *dib, q, line.data());
-        ok = std::fclose(file) == 0 && ok;
-        if (!ok) std::remove(path.c_str());
-        return ok;
+        AtomicFile file(path);
+        return file.Open() && WriteJpegTo(file.File(), *dib, q, line.data()) && file.Commit();
     }
 
     void ReleaseDib(PreviewHandle handle) override { held_.erase(handle); }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/FileAccess.h"
 #include "png/PngInflater.h"
 #include "png/Trace.h"
 
@@ -97,7 +98,7 @@ private:
 
 int32_t PngReader::ReadFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return -1;
     uint64_t size = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) {

@@ -1,8 +1,10 @@
 #include "qr/QrImageWriter.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <memory>
 
+#include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "qr/QrEncoder.h"
 #include "platform/Files.h"
@@ -87,10 +89,7 @@ int SaveBitmapAsBmp(const MonoBitmap& bitmap, const std::string& path)
         while (file.size() - rowStart < stride) file.push_back(0);
     }
 
-    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), out);
-        std::fclose(out);
-    }
+    WriteFileAtomically(path, file.data(), file.size());
     return 1;
 }
 
@@ -114,24 +113,26 @@ bool RenderQrBitmap(const std::string& bmpPath, const std::string& textBytes, in
     return true;
 }
 
-QrImageWriter::QrImageWriter(int32_t imageSize, const std::string& outputPath)
-    : outputPath_(outputPath), imageSize_(imageSize)
+QrImageWriter::QrImageWriter(int32_t imageSize, const std::string& outputPath, const std::string& bmpPath)
+    : outputPath_(outputPath), bmpPath_(bmpPath), imageSize_(imageSize)
 {
+    if (bmpPath_.empty()) {
+        bmpPath_ = outputPath_;
+        StripExtension(bmpPath_);
+        bmpPath_ += ".bmp";
+    }
 }
 
 void QrImageWriter::Generate(const std::string& textBytes, int32_t margin)
 {
-    std::string bmpPath = outputPath_;
-    StripExtension(bmpPath);
-    bmpPath += ".bmp";
-
-    // Pictures left by an earlier command must never stand in for this text's symbol.
-    std::remove(bmpPath.c_str());
-    std::remove(outputPath_.c_str());
-    if (!RenderQrBitmap(bmpPath, textBytes, margin)) return;
+    // Pictures left by an earlier command must never stand in for this text's symbol. Only
+    // files go: a folder of that name stays, and then no picture is written.
+    ::unlink(bmpPath_.c_str());
+    ::unlink(outputPath_.c_str());
+    if (!RenderQrBitmap(bmpPath_, textBytes, margin)) return;
 
     ImageLibrary& library = CurrentImageLibrary();
-    const PreviewHandle handle = library.LoadImageFile(bmpPath);
+    const PreviewHandle handle = library.LoadImageFile(bmpPath_);
     library.ScaleDib(handle, imageSize_, imageSize_);
     library.WriteJpegFile(outputPath_, handle, 100, 0);
     library.ReleaseDib(handle);

@@ -22,12 +22,19 @@ struct MonoBitmap {
     void Fill(bool white);
 };
 
+// The limits of a QR picture, the same for the editor's QR dialog and the command line: the
+// bytes of text the dialog holds, the side of the picture in pixels, the margin in modules.
+inline constexpr int32_t kQrMaxTextBytes = 1023;
+inline constexpr int32_t kQrMinImageSize = 1;
+inline constexpr int32_t kQrMaxImageSize = 4096;
+inline constexpr int32_t kQrMaxMargin = 255;
+
 // The largest side of the intermediate bitmap (symbol plus margins) that is drawn.
 inline constexpr int32_t kMaxQrBitmapSide = 8192;
 
 // Writes the bitmap as a 24-bit bottom-up .bmp (file header, 40-byte information header,
-// rows of blue, green, red padded to 4 bytes). A file that cannot be written goes
-// unreported; the result is always 1.
+// rows of blue, green, red padded to 4 bytes) through a temporary file renamed into place.
+// A file that cannot be written goes unreported; the result is always 1.
 int SaveBitmapAsBmp(const MonoBitmap& bitmap, const std::string& path);
 
 // Encodes the text (level M, automatic version and mask) and writes the symbol with
@@ -38,12 +45,15 @@ bool RenderQrBitmap(const std::string& bmpPath, const std::string& textBytes, in
 
 class QrImageWriter {
 public:
-    QrImageWriter(int32_t imageSize, const std::string& outputPath);
+    // The .bmp goes to bmpPath, or without one beside the output (the output path with
+    // ".bmp" for its extension).
+    QrImageWriter(int32_t imageSize, const std::string& outputPath, const std::string& bmpPath = {});
     // Leaves the JPEG of the text's symbol at the output path, scaled to imageSize x imageSize,
-    // and its .bmp predecessor beside it (the output path with ".bmp" for its extension).
+    // and its .bmp predecessor at its own path. Earlier files at both paths are removed first.
     void Generate(const std::string& textBytes, int32_t margin);
 
 private:
     std::string outputPath_;
+    std::string bmpPath_;
     int32_t imageSize_;
 };

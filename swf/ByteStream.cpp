@@ -164,11 +164,13 @@ bool MemoryWriter::Grow(int32_t position)
     int64_t wanted = (static_cast<int64_t>(position) / kWriterStep + 1) * kWriterStep;
     if (wanted > INT32_MAX) {
         ReportError(ErrOutOfMemory);
+        failed_ = true;
         return false;
     }
     auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, static_cast<size_t>(wanted)));
     if (!grown) {
         ReportError(ErrOutOfMemory);
+        failed_ = true;
         return false;
     }
     std::memset(grown + capacity_, 0, static_cast<size_t>(wanted - capacity_));
@@ -210,7 +212,12 @@ void MemoryWriter::PutBytes(const uint8_t* buf, int32_t n)
 {
     if (n <= 0 || !buffer_) return;
     int64_t end = static_cast<int64_t>(position_) + n;
-    if (end > INT32_MAX || !Grow(static_cast<int32_t>(end))) return;
+    if (end > INT32_MAX) {
+        ReportError(ErrOutOfMemory);
+        failed_ = true;
+        return;
+    }
+    if (!Grow(static_cast<int32_t>(end))) return;
     std::memcpy(buffer_ + position_, buf, static_cast<size_t>(n));
     position_ = static_cast<int32_t>(end);
     if (position_ > size_) size_ = position_;

@@ -62,6 +62,8 @@ public:
     // The bytes written so far: Size() bytes from Data().
     const uint8_t* Data() const { return buffer_; }
     int32_t Capacity() const { return capacity_; }
+    // True once a write found no room (memory ran short): the bytes are then incomplete.
+    bool Failed() const { return failed_; }
 
 private:
     MemoryWriter();
@@ -73,6 +75,7 @@ private:
     int32_t position_ = 0;
     int32_t size_ = 0;
     int32_t capacity_ = 0;
+    bool failed_ = false;
 };
 
 ByteStream* CreateMemoryWriter();

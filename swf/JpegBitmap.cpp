@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 #include "png/PngImage.h"
 #include "swf/BodyReader.h"
@@ -51,7 +52,7 @@ uint32_t BigEndian32(const uint8_t* p)
 
 bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(path));
     if (!file) {
         ShowPlainMessage("画像ファイルが開けません。");
         return false;
@@ -131,7 +132,7 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     lastBitmapId = id;
     const int32_t i = FindImageReplacement(id);
     if (i < 0) return 0;
-    FilePtr file(std::fopen(imageReplacements.At(i)->path.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(imageReplacements.At(i)->path));
     if (!file) return 0;
 
     TagBuffer tag(TagDefineBitsJpeg2);

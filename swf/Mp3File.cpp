@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/FileAccess.h"
+
 namespace {
 
 // Bytes that one search for a frame header may pass over before it gives up.
@@ -83,7 +85,7 @@ int32_t Mp3Frame::Length() const
 bool Mp3File::Open(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenRegularFile(path);
     if (!file_) return false;
     SkipId3Tags();
     uint8_t head[4] = {};

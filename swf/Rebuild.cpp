@@ -1,16 +1,10 @@
 // The rebuild pass: the movie header with its real file length, then every tag record in
 // order, the records of exchangeable assets through their emitters and all others copied.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
 #include "swf/SwfContainer.h"
@@ -19,207 +13,35 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Signature, version and file length come before the frame RECT.
 constexpr uint32_t kFixedHeaderBytes = 8;
 // The file-length field of the header.
 constexpr int32_t kFileLengthOffset = 4;
 // Frame rate and frame count follow the frame RECT.
 constexpr uint32_t kRateAndCountBytes = 4;
-// Output is collected in blocks of this size before it goes to the file.
-constexpr size_t kOutputBufferBytes = 256 * 1024;
 
 bool HasSignature(const uint8_t* data, uint32_t size, const char* signature)
 {
     return size >= 3 && std::memcmp(data, signature, 3) == 0;
 }
 
-// The file that receives the new movie: created beside the output, so that renaming it over
-// the output is atomic, and removed again unless it was committed.
-class TemporaryOutput {
-public:
-    explicit TemporaryOutput(const fs::path& target) : target_(target) {}
-    ~TemporaryOutput()
-    {
-        if (file_) std::fclose(file_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    bool Create()
-    {
-        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        const std::string stem = "." + target_.filename().string() + "." + std::to_string(::getpid());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate = (folder / (stem + "-" + std::to_string(attempt) + ".tmp")).string();
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            path_ = candidate;
-            // An existing output keeps its permissions.
-            struct stat existing {};
-            if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-                (void)::fchmod(fd, existing.st_mode & 07777);
-            }
-            file_ = ::fdopen(fd, "wb");
-            if (!file_) {
-                ::close(fd);
-                return false;
-            }
-            // glibc ignores the size unless it is given the buffer too.
-            buffer_ = std::make_unique<char[]>(kOutputBufferBytes);
-            std::setvbuf(file_, buffer_.get(), _IOFBF, kOutputBufferBytes);
-            return true;
-        }
-        return false;
-    }
-
-    std::FILE* File() const { return file_; }
-
-    // True when every byte reached the file and the file took the output's place.
-    bool Commit()
-    {
-        const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!written || !closed) return false;
-        if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    fs::path target_;
-    std::string path_;
-    std::unique_ptr<char[]> buffer_;  // outlives the file, which is closed first
-    std::FILE* file_ = nullptr;
-};
-
-// The output stream of the pass: a stdio file stream that joins runs of the movie's own
-// bytes. Copied records lie one after the other in the document's data, so consecutive
-// copies go to the file in one write instead of passing through the stdio buffer one by one.
-// Every other operation first sends the pending run.
-class MovieOutput final : public ByteStream {
-public:
-    MovieOutput(std::FILE* file, const uint8_t* data, uint32_t size) : file_(file), data_(data), size_(size) {}
-
-    void Release() override { Send(); }
-    int32_t AtEnd() override
-    {
-        Send();
-        return std::feof(file_) ? 1 : 0;
-    }
-    int32_t Size() override
-    {
-        Send();
-        const long here = std::ftell(file_);
-        std::fseek(file_, 0, SEEK_END);
-        const long size = std::ftell(file_);
-        std::fseek(file_, here, SEEK_SET);
-        return static_cast<int32_t>(size);
-    }
-    int32_t Tell() override
-    {
-        Send();
-        return static_cast<int32_t>(std::ftell(file_));
-    }
-    void Seek(int32_t position) override
-    {
-        Send();
-        std::fseek(file_, position, SEEK_SET);
-    }
-    int32_t Skip(int32_t delta) override
-    {
-        Send();
-        std::fseek(file_, delta, SEEK_CUR);
-        return AtEnd();
-    }
-    int32_t GetByte() override
-    {
-        Send();
-        const int c = std::fgetc(file_);
-        return c == EOF ? -1 : c;
-    }
-    void PutByte(int32_t value) override
-    {
-        Send();
-        std::fputc(value & 0xFF, file_);
-    }
-    int32_t GetBytes(uint8_t* buf, int32_t n) override
-    {
-        Send();
-        return n > 0 ? static_cast<int32_t>(std::fread(buf, 1, static_cast<size_t>(n), file_)) : 0;
-    }
-    void PutBytes(const uint8_t* buf, int32_t n) override
-    {
-        if (n <= 0) return;
-        const bool inMovie = buf >= data_ && static_cast<size_t>(buf - data_) + static_cast<size_t>(n) <= size_;
-        if (!inMovie) {
-            Send();
-            std::fwrite(buf, 1, static_cast<size_t>(n), file_);
-            return;
-        }
-        if (pending_ + pendingLength_ != buf) {
-            Send();
-            pending_ = buf;
-        }
-        pendingLength_ += static_cast<size_t>(n);
-    }
-
-private:
-    void Send()
-    {
-        if (pendingLength_ > 0) std::fwrite(pending_, 1, pendingLength_, file_);
-        pending_ = nullptr;
-        pendingLength_ = 0;
-    }
-
-    std::FILE* file_;
-    const uint8_t* data_;
-    uint32_t size_;
-    const uint8_t* pending_ = nullptr;
-    size_t pendingLength_ = 0;
-};
-
-// Writing through a symbolic link replaces the file it names, not the link.
-fs::path ResolveOutput(const std::string& path)
-{
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) return resolved;
-    }
-    return fs::path(path);
-}
-
-void ReportUnwritable(const std::string& path)
-{
-    ReportError(ErrFileOpen);
-    ShowPlainMessage(path);
-}
-
 }  // namespace
 
-bool SwfDocument::Rebuild(const std::string& path)
+bool SwfDocument::Rebuild(const std::string& path, OutputKind kind)
 {
-    TemporaryOutput output(ResolveOutput(path));
-    if (!output.Create()) {
-        ReportUnwritable(path);
-        return false;
-    }
-    StreamPtr out(new MovieOutput(output.File(), data, size));
-    const bool written = RebuildInto(out.get());
-    out.reset();
-    if (!written) return false;
-    if (!output.Commit()) {
-        ReportUnwritable(path);
-        return false;
-    }
-    return true;
+    StreamPtr out(CreateMemoryWriter());
+    if (!RebuildInto(out.get())) return false;
+    auto* movie = static_cast<MemoryWriter*>(out.get());
+    if (movie->Failed()) return false;
+    return WriteMovieFile(path, movie->Data(), static_cast<size_t>(movie->Size()), kind);
+}
+
+bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count, OutputKind kind)
+{
+    if (WriteFileAtomically(path, bytes, count, kind)) return true;
+    ReportError(ErrFileOpen);
+    ShowPlainMessage(path);
+    return false;
 }
 
 bool SwfDocument::RebuildInto(ByteStream* out)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "swf/ByteStream.h"
 #include "swf/PointerList.h"
@@ -140,9 +141,10 @@ public:
     void RegisterText(uint16_t id, const std::string& text);
 
     // ---- the rebuild pass ----
-    // Writes the rewritten movie to path (through a temporary file renamed into place).
-    // False, after the error report of ErrFileOpen and the path, when it cannot be written.
-    bool Rebuild(const std::string& path);
+    // Writes the rewritten movie to path (built in memory, then through a temporary file
+    // renamed into place). False, after the error report of ErrFileOpen and the path, when it
+    // cannot be written; LastFileError says why.
+    bool Rebuild(const std::string& path, OutputKind kind = OutputKind::UserFile);
     // The same pass onto a stream, from position 0; false when nothing could be written.
     bool RebuildInto(ByteStream* out);
     int32_t WriteHeader(ByteStream* out);
@@ -185,3 +187,9 @@ void AnalyseMovie(SwfDocument& document);
 void ParseButtonActions(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ParseEditText(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ShowWarning(int mode);
+
+// Writes a movie's bytes to path through a temporary file renamed into place. False, after
+// the error report of ErrFileOpen and the path, when it cannot be written; LastFileError
+// says why.
+bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count,
+                    OutputKind kind = OutputKind::UserFile);

@@ -16,6 +16,7 @@
 #include <png.h>
 #include <webp/decode.h>
 
+#include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 
 namespace {
@@ -35,7 +36,7 @@ ConvertedFile Fail(std::string why)
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;

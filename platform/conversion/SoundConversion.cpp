@@ -13,6 +13,7 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include "platform/FileAccess.h"
 #include "swf/Mp3File.h"
 
 namespace {
@@ -177,6 +178,11 @@ bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FI
 
 ConvertedFile ConvertSound(const std::string& path, const std::string& target)
 {
+    // Only a regular file is read (a FIFO would keep the reader waiting); anything else is
+    // left to the registration, which refuses it.
+    std::FILE* probe = OpenRegularFile(path);
+    if (!probe) return {ConvertedFile::Unchanged, path, {}};
+    std::fclose(probe);
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> in(sf_open(path.c_str(), SFM_READ, &info));
     const bool mpeg = !in || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;

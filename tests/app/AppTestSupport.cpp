@@ -81,24 +81,38 @@ WindowFixture::WindowFixture()
     startFolder_ = (root_.Path() / "start").string();
     tempFolder_ = (root_.Path() / "tmp").string();
     otherFolder_ = (root_.Path() / "files").string();
+    runtimeFolder_ = (root_.Path() / "run").string();
     fs::create_directories(startFolder_);
     fs::create_directories(tempFolder_);
     fs::create_directories(otherFolder_);
+    fs::create_directories(runtimeFolder_);
     previousFolder_ = fs::current_path().string();
     if (const char* tmpdir = std::getenv("TMPDIR")) previousTmpdir_ = tmpdir;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) previousRuntime_ = runtime;
     fs::current_path(startFolder_);
     setenv("TMPDIR", tempFolder_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
 }
+
+namespace {
+
+void RestoreVariable(const char* name, const std::optional<std::string>& value)
+{
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+}  // namespace
 
 WindowFixture::~WindowFixture()
 {
     Close();
     fs::current_path(previousFolder_);
-    if (previousTmpdir_) {
-        setenv("TMPDIR", previousTmpdir_->c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
+    RestoreVariable("TMPDIR", previousTmpdir_);
+    RestoreVariable("XDG_RUNTIME_DIR", previousRuntime_);
 }
 
 EditorWindow& WindowFixture::Open(bool withPlaceholder)

@@ -75,8 +75,9 @@ public:
     int32_t frames = 1;
 };
 
-// A window started in a folder of its own, with a temporary folder of its own ($TMPDIR), the
-// messages recorded, the dialogs scripted and the player recording.
+// A window started in a folder of its own, with a temporary folder ($TMPDIR) and a runtime
+// folder ($XDG_RUNTIME_DIR) of its own, the messages recorded, the dialogs scripted and the
+// player recording.
 class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture();
@@ -99,11 +100,13 @@ protected:
     std::vector<std::string> Texts() const { return messages_.Texts(); }
     void ClearMessages() { messages_.Clear(); }
 
-    std::string WorkingFile() const { return tempFolder_ + "/__temporary.swf"; }
+    // The open window's working file, in its private folder.
+    std::string WorkingFile() const { return window_ ? window_->workingFile : std::string(); }
 
     testsupport::TempDir root_;
     std::string startFolder_;
     std::string tempFolder_;
+    std::string runtimeFolder_;  // $XDG_RUNTIME_DIR, where the working folder goes
     std::string otherFolder_;
     RecordingMessages messages_;
     ScopedMessages scopedMessages_{messages_};
@@ -114,6 +117,7 @@ protected:
 private:
     std::string previousFolder_;
     std::optional<std::string> previousTmpdir_;
+    std::optional<std::string> previousRuntime_;
 };
 
 // ---- fixture movies ----

@@ -1,6 +1,9 @@
 // The working-file workflow: open, load, apply, save, help, stop, play and drops.
 #include <QLineEdit>
 #include <QSlider>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -205,7 +208,7 @@ TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
     ASSERT_EQ(W().document->imageReplacements.Count(), 1);
     const SwfDocument* before = W().document.get();
     ClearMessages();
-    fs::remove_all(tempFolder_);  // the working file's folder is gone: nothing can be written there
+    fs::remove_all(W().WorkingFolder());  // the working file's folder is gone: nothing can be written there
     W().ApplyReplacements();
     EXPECT_FALSE(Texts().empty());  // the rebuild reported it
     EXPECT_EQ(W().document.get(), before);
@@ -300,6 +303,92 @@ TEST_F(CommandsTest, ASaveThatCannotBeWrittenKeepsTheWorkingFile)
     dialogs_->saveAnswers.push_back(OtherFile("good.swf"));
     W().SaveMovie();
     EXPECT_EQ(ReadFileBytes(OtherFile("good.swf")), movie);
+}
+
+TEST_F(CommandsTest, ASaveThroughALinkWritesItsTargetAndOutputsThatAreNoFilesAreRefused)
+{
+    const Bytes movie = BuildMovie(RichAssets());
+    OpenMovie(movie);
+    // A link to a regular file: the file gets the movie, the link stays.
+    fs::create_directories(OtherFile("kept"));
+    WriteFileBytes(OtherFile("kept/real.swf"), {1, 2, 3});
+    fs::create_symlink("kept/real.swf", OtherFile("link.swf"));
+    dialogs_->saveAnswers.push_back(OtherFile("link.swf"));
+    W().SaveMovie();
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(fs::is_symlink(OtherFile("link.swf")));
+    EXPECT_EQ(ReadFileBytes(OtherFile("kept/real.swf")), movie);
+
+    // A FIFO, a link to nothing: refused with the reason, the working file kept.
+    W().ApplyReplacements();
+    const Bytes working = ReadFileBytes(WorkingFile());
+    ASSERT_EQ(::mkfifo(OtherFile("fifo.swf").c_str(), 0600), 0);
+    fs::create_symlink("kept/missing.swf", OtherFile("dangling.swf"));
+    const std::pair<std::string, std::string> refused[] = {
+        {OtherFile("fifo.swf"), "not a regular file"},
+        {OtherFile("dangling.swf"), "a symbolic link to a missing file"},
+    };
+    for (const auto& [target, reason] : refused) {
+        ClearMessages();
+        dialogs_->saveAnswers.push_back(target);
+        W().SaveMovie();
+        EXPECT_EQ(Texts(), std::vector<std::string>{SaveFailedMessage(target, reason)}) << target;
+        EXPECT_EQ(ReadFileBytes(WorkingFile()), working) << target;
+    }
+    EXPECT_TRUE(fs::is_fifo(OtherFile("fifo.swf")));
+    EXPECT_FALSE(fs::exists(OtherFile("kept/missing.swf")));
+}
+
+TEST_F(CommandsTest, ASaveOverAFileTheUserMayNotWriteIsRefused)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    OpenMovie(BuildMovie(RichAssets()));
+    WriteFileBytes(OtherFile("readonly.swf"), {1, 2, 3});
+    ::chmod(OtherFile("readonly.swf").c_str(), 0444);
+    dialogs_->saveAnswers.push_back(OtherFile("readonly.swf"));
+    W().SaveMovie();
+    EXPECT_EQ(Texts(), std::vector<std::string>{SaveFailedMessage(OtherFile("readonly.swf"), "Permission denied")});
+    EXPECT_EQ(ReadFileBytes(OtherFile("readonly.swf")), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(fs::exists(WorkingFile()));
+}
+
+TEST_F(CommandsTest, TheWorkingFileIsPrivateAndALinkAtItsNameIsNeverFollowed)
+{
+    const Bytes movie = BuildMovie(RichAssets());
+    const mode_t previous = ::umask(0);
+    OpenMovie(movie);
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::lstat(WorkingFile().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);  // at most read-write for the user, whatever the umask
+
+    // A link planted at the working file's name: neither opening nor applying writes through it.
+    const std::string victim = Write("victim.txt", {'v'});
+    for (int round = 0; round < 2; ++round) {
+        fs::remove(WorkingFile());
+        fs::create_symlink(victim, WorkingFile());
+        if (round == 0) {
+            OpenMovie(movie);
+        } else {
+            W().ApplyReplacements();
+        }
+        EXPECT_EQ(ReadFileBytes(victim), Bytes{'v'}) << round;
+        EXPECT_FALSE(fs::is_symlink(WorkingFile())) << round;
+        EXPECT_EQ(ReadFileBytes(WorkingFile()), movie) << round;
+    }
+}
+
+TEST_F(CommandsTest, AMovieThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    const SwfDocument* before = W().document.get();
+    ASSERT_EQ(::mkfifo(OtherFile("movie.fifo.swf").c_str(), 0600), 0);
+    ClearMessages();
+    dialogs_->openAnswers.push_back(OtherFile("movie.fifo.swf"));
+    W().OpenMovie();  // a FIFO would keep a reader waiting for a writer that never comes
+    EXPECT_EQ(Texts(), std::vector<std::string>{CopyFailedMessage(OtherFile("movie.fifo.swf"))});
+    EXPECT_EQ(W().document.get(), before);
 }
 
 TEST_F(CommandsTest, DropsTakeOneFileAndMatchTheExtensionInAnyCase)

@@ -146,11 +146,13 @@ TEST_F(QrCommandTest, ThePictureOfTheTextReplacesTheSelectedBitmap)
 TEST_F(QrCommandTest, WhenNoPictureCanBeWrittenTheCommandSaysSoAndRegistersNothing)
 {
     testsupport::WriteFileBytes(StartFile("temp_qr.bmp"), {1, 2, 3});  // an old bitmap
-    // A folder in the picture's place, which cannot be removed: no picture can be written there.
-    fs::create_directories(StartFile("temp_qr.jpg/inside"));
+    // A folder in the picture's place, even an empty one, is never removed: no picture can be
+    // written there.
+    fs::create_directories(StartFile("temp_qr.jpg"));
     dialogs_->qrAnswers.push_back(QrValues{"text", 100, 0});
     W().GenerateQrImage();
     EXPECT_EQ(Texts(), std::vector<std::string>{"QRコード画像を作成できませんでした。"});
+    EXPECT_TRUE(fs::is_directory(StartFile("temp_qr.jpg")));
     EXPECT_EQ(W().document->imageReplacements.Count(), 0);
     EXPECT_EQ(W().pendingImageCount, 0u);
 }

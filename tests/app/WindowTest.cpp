@@ -4,6 +4,12 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -94,7 +100,15 @@ TEST_F(WindowTest, InitialisationBuildsTheWorkingPathsAndEmptiesTheSliders)
     EditorWindow& window = Open();
     EXPECT_EQ(window.startFolder, startFolder_);
     EXPECT_EQ(window.tempFolder, tempFolder_ + "/");
-    EXPECT_EQ(window.workingFile, tempFolder_ + "/__temporary.swf");
+    // The working file keeps its name in a folder of this editor's own under $XDG_RUNTIME_DIR.
+    const fs::path folder = window.WorkingFolder();
+    EXPECT_EQ(folder.parent_path(), fs::path(runtimeFolder_));
+    EXPECT_EQ(folder.filename().string().rfind("quorvant-" + std::to_string(::getpid()) + "-", 0), 0u);
+    EXPECT_EQ(window.workingFile, folder.string() + "/__temporary.swf");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(window.placeholderMovie, startFolder_ + "/__dummy.swf");
     EXPECT_EQ(window.document, nullptr);
     EXPECT_TRUE(window.pendingImagePath.empty());
@@ -117,11 +131,56 @@ TEST_F(WindowTest, MissingPlaceholderIsReportedOnceAndTheWindowOpens)
     EXPECT_EQ(Texts().size(), 1u);
 }
 
-TEST_F(WindowTest, StaleWorkingFileIsRemovedAtStart)
+TEST_F(WindowTest, WithoutARuntimeFolderTheWorkingFolderGoesToTheTemporaryFolder)
 {
-    WriteFileBytes(WorkingFile(), {1, 2, 3});
+    unsetenv("XDG_RUNTIME_DIR");
+    EditorWindow& window = Open();
+    EXPECT_EQ(fs::path(window.WorkingFolder()).parent_path(), fs::path(tempFolder_));
+    // A runtime folder that takes no folder (here: a file) is passed over as well.
+    Close();
+    WriteFileBytes(root_.File("not-a-folder"), {1});
+    setenv("XDG_RUNTIME_DIR", root_.File("not-a-folder").c_str(), 1);
+    EditorWindow& again = Open();
+    EXPECT_EQ(fs::path(again.WorkingFolder()).parent_path(), fs::path(tempFolder_));
+    EXPECT_TRUE(Texts().empty());
+}
+
+// Working folders of other editors: one whose lock nobody holds, one without a lock whose
+// process is gone, one held by a live process, one without a lock whose process lives, and
+// names that are not working folders at all.
+TEST_F(WindowTest, OnlyTheWorkingFoldersOfEditorsThatAreGoneAreRemovedAtStart)
+{
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    auto makeFolder = [](const std::string& parent, const std::string& name, bool withLock) {
+        const std::string folder = parent + "/" + name;
+        fs::create_directories(folder);
+        WriteFileBytes(folder + "/__temporary.swf", {1, 2, 3});
+        if (withLock) WriteFileBytes(folder + "/.lock", {});
+        return folder;
+    };
+    const std::string unlocked = makeFolder(runtimeFolder_, "quorvant-" + std::to_string(gone) + "-aaaaaa", true);
+    const std::string noLockGone = makeFolder(tempFolder_, "quorvant-" + std::to_string(gone) + "-bbbbbb", false);
+    const std::string held = makeFolder(runtimeFolder_, "quorvant-" + std::to_string(gone) + "-cccccc", true);
+    const std::string noLockLive = makeFolder(runtimeFolder_, "quorvant-1-dddddd", false);
+    const std::string notOurs = makeFolder(runtimeFolder_, "quorvant-notes", true);
+    const std::string elsewhere = makeFolder(otherFolder_, "quorvant-1-eeeeee", true);
+    fs::create_directory_symlink(elsewhere, runtimeFolder_ + "/quorvant-" + std::to_string(gone) + "-ffffff");
+    // A live editor holds the lock of its folder.
+    const int lock = ::open((held + "/.lock").c_str(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
     Open();
-    EXPECT_FALSE(fs::exists(WorkingFile()));
+    EXPECT_FALSE(fs::exists(unlocked));
+    EXPECT_FALSE(fs::exists(noLockGone));
+    EXPECT_TRUE(fs::exists(held + "/__temporary.swf"));
+    EXPECT_TRUE(fs::exists(noLockLive + "/__temporary.swf"));
+    EXPECT_TRUE(fs::exists(notOurs + "/__temporary.swf"));
+    EXPECT_TRUE(fs::exists(elsewhere + "/__temporary.swf"));
+    ::close(lock);
 }
 
 TEST_F(WindowTest, StartedInTheRootFolderThePlaceholderHasNoDoubledSeparator)
@@ -198,8 +257,9 @@ TEST_F(WindowTest, DestructionRemovesTheWorkingFileAndKeepsSavedCopies)
     ASSERT_TRUE(fs::exists(saved));
     window.ApplyReplacements();  // a new working file
     ASSERT_TRUE(fs::exists(WorkingFile()));
+    const std::string folder = window.WorkingFolder();
     Close();
-    EXPECT_FALSE(fs::exists(WorkingFile()));
+    EXPECT_FALSE(fs::exists(folder));  // the working folder goes with everything in it
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_EQ(CurrentEditorWindow(), nullptr);
     EXPECT_EQ(BitmapButtonSet::Count(), 0);

@@ -169,6 +169,21 @@ expect_status 1 "unwritable output"
 grep -q '^GENE01000007 ' err.txt || fail "file-open report: $(cat err.txt)"
 grep -q '^missing-folder/out.swf$' err.txt || fail "path not shown"
 
+# ---- --trace before or after the sub-command: the PNG decoder's lines on stdout ----
+run apply movie.swf -o quiet.swf --image 1=new.png
+expect_status 0 "apply without --trace"
+quiet_lines=$(wc -l <out.txt)
+for order in before after; do
+    if [ "$order" = before ]; then
+        run --trace apply movie.swf -o traced.swf --image 1=new.png
+    else
+        run apply movie.swf -o traced.swf --image 1=new.png --trace
+    fi
+    expect_status 0 "--trace $order the sub-command"
+    [ "$(wc -l <out.txt)" -gt "$quiet_lines" ] || fail "--trace $order the sub-command: no trace lines"
+    cmp -s quiet.swf traced.swf || fail "--trace $order the sub-command: a different movie"
+done
+
 # ---- usage errors ----
 run apply movie.swf --url 3=x
 expect_status 2 "missing -o"

@@ -30,13 +30,6 @@ jpeg_frame() {
     echo none
 }
 
-# Width, height and file size of a .bmp file.
-bmp_size() {
-    local -a b
-    read -r -a b <<<"$(od -An -tu1 -j18 -N8 "$1")"
-    echo "$(( b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24) )) $(( b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24) )) $(stat -c %s "$1")"
-}
-
 # Reads the symbol back with ZXing when its reader is installed; compares the bytes.
 expect_scan() {
     local file="$1" expected="$2"
@@ -61,14 +54,16 @@ first=$(sed -n 1p <<<"$rows")
 [ "$(sed -n 8p <<<"$rows" | cut -c1-8)" = "........" ] || fail "digits: separator row"
 [ "$(sed -n 7p <<<"$rows" | cut -c9-13)" = "#.#.#" ] || fail "digits: timing row"
 [ "$(jpeg_frame "$WORK/digits.jpg")" = "21 21 baseline" ] || fail "digits: JPEG frame $(jpeg_frame "$WORK/digits.jpg")"
-[ "$(bmp_size "$WORK/digits.bmp")" = "21 21 1398" ] || fail "digits: .bmp $(bmp_size "$WORK/digits.bmp")"
+# Only the JPEG is written: the .bmp step stays in a private temporary folder.
+[ -e "$WORK/digits.bmp" ] && fail "digits: a .bmp was left beside the picture"
 
 # --- size and margin: a version-1 symbol with a margin of 4 is 29 x 29 before scaling
 "$CLI" qr 0123456789 -o "$WORK/scaled.jpg" --size 200 --margin 4 > "$WORK/out.txt" || fail "scaled: exit status $?"
 grep -q "scaled.jpg" "$WORK/out.txt" || fail "scaled: no report of the file written"
 [ "$(jpeg_frame "$WORK/scaled.jpg")" = "200 200 baseline" ] || fail "scaled: JPEG frame $(jpeg_frame "$WORK/scaled.jpg")"
-[ "$(bmp_size "$WORK/scaled.bmp")" = "29 29 2606" ] || fail "scaled: .bmp $(bmp_size "$WORK/scaled.bmp")"
 expect_scan "$WORK/scaled.jpg" "0123456789"
+"$CLI" qr 0123456789 -o "$WORK/margin.jpg" --margin 4 > /dev/null || fail "margin: exit status $?"
+[ "$(jpeg_frame "$WORK/margin.jpg")" = "29 29 baseline" ] || fail "margin: JPEG frame $(jpeg_frame "$WORK/margin.jpg")"
 
 # --- Japanese text goes in as CP932 (Kanji mode); other text as UTF-8
 "$CLI" qr "日本語のテキスト 2024" -o "$WORK/kanji.jpg" --size 300 --margin 4 > /dev/null || fail "kanji: exit status $?"

@@ -11,7 +11,9 @@ mkdir -p "$work/start" "$work/tmp" "$artefacts"
 cp "$program_dir/__dummy.swf" "$program_dir/Quorvant.chm" "$work/start/"
 
 export E2E_SAMPLE="$program_dir/sample.swf" E2E_WORK="$work" E2E_ARTEFACTS="$artefacts"
-export TMPDIR="$work/tmp" QUORVANT_PLAYER_DIR="$program_dir/player"
+mkdir -p "$work/run"
+chmod 700 "$work/run"
+export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" QUORVANT_PLAYER_DIR="$program_dir/player"
 failed=0
 fail() { echo "e2e: FAIL $*"; failed=1; }
 ok() { echo "e2e: ok   $*"; }
@@ -23,7 +25,8 @@ else
   fail "the editor session (see $artefacts/editor-stderr.log)"
 fi
 
-[ ! -e "$TMPDIR/__temporary.swf" ] && ok "no working file is left" || fail "the working file was left behind"
+leftover=$(find "$TMPDIR" "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'quorvant-*' -o -maxdepth 1 -name '__temporary.swf' | head -1)
+[ -z "$leftover" ] && ok "no working folder or file is left" || fail "left behind: $leftover"
 [ -s temp_qr.jpg ] && ok "the QR picture was written to the start folder" || fail "no temp_qr.jpg in the start folder"
 
 saved="$work/edited.swf"

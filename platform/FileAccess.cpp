@@ -1,0 +1,259 @@
+#include "platform/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+FileError g_lastError;
+
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kDanglingLink = "a symbolic link to a missing file";
+// Copies go through a buffer of this size.
+constexpr size_t kCopyBufferBytes = 1 << 16;
+
+FileError Own(const char* reason)
+{
+    return FileError{0, reason};
+}
+
+FileError SetLast(FileError error)
+{
+    g_lastError = error;
+    return error;
+}
+
+// The folder part of a path ("." for a bare name) and the name part.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+mode_t CurrentUmask()
+{
+    // The process's mask, read without changing it where the kernel tells it.
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                found = true;
+                break;
+            }
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+FileError ErrorFromErrno(int code)
+{
+    return FileError{code, std::strerror(code)};
+}
+
+const FileError& LastFileError()
+{
+    return g_lastError;
+}
+
+void ClearLastFileError()
+{
+    g_lastError = FileError{};
+}
+
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a
+    // device can act on it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        SetLast(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        SetLast(ErrorFromErrno(EISDIR));
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        SetLast(Own(kNotRegular));
+        return nullptr;
+    }
+    // Without waiting, in case the name was swapped for a FIFO in between; checked again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        SetLast(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        SetLast(S_ISDIR(info.st_mode) ? ErrorFromErrno(EISDIR) : Own(kNotRegular));
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        SetLast(ErrorFromErrno(errno));
+        ::close(fd);
+    }
+    return file;
+}
+
+AtomicFile::AtomicFile(std::string path, OutputKind kind) : path_(std::move(path)), kind_(kind) {}
+
+AtomicFile::~AtomicFile()
+{
+    if (file_) std::fclose(file_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool AtomicFile::Fail(FileError error)
+{
+    error_ = SetLast(std::move(error));
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return false;
+}
+
+bool AtomicFile::Open()
+{
+    if (path_.empty()) return Fail(ErrorFromErrno(ENOENT));
+    target_ = path_;
+    struct stat existing {};
+    bool exists = false;
+    if (::lstat(path_.c_str(), &existing) == 0) {
+        exists = true;
+        if (S_ISLNK(existing.st_mode) && kind_ == OutputKind::UserFile) {
+            // Written through: the file the link leads to gets the new bytes.
+            char resolved[PATH_MAX];
+            if (!::realpath(path_.c_str(), resolved)) {
+                return Fail(errno == ENOENT ? Own(kDanglingLink) : ErrorFromErrno(errno));
+            }
+            target_ = resolved;
+            if (::stat(target_.c_str(), &existing) != 0) return Fail(ErrorFromErrno(errno));
+        }
+        if (S_ISDIR(existing.st_mode)) return Fail(ErrorFromErrno(EISDIR));
+        if (S_ISLNK(existing.st_mode)) {
+            exists = false;  // a private file's name: the link itself is replaced
+        } else if (!S_ISREG(existing.st_mode)) {
+            return Fail(Own(kNotRegular));
+        }
+        // Renaming over a file needs only the folder's permission; the file's own is respected.
+        if (exists && kind_ == OutputKind::UserFile && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            return Fail(ErrorFromErrno(errno));
+        }
+    } else if (errno != ENOENT) {
+        return Fail(ErrorFromErrno(errno));
+    }
+
+    const auto [folder, name] = SplitPath(target_);
+    if (name.empty()) return Fail(ErrorFromErrno(EISDIR));
+    const mode_t createMode = kind_ == OutputKind::PrivateFile ? 0600 : 0666;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        const std::string candidate = JoinPath(folder, "." + name + "." + suffix + ".tmp");
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+        if (fd >= 0) {
+            temporary_ = candidate;
+        } else if (errno != EEXIST) {
+            return Fail(ErrorFromErrno(errno));
+        }
+    }
+    if (fd < 0) return Fail(ErrorFromErrno(EEXIST));
+
+    if (exists && kind_ == OutputKind::UserFile) {
+        // The new file takes the place of the old one with its permissions and, where the
+        // user may, its group.
+        (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+        (void)::fchmod(fd, existing.st_mode & 07777);
+    } else {
+        (void)::fchmod(fd, createMode & ~CurrentUmask());
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const int code = errno;
+        ::close(fd);
+        return Fail(ErrorFromErrno(code));
+    }
+    return true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size)
+{
+    if (!file_) return Fail(ErrorFromErrno(EBADF));
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) return Fail(ErrorFromErrno(errno ? errno : EIO));
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (!file_) return Fail(ErrorFromErrno(EBADF));
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail(ErrorFromErrno(errno ? errno : EIO));
+    // A user's file is on disk before it takes the old one's place.
+    if (kind_ == OutputKind::UserFile && ::fsync(::fileno(file_)) != 0) return Fail(ErrorFromErrno(errno));
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) return Fail(ErrorFromErrno(errno));
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+    temporary_.clear();
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size, OutputKind kind)
+{
+    AtomicFile file(path, kind);
+    return file.Open() && file.Write(data, size) && file.Commit();
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& path, OutputKind kind)
+{
+    std::FILE* in = OpenRegularFile(from);
+    if (!in) return false;
+    AtomicFile file(path, kind);
+    bool ok = file.Open();
+    std::vector<char> buffer(kCopyBufferBytes);
+    while (ok) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n == 0) break;
+        ok = file.Write(buffer.data(), n);
+    }
+    if (ok && std::ferror(in)) {
+        SetLast(ErrorFromErrno(EIO));
+        ok = false;
+    }
+    std::fclose(in);
+    return ok && file.Commit();
+}
