@@ -16,6 +16,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/MovieLoading.h"
+#include "cli/PictureCheck.h"
 #include "cli/ReplacementFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/PrivateFolder.h"
@@ -337,10 +338,15 @@ int RunApply(const ApplyOptions& options)
             refused = true;
         } else if (!(file = files.Picture(r.id, r.value))) {
             refused = true;
-        } else if (Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) {
-            Note(done, {Registered::Image, r.id, r.value, {}, {}});
-        } else {
+        } else if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) {
             refused = true;
+        } else if (const std::string problem = PictureDecodeProblem(*file); !problem.empty()) {
+            // What the registration accepts from the file's head must also decode in full.
+            document.RemoveImageReplacement(document.FindImageReplacement(r.id));
+            Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
+            refused = true;
+        } else {
+            Note(done, {Registered::Image, r.id, r.value, {}, {}});
         }
     }
     QrFolder qrFolder;

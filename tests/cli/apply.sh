@@ -33,7 +33,22 @@ expect_status() {
 # A header-only baseline JPEG, 32 x 16: SOI, SOF0 (length 11, precision 8, 16 lines,
 # 32 samples, one component), EOI.
 jpeg='\xff\xd8\xff\xc0\x00\x0b\x08\x00\x10\x00\x20\x01\x01\x11\x00\xff\xd9'
-printf "$jpeg" >new.jpg
+# A complete baseline JPEG of that size, 142 bytes: SOI; DQT (table 0, all 1); SOF0 as above;
+# a DC and an AC Huffman table of one 1-bit code each (DC category 0, AC end-of-block); SOS;
+# 8 blocks of two 0 bits (DC difference 0, end of block); EOI. Every pixel is grey 128.
+{
+    printf '\xff\xd8\xff\xdb\x00\x43\x00'
+    head -c 64 /dev/zero | tr '\0' '\1'
+    printf '\xff\xc0\x00\x0b\x08\x00\x10\x00\x20\x01\x01\x11\x00'
+    printf '\xff\xc4\x00\x14\x00\x01'
+    head -c 16 /dev/zero
+    printf '\xff\xc4\x00\x14\x10\x01'
+    head -c 16 /dev/zero
+    printf '\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00\x00\x00\xff\xd9'
+} >new.jpg
+# Cut short inside the entropy-coded data, and a frame header of 65000 x 65000 with no data.
+head -c 139 new.jpg >cut.jpg
+printf '\xff\xd8\xff\xc0\x00\x0b\x08\xfd\xe8\xfd\xe8\x01\x01\x11\x00\xff\xd9' >huge.jpg
 # The same with a progressive frame header.
 printf '\xff\xd8\xff\xc2\x00\x0b\x08\x00\x10\x00\x20\x01\x01\x11\x00\xff\xd9' >progressive.jpg
 # A 2 x 1 truecolour PNG (red, blue).
@@ -78,8 +93,8 @@ if [ -f out.swf ]; then
     length=$(printf '%08x' "$size")
     # The file length, little-endian, at offset 4.
     [ "${h:8:8}" = "${length:6:2}${length:4:2}${length:2:2}${length:0:2}" ] || fail "file length field ${h:8:8} for $size bytes"
-    # DefineBitsJPEG2, 23 bytes: id, FF D9 FF D8, the file.
-    [[ $h == *"57050100ffd9ffd8ffd8ffc0000b080010002001011100ffd9"* ]] || fail "JPEG record"
+    # DefineBitsJPEG2, long header, 148 bytes: id, FF D9 FF D8, the file.
+    [[ $h == *"7f05940000000100ffd9ffd8$(hex new.jpg)"* ]] || fail "JPEG record"
     # DefineSound, long header, 843 bytes: id 2, flags 2F, 2 x 1152 samples, SeekSamples 0, frames.
     [[ $h == *"bf034b0300000200""2f""00090000""0000""fffb9064"* ]] || fail "sound record"
     # DefineButton2, 33 bytes, with the new URL and a GetURL length of 19.
@@ -117,6 +132,16 @@ expect_status 1 "progressive JPEG without picture data"
 grep -q '^quorvant-cli apply: bitmap 1: progressive.jpg is a progressive JPEG that cannot be read' err.txt ||
     fail "transcoding message: $(cat err.txt)"
 [ "$(cat kept.swf)" = "old output" ] || fail "a failed conversion changed the output"
+
+# Pictures that do not decode to their last pixel.
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63' >cut.png
+for picture in cut.jpg huge.jpg cut.png; do
+    run apply movie.swf -o none.swf --image 1=$picture
+    expect_status 1 "picture that does not decode: $picture"
+    grep -q "bitmap 1 ($picture) is refused: the .* \(does not decode\|is cut short\)" err.txt ||
+        fail "decode refusal of $picture: $(cat err.txt)"
+    [ -e none.swf ] && fail "output written for $picture"
+done
 
 run apply movie.swf -o none.swf --image 9=new.jpg
 expect_status 1 "unlisted bitmap"

@@ -1,0 +1,67 @@
+#include "platform/JpegCheck.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Memory libjpeg may take for one picture; a progressive picture keeps all its coefficients.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+
+struct StrictErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char text[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void Stop(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<StrictErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->text);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (level -1) stop the decode as errors do; trace messages are ignored.
+void OnMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0) Stop(cinfo);
+}
+
+// Only trivially destructible objects live in this frame, since libjpeg leaves it by longjmp.
+bool Decode(const uint8_t* data, size_t length, StrictErrors& errors)
+{
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = Stop;
+    errors.base.emit_message = OnMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::string JpegDecodeProblem(const uint8_t* data, size_t length)
+{
+    if (!data || length == 0) return "the file is empty";
+    StrictErrors errors{};
+    if (Decode(data, length, errors)) return {};
+    return errors.text;
+}

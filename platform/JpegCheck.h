@@ -1,0 +1,12 @@
+// A full decode of JPEG data that keeps nothing of the picture, to tell data that decodes
+// from data that is cut short or corrupt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Decodes every scanline, one at a time. Empty when libjpeg read the picture to its end
+// without an error or a warning; otherwise libjpeg's words for the first one (data cut
+// short, corrupt entropy data, a picture too large for its memory).
+std::string JpegDecodeProblem(const uint8_t* data, size_t length);
