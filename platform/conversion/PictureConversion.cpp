@@ -3,6 +3,7 @@
 // the image library's BMP reader.
 #include "platform/conversion/PictureConversion.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +417,8 @@ int ReadGifBytes(GifFileType* gif, GifByteType* into, int count)
     return static_cast<int>(n);
 }
 
+// The first frame, read record by record: the frames after it are not decoded, and a frame
+// cut short is refused instead of being shown with made-up rows.
 ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
 {
     GifSource source{&data, 0};
@@ -426,40 +429,64 @@ ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
         GifFileType* gif;
         ~Closer() { DGifCloseFile(gif, nullptr); }
     } closer{gif};
-    // A damaged later frame leaves the first one usable.
-    DGifSlurp(gif);
-    if (gif->ImageCount < 1 || !gif->SavedImages[0].RasterBits) return Fail("a GIF without a readable frame");
-    const SavedImage& frame = gif->SavedImages[0];
-    const GifImageDesc& desc = frame.ImageDesc;
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif, &record) != GIF_OK || record == TERMINATE_RECORD_TYPE) {
+            return Fail("a GIF without a readable frame");
+        }
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return Fail("a GIF without a readable frame");
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+                transparent = control.TransparentColor;
+            }
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return Fail("a GIF without a readable frame");
+            }
+            continue;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif) != GIF_OK) return Fail("a GIF without a readable frame");
+    const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!colours || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) {
         return Fail("a GIF whose first frame has no colours or no size");
     }
-    int transparent = NO_TRANSPARENT_COLOR;
-    GraphicsControlBlock control;
-    if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
     // The logical screen, grown when the frame reaches past it; what the frame leaves
     // uncovered is transparent.
     const uint64_t width = std::max<uint64_t>(gif->SWidth > 0 ? gif->SWidth : 0, uint64_t(desc.Left) + desc.Width);
     const uint64_t height = std::max<uint64_t>(gif->SHeight > 0 ? gif->SHeight : 0, uint64_t(desc.Top) + desc.Height);
     Rgba picture;
     if (!picture.Allocate(width, height)) return Fail("a GIF too large to convert");
-    for (int y = 0; y < desc.Height; ++y) {
-        for (int x = 0; x < desc.Width; ++x) {
-            const int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
-            uint8_t* p = &picture.pixels[((static_cast<size_t>(desc.Top) + y) * width + desc.Left + x) * 4];
-            if (index == transparent) continue;
-            if (index < colours->ColorCount) {
-                p[0] = colours->Colors[index].Red;
-                p[1] = colours->Colors[index].Green;
-                p[2] = colours->Colors[index].Blue;
+    std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
+    // An interlaced frame comes in four passes: every 8th row from 0, every 8th from 4, every
+    // 4th from 2, every 2nd from 1.
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = desc.Interlace ? kStart[pass] : 0;
+        const int step = desc.Interlace ? kStep[pass] : 1;
+        for (int y = start; y < desc.Height; y += step) {
+            if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return Fail("a GIF whose first frame is cut short");
+            uint8_t* p = &picture.pixels[((static_cast<size_t>(desc.Top) + y) * width + desc.Left) * 4];
+            for (int x = 0; x < desc.Width; ++x, p += 4) {
+                const int index = line[x];
+                if (index == transparent) continue;
+                if (index < colours->ColorCount) {
+                    p[0] = colours->Colors[index].Red;
+                    p[1] = colours->Colors[index].Green;
+                    p[2] = colours->Colors[index].Blue;
+                }
+                p[3] = 255;
             }
-            p[3] = 255;
         }
     }
-    std::string what = "a GIF picture";
-    if (gif->ImageCount > 1) what += " of " + std::to_string(gif->ImageCount) + " frames, its first frame";
-    return Lossless(target, picture, what);
+    return Lossless(target, picture, "a GIF picture, its first frame");
 }
 
 // ---- BMP, through the image library's reader ----

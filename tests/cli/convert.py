@@ -180,7 +180,7 @@ lossless_cases = [
     ("8-bit truecolour PNG, taken as it is", save("rgb.png", rgb_image), None, False, None),
     ("GIF with a transparent colour", save("picture.gif", gif_image, transparency=3), None, True, "a GIF picture"),
     ("GIF of two frames", save("frames.gif", gif_image, save_all=True, append_images=[second]), None, False,
-     "a GIF picture of 2 frames, its first frame"),
+     "a GIF picture, its first frame"),
     ("8-bit BMP", save("palette.bmp", palette_image), None, False, "an 8-bit BMP picture"),
     ("24-bit BMP", save("rgb.bmp", rgb_image), None, False, "a 24-bit BMP picture"),
     ("32-bit BMP with alpha", save("rgba.bmp", rgba_image), rgba_values, True, "a 32-bit BMP picture"),
@@ -254,11 +254,15 @@ with open("cut.jpg", "wb") as f:
     f.write(whole[:len(whole) * 2 // 3])
 with open("broken.gif", "wb") as f:
     f.write(b"GIF89a\x01\x00\x01\x00\x00\x00\x00")
+gif_bytes = open("picture.gif", "rb").read()
+with open("cut.gif", "wb") as f:
+    f.write(gif_bytes[:len(gif_bytes) - 12])
 refusals = [
     ("GIF under --strict", ["--strict", "--image", "1=picture.gif"], "JPEGまたはPNG画像以外は対応していません。"),
     ("grey PNG under --strict", ["--strict", "--image", "1=grey.png"], "未対応のPNGフォーマットです。"),
     ("progressive JPEG cut short", ["--image", "1=cut.jpg"], "cut.jpg is a progressive JPEG whose data is damaged"),
-    ("GIF without a frame", ["--image", "1=broken.gif"], "broken.gif is a GIF"),
+    ("GIF without a frame", ["--image", "1=broken.gif"], "broken.gif is a GIF without a readable frame"),
+    ("GIF cut short in its frame", ["--image", "1=cut.gif"], "cut.gif is a GIF whose first frame is cut short"),
 ]
 for name, args, message in refusals:
     status, out, err = run("apply", "movie.swf", "-o", "refused.swf", *args)
