@@ -27,7 +27,7 @@ void BM_QuorvantEncode(benchmark::State& state)
     for (auto _ : state) {
         // As the picture writer does: a fresh encoder on the heap for every symbol.
         auto encoder = std::make_unique<QrEncoder>();
-        const bool ok = encoder->Encode(QrLevelM, 0, 1, -1, text.c_str(), 0);
+        const bool ok = encoder->Encode(QrEncodeOptions{}, text.c_str(), 0);
         if (!ok) state.SkipWithError("encoding failed");
         version = encoder->version;
         benchmark::DoNotOptimize(encoder->modules);
@@ -41,7 +41,7 @@ void BM_QuorvantEncodeReused(benchmark::State& state)
     const std::string text = BenchText();
     auto encoder = std::make_unique<QrEncoder>();
     for (auto _ : state) {
-        const bool ok = encoder->Encode(QrLevelM, 0, 1, -1, text.c_str(), 0);
+        const bool ok = encoder->Encode(QrEncodeOptions{}, text.c_str(), 0);
         if (!ok) state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(encoder->modules);
     }

@@ -48,7 +48,7 @@ int RunQr(const QrOptions& options)
     }
 
     auto encoder = std::make_unique<QrEncoder>();
-    if (!encoder->Encode(QrLevelM, 0, 1, -1, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
+    if (!encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
     const int64_t side = encoder->symbolSize + 2 * options.margin;
     const auto margin = static_cast<int32_t>(options.margin);
     // Without a size the picture has one pixel per module.

@@ -138,39 +138,34 @@ void PngImage::FreeBlock::operator()(uint8_t* block) const
     std::free(block);
 }
 
-bool PngImage::Layout(int32_t colorType, int32_t bitDepth, uint64_t w, Format& format, size_t& unit,
-                      int32_t& pixelsPerByte, uint64_t& lineBytes)
+namespace {
+
+constexpr PngImage::Layout kLayouts[] = {
+    {0, 1, PngImage::Format::Grey1, 1, 8},      {0, 8, PngImage::Format::Grey8, 1, 0},
+    {2, 8, PngImage::Format::Rgb8, 3, 0},       {2, 16, PngImage::Format::Rgb16, 6, 0},
+    {3, 4, PngImage::Format::Palette4, 1, 2},   {3, 8, PngImage::Format::Palette8, 1, 0},
+    {4, 8, PngImage::Format::GreyAlpha8, 2, 0}, {6, 8, PngImage::Format::Rgba8, 4, 0},
+};
+
+}  // namespace
+
+const PngImage::Layout* PngImage::FindLayout(int32_t colorType, int32_t bitDepth)
 {
-    pixelsPerByte = 0;
-    if (colorType == 0 && bitDepth == 1) {
-        format = Format::Grey1, unit = 1, pixelsPerByte = 8, lineBytes = (w + 7) / 8;
-    } else if (colorType == 0 && bitDepth == 8) {
-        format = Format::Grey8, unit = 1, lineBytes = w;
-    } else if (colorType == 2 && bitDepth == 8) {
-        format = Format::Rgb8, unit = 3, lineBytes = 3 * w;
-    } else if (colorType == 2 && bitDepth == 16) {
-        format = Format::Rgb16, unit = 6, lineBytes = 6 * w;
-    } else if (colorType == 3 && bitDepth == 4) {
-        format = Format::Palette4, unit = 1, pixelsPerByte = 2, lineBytes = (w + 1) / 2;
-    } else if (colorType == 3 && bitDepth == 8) {
-        format = Format::Palette8, unit = 1, lineBytes = w;
-    } else if (colorType == 4 && bitDepth == 8) {
-        format = Format::GreyAlpha8, unit = 2, lineBytes = 2 * w;
-    } else if (colorType == 6 && bitDepth == 8) {
-        format = Format::Rgba8, unit = 4, lineBytes = 4 * w;
-    } else {
-        return false;
+    for (const Layout& layout : kLayouts) {
+        if (layout.colorType == colorType && layout.bitDepth == bitDepth) return &layout;
     }
-    return true;
+    return nullptr;
 }
 
 bool PngImage::KnowsLayout(int32_t colorType, int32_t bitDepth)
 {
-    Format format = Format::Rgba8;
-    size_t unit = 0;
-    int32_t pixelsPerByte = 0;
-    uint64_t lineBytes = 0;
-    return Layout(colorType, bitDepth, 1, format, unit, pixelsPerByte, lineBytes);
+    return FindLayout(colorType, bitDepth) != nullptr;
+}
+
+uint64_t PngImage::LineBytes(uint64_t columns) const
+{
+    return pixelsPerByte_ ? (columns + static_cast<uint64_t>(pixelsPerByte_) - 1) / static_cast<uint64_t>(pixelsPerByte_)
+                          : columns * unit_;
 }
 
 bool PngImage::FitsBuffer(int32_t width, int32_t height)
@@ -185,7 +180,7 @@ bool PngImage::FitsBuffer(int32_t width, int32_t height)
 bool PngImage::Complete() const
 {
     if (!pixels_) return false;
-    return Interlaced() ? pass > 7 : row >= outputHeight;
+    return Interlaced() ? pass_ > 7 : row_ >= outputHeight;
 }
 
 int32_t PngImage::BeginImage()
@@ -197,12 +192,16 @@ int32_t PngImage::BeginImage()
     scanlines_.reset();
     current_ = previous_ = nullptr;
 
-    uint64_t lineBytes = 0;
     const uint64_t w = Width > 0 ? static_cast<uint64_t>(Width) : 0;
-    if (!Layout(colorType, bitDepth, w, format_, unit_, pixelsPerByte_, lineBytes)) {
+    const Layout* layout = FindLayout(colorType, bitDepth);
+    if (!layout) {
         Trace("Unsupported colorType-bitDepth combination.\n");
         return 0;
     }
+    format_ = layout->format;
+    unit_ = layout->unit;
+    pixelsPerByte_ = layout->pixelsPerByte;
+    const uint64_t lineBytes = LineBytes(w);
 
     const uint64_t pixelBytes = w * static_cast<uint64_t>(Height > 0 ? Height : 0) * 4;
     if (pixelBytes == 0 || pixelBytes > kMaxPngPixelBytes || 2 * lineBytes > kMaxPngPixelBytes) {
@@ -221,13 +220,11 @@ int32_t PngImage::BeginImage()
     outputWidth = Width;
     outputHeight = Height;
 
-    column = -1;
-    row = 0;
-    filterType = 0;
-    byteOffset = 0;
-    pixelByteCount = 0;
-    outputOffset = 0;
-    pass = 1;
+    column_ = -1;
+    row_ = 0;
+    filterType_ = 0;
+    byteOffset_ = 0;
+    pass_ = 1;
     current_ = scanlines_.get();
     previous_ = current_ + lineBytes;
     StartPass();
@@ -237,16 +234,15 @@ int32_t PngImage::BeginImage()
 // Sets the geometry of the current pass (the whole image when not interlaced).
 void PngImage::StartPass()
 {
-    if (Interlaced() && pass >= 1 && pass <= 7) {
-        const PassGeometry& g = kAdam7[pass - 1];
+    if (Interlaced() && pass_ >= 1 && pass_ <= 7) {
+        const PassGeometry& g = kAdam7[pass_ - 1];
         passColumns_ = PassCount(outputWidth, g.firstColumn, g.columnStep);
         passRows_ = PassCount(outputHeight, g.firstRow, g.rowStep);
     } else {
         passColumns_ = outputWidth;
         passRows_ = outputHeight;
     }
-    const size_t columns = static_cast<size_t>(passColumns_);
-    lineBytes_ = pixelsPerByte_ ? (columns + pixelsPerByte_ - 1) / pixelsPerByte_ : columns * unit_;
+    lineBytes_ = static_cast<size_t>(LineBytes(static_cast<uint64_t>(passColumns_)));
 }
 
 int32_t PngImage::PutByte(uint8_t value)
@@ -259,27 +255,26 @@ size_t PngImage::PutBytes(const uint8_t* bytes, size_t count)
     size_t i = 0;
     while (i < count) {
         // Data beyond the last row (or the last pass) stops the inflater.
-        if (row >= outputHeight) return i;
-        if (Interlaced() && pass > 7) return i;
-        if (column == -1) {
-            filterType = bytes[i++];
-            byteOffset = 0;
-            pixelByteCount = 0;
-            column = 0;
+        if (row_ >= outputHeight) return i;
+        if (Interlaced() && pass_ > 7) return i;
+        if (column_ == -1) {
+            filterType_ = bytes[i++];
+            byteOffset_ = 0;
+            column_ = 0;
             continue;
         }
         if (interlaceMethod != 0 && interlaceMethod != 1) {
             Trace("Unsupported interlace method.\n");
             return i;
         }
-        const size_t from = static_cast<size_t>(byteOffset);
+        const size_t from = static_cast<size_t>(byteOffset_);
         size_t take = lineBytes_ - from;
         if (take > count - i) take = count - i;
         std::memcpy(current_ + from, bytes + i, take);
         i += take;
         Reconstruct(from, from + take);
         EmitPixels(from, from + take);
-        byteOffset = static_cast<int32_t>(from + take);
+        byteOffset_ = static_cast<int32_t>(from + take);
         if (from + take == lineBytes_) EndScanline();
     }
     return count;
@@ -287,16 +282,16 @@ size_t PngImage::PutBytes(const uint8_t* bytes, size_t count)
 
 void PngImage::EndScanline()
 {
-    column = -1;
-    ++row;
+    column_ = -1;
+    ++row_;
     std::swap(current_, previous_);
-    if (!Interlaced() || row < passRows_) return;
+    if (!Interlaced() || row_ < passRows_) return;
     // The pass is complete; passes without columns or rows hold no scanlines.
-    row = 0;
+    row_ = 0;
     for (;;) {
-        ++pass;
-        Trace("Interlace Pass %d\n", pass);
-        if (pass > 7) return;
+        ++pass_;
+        Trace("Interlace Pass %d\n", pass_);
+        if (pass_ > 7) return;
         StartPass();
         if (passColumns_ > 0 && passRows_ > 0) return;
     }
@@ -311,10 +306,10 @@ void PngImage::Reconstruct(size_t from, size_t to)
     const size_t u = unit_;
     // The first pixel has no left neighbour.
     const size_t head = to < u ? to : u;
-    if (row == 0) {
+    if (row_ == 0) {
         // The first scanline (of each pass) has zeros above it: Up adds nothing, Average
         // half the left byte, and Paeth always predicts the left byte.
-        switch (filterType) {
+        switch (filterType_) {
         case 1:
         case 4:
             for (size_t i = from < u ? u : from; i < to; ++i) c[i] = static_cast<uint8_t>(c[i] + c[i - u]);
@@ -328,7 +323,7 @@ void PngImage::Reconstruct(size_t from, size_t to)
         return;
     }
     const size_t start = from < u ? u : from;
-    switch (filterType) {
+    switch (filterType_) {
     case 1: {  // Sub
         size_t i = start;
 #if defined(__SSE2__)
@@ -378,9 +373,9 @@ void PngImage::Reconstruct(size_t from, size_t to)
 uint8_t* PngImage::PixelAddress(int32_t pixel)
 {
     size_t x = static_cast<size_t>(pixel);
-    size_t y = static_cast<size_t>(row);
+    size_t y = static_cast<size_t>(row_);
     if (Interlaced()) {
-        const PassGeometry& g = kAdam7[pass - 1];
+        const PassGeometry& g = kAdam7[pass_ - 1];
         x = static_cast<size_t>(g.firstColumn) + x * static_cast<size_t>(g.columnStep);
         y = static_cast<size_t>(g.firstRow) + y * static_cast<size_t>(g.rowStep);
     }
@@ -390,20 +385,16 @@ uint8_t* PngImage::PixelAddress(int32_t pixel)
 // Converts the pixels completed by the bytes from..to-1 of the scanline.
 void PngImage::EmitPixels(size_t from, size_t to)
 {
-    const size_t step = Interlaced() ? static_cast<size_t>(kAdam7[pass - 1].columnStep) * 4 : 4;
+    const size_t step = Interlaced() ? static_cast<size_t>(kAdam7[pass_ - 1].columnStep) * 4 : 4;
     if (pixelsPerByte_) {
         ConvertPackedBytes(from, to, PixelAddress(0), step);
         const size_t done = to * static_cast<size_t>(pixelsPerByte_);
-        column = done < static_cast<size_t>(passColumns_) ? static_cast<int32_t>(done) : passColumns_;
-        pixelByteCount = 0;
+        column_ = done < static_cast<size_t>(passColumns_) ? static_cast<int32_t>(done) : passColumns_;
     } else {
         const int32_t last = static_cast<int32_t>(to / unit_);
-        if (last > column) ConvertPixels(column, last, PixelAddress(column), step);
-        column = last;
-        pixelByteCount = static_cast<int32_t>(to % unit_);
+        if (last > column_) ConvertPixels(column_, last, PixelAddress(column_), step);
+        column_ = last;
     }
-    if (!Interlaced()) outputOffset = static_cast<int32_t>((static_cast<size_t>(row) * static_cast<size_t>(outputWidth) +
-                                                           static_cast<size_t>(column)) * 4);
 }
 
 void PngImage::ConvertPixels(int32_t first, int32_t last, uint8_t* dst, size_t step)
@@ -431,13 +422,13 @@ void PngImage::ConvertPixels(int32_t first, int32_t last, uint8_t* dst, size_t s
         break;
     case Format::Rgb16:
         for (size_t i = 0; i < n; ++i, src += 6, dst += step) {
-            lastRed = src[0] << 8 | src[1];
-            lastGreen = src[2] << 8 | src[3];
-            lastBlue = src[4] << 8 | src[5];
+            const int32_t red = src[0] << 8 | src[1];
+            const int32_t green = src[2] << 8 | src[3];
+            const int32_t blue = src[4] << 8 | src[5];
             dst[0] = src[0];
             dst[1] = src[2];
             dst[2] = src[4];
-            dst[3] = lastRed == k1 && lastGreen == k2 && lastBlue == k3 ? 0 : 255;
+            dst[3] = red == k1 && green == k2 && blue == k3 ? 0 : 255;
         }
         break;
     case Format::Palette8:
@@ -505,6 +496,6 @@ void PngImage::ConvertPackedBytes(size_t from, size_t to, uint8_t* rowStart, siz
 
 int32_t PngImage::EndImage()
 {
-    Trace("Final Position (%d,%d)\n", column, row);
+    Trace("Final Position (%d,%d)\n", column_, row_);
     return 1;
 }

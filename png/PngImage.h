@@ -38,26 +38,26 @@ public:
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
 
-    // The reconstruction state, as the byte-by-byte machine defines it.
-    int32_t filterType = 0;
-    int32_t column = -1;  // pixel index in the scanline (of the pass); -1 before a filter byte
-    int32_t row = 0;      // scanline index (within the pass)
-    int32_t byteOffset = 0;
-    int32_t pixelByteCount = 0;
-    int32_t outputOffset = 0;  // of the current pixel, non-interlaced images
-    int32_t lastRed = 0;       // last 16-bit samples of 16-bit truecolour images
-    int32_t lastGreen = 0;
-    int32_t lastBlue = 0;
-    int32_t pass = 1;
+    // The Adam7 pass being read (1 to 7; 8 once the last one is complete).
+    int32_t Pass() const { return pass_; }
+
+    enum class Format { Grey1, Grey8, Rgb8, Rgb16, Palette4, Palette8, GreyAlpha8, Rgba8 };
+    // A pixel format the decoder reconstructs: the header's colour type and bit depth, the
+    // filter unit (bytes a pixel, 1 below 8 bits) and, for packed samples, pixels a byte.
+    struct Layout {
+        int32_t colorType;
+        int32_t bitDepth;
+        Format format;
+        uint8_t unit;
+        uint8_t pixelsPerByte;  // 0 unless samples are packed
+    };
+    // The layout of the header's colour type and bit depth; null when it is not reconstructed.
+    static const Layout* FindLayout(int32_t colorType, int32_t bitDepth);
 
 private:
-    enum class Format { Grey1, Grey8, Rgb8, Rgb16, Palette4, Palette8, GreyAlpha8, Rgba8 };
-
-    // The pixel format of the header, the filter unit, pixels a byte and bytes a scanline;
-    // false for combinations that are not reconstructed.
-    static bool Layout(int32_t colorType, int32_t bitDepth, uint64_t width, Format& format, size_t& unit,
-                       int32_t& pixelsPerByte, uint64_t& lineBytes);
     bool Interlaced() const { return interlaceMethod == 1; }
+    // Bytes of a scanline of `columns` pixels.
+    uint64_t LineBytes(uint64_t columns) const;
     void StartPass();
     void EndScanline();
     void Reconstruct(size_t from, size_t to);
@@ -65,6 +65,13 @@ private:
     void ConvertPixels(int32_t first, int32_t last, uint8_t* dst, size_t step);
     void ConvertPackedBytes(size_t from, size_t to, uint8_t* rowStart, size_t step);
     uint8_t* PixelAddress(int32_t pixel);
+
+    // The reconstruction state.
+    int32_t filterType_ = 0;
+    int32_t column_ = -1;  // pixel index in the scanline (of the pass); -1 before a filter byte
+    int32_t row_ = 0;      // scanline index (within the pass)
+    int32_t byteOffset_ = 0;
+    int32_t pass_ = 1;
 
     Format format_ = Format::Rgba8;
     size_t unit_ = 1;            // bytes per pixel for filtering (1 below 8 bits)

@@ -231,6 +231,12 @@ struct BitState {
     size_t pos = 0;       // next byte to load; may pass the end while zero bits are read
 };
 
+// The next n bits (n <= 32), left in the buffer.
+[[gnu::always_inline]] inline uint32_t PeekBits(const BitState& s, uint32_t n)
+{
+    return static_cast<uint32_t>(s.buffer & ((uint64_t{1} << n) - 1));
+}
+
 [[gnu::always_inline]] inline void ConsumeBits(BitState& s, uint32_t n)
 {
     s.buffer >>= n;
@@ -239,7 +245,7 @@ struct BitState {
 
 [[gnu::always_inline]] inline uint32_t TakeBits(BitState& s, uint32_t n)
 {
-    const uint32_t v = static_cast<uint32_t>(s.buffer & ((uint64_t{1} << n) - 1));
+    const uint32_t v = PeekBits(s, n);
     ConsumeBits(s, n);
     return v;
 }
@@ -281,9 +287,7 @@ struct BitState {
 [[gnu::always_inline]] inline void RefillBits(BitState& s, const uint8_t* in, size_t length)
 {
     if (s.pos + 8 <= length) [[likely]] {
-        s.buffer |= LoadLittleEndian64(in + s.pos) << s.count;
-        s.pos += (63 - s.count) >> 3;
-        s.count |= 56;
+        RefillFromInside(s, in);
     } else {
         while (s.count < 56) {
             const uint64_t b = s.pos < length ? in[s.pos] : 0;
@@ -292,6 +296,101 @@ struct BitState {
             s.count += 8;
         }
     }
+}
+
+// The literal/length and distance lookup tables of a block.
+struct BlockCodes {
+    const uint32_t* literalTable;
+    int literalBits;
+    const uint32_t* distanceTable;
+    int distanceBits;
+    bool fixed;  // the fixed codes: distances are five bits, not looked up
+};
+
+enum class MatchStatus { kOk, kMissingDistance, kBadDistance };
+
+struct Match {
+    size_t length = 0;
+    size_t distance = 0;
+    uint32_t missingBits = 0;  // with kMissingDistance: bits up to the missing child
+};
+
+// The length of length symbol `symbol` (257 to 285) and the distance that follows it, read
+// from bits already in the buffer (at most 48 of them).
+[[gnu::always_inline]] inline MatchStatus DecodeMatch(BitState& s, uint32_t symbol, const BlockCodes& codes, Match& m)
+{
+    const uint32_t index = symbol - 257;
+    m.length = kLengthBase[index] + TakeBits(s, kLengthExtra[index]);
+    uint32_t code;
+    if (codes.fixed) {
+        code = FixedDistanceCode(TakeBits(s, 5));
+    } else {
+        const uint32_t d = LookupIn(codes.distanceTable, codes.distanceBits, s.buffer);
+        if (EntryKindOf(d) == kMissing) [[unlikely]] {
+            m.missingBits = EntryBits(d);
+            return MatchStatus::kMissingDistance;
+        }
+        ConsumeBits(s, EntryBits(d));
+        code = EntryValue(d);
+    }
+    // Distance codes 30 and 31 have no distance.
+    if (code >= 30) [[unlikely]]
+        return MatchStatus::kBadDistance;
+    m.distance = kDistanceBase[code] + TakeBits(s, kDistanceExtra[code]);
+    return MatchStatus::kOk;
+}
+
+// How a run of symbols ended.
+enum class Step {
+    kMore,        // near an end of the input or of the output: the careful path goes on
+    kBlockEnd,
+    kNullNode,    // a code that no symbol has
+    kFailed,
+};
+
+// The fast loop: while every buffered bit lies inside the input no step can reach its end,
+// and while the output has room for the longest step no step needs the window slid.
+[[gnu::always_inline]] inline Step FastSymbols(const BlockCodes& codes, const uint8_t* in, size_t inLength,
+                                               uint8_t* history, size_t slideAt, size_t windowMask, BitState& s,
+                                               size_t& out)
+{
+    const uint32_t* const literalTable = codes.literalTable;
+    const uint32_t literalMask = (1u << codes.literalBits) - 1;
+    while (s.pos + 16 <= inLength && out < slideAt) {
+        RefillFromInside(s, in);
+        uint32_t e = literalTable[s.buffer & literalMask];
+        if (e & kLiteralFlag) {
+            // Up to two literals from one refill (at most 30 bits).
+            ConsumeBits(s, EntryBits(e));
+            history[out++] = static_cast<uint8_t>(EntryValue(e));
+            e = literalTable[s.buffer & literalMask];
+            if (e & kLiteralFlag) {
+                ConsumeBits(s, EntryBits(e));
+                history[out++] = static_cast<uint8_t>(EntryValue(e));
+                continue;
+            }
+        }
+        if (EntryKindOf(e) == kSub) e = LookupIn(literalTable, codes.literalBits, s.buffer);
+        if (EntryKindOf(e) == kMissing) [[unlikely]]
+            return Step::kNullNode;
+        ConsumeBits(s, EntryBits(e));
+        const uint32_t symbol = EntryValue(e);
+        if (symbol < 256) {
+            history[out++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        if (symbol == kEndOfBlock) return Step::kBlockEnd;
+        if (symbol > kLastLengthSymbol) continue;
+        RefillFromInside(s, in);
+        Match m;
+        const MatchStatus status = DecodeMatch(s, symbol, codes, m);
+        if (status == MatchStatus::kMissingDistance) [[unlikely]]
+            return Step::kNullNode;
+        if (status == MatchStatus::kBadDistance) [[unlikely]]
+            return Step::kFailed;
+        out = CopyMatch(history, out, m.length, ((m.distance - 1) & windowMask) + 1);
+    }
+    return Step::kMore;
 }
 
 enum class Outcome {
@@ -312,21 +411,13 @@ public:
 private:
     // ---- bits ----
     void Refill() { RefillBits(bits_, in_, length_); }
-    void Consume(uint32_t n)
-    {
-        bits_.buffer >>= n;
-        bits_.count -= n;
-    }
-    // Bits taken from the start of the input.
-    uint64_t Consumed() const { return static_cast<uint64_t>(bits_.pos) * 8 - bits_.count; }
-    uint32_t Bits(uint32_t n) const { return static_cast<uint32_t>(bits_.buffer & ((uint64_t{1} << n) - 1)); }
+    uint64_t Consumed() const { return ConsumedBits(bits_); }
     // Takes n bits (n <= 32) that must lie inside the input.
     bool TakeChecked(uint32_t n, uint32_t& value)
     {
         Refill();
         if (Consumed() + n > limit_) return false;
-        value = Bits(n);
-        Consume(n);
+        value = TakeBits(bits_, n);
         return true;
     }
     size_t BytePosition() const { return static_cast<size_t>(Consumed() >> 3); }
@@ -425,9 +516,8 @@ int32_t Inflate::Run()
     if (Header() != Outcome::kGoOn) return 0;
     for (;;) {
         Refill();
-        const uint32_t final = Bits(1);
-        const uint32_t type = (static_cast<uint32_t>(bits_.buffer) >> 1) & 3;
-        Consume(3);
+        const uint32_t final = TakeBits(bits_, 1);
+        const uint32_t type = TakeBits(bits_, 2);
         if (BytePosition() >= length_) {
             Trace("Buffer overflow\n");
             return 0;
@@ -460,7 +550,7 @@ int32_t Inflate::Run()
 Outcome Inflate::StoredBlock()
 {
     // The block starts at the next byte boundary.
-    Consume(bits_.count & 7);
+    ConsumeBits(bits_, bits_.count & 7);
     size_t pos = BytePosition();
     if (pos >= length_) {
         Trace("Buffer overflow\n");
@@ -514,7 +604,7 @@ Outcome Inflate::ReadCodeDefinitions(uint8_t* lengths, int& literalCount, int& d
         const uint32_t bits = EntryBits(e);
         if (Consumed() + bits > limit_) return Outcome::kFailed;
         if (EntryKindOf(e) == kMissing) return NullNode();
-        Consume(bits);
+        ConsumeBits(bits_, bits);
         const uint32_t symbol = EntryValue(e);
         if (symbol < 16) {
             lengths[i++] = static_cast<uint8_t>(symbol);
@@ -566,9 +656,10 @@ Outcome Inflate::HuffmanBlock(bool fixed)
     return DecodeSymbols(fixed);
 }
 
-// Decodes symbols up to the end of the block. The hot state lives in locals (byte stores
-// into the output would otherwise force the members to be reloaded) and is written back
-// before anything that looks at it.
+// Decodes symbols up to the end of the block: the fast loop while it can, one careful step
+// at a time near the ends of the input and of the output. The hot state lives in locals
+// (byte stores into the output would otherwise force the members to be reloaded) and is
+// written back before anything that looks at it.
 Outcome Inflate::DecodeSymbols(bool fixed)
 {
     uint8_t* const history = history_.get();
@@ -577,10 +668,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
     const uint64_t limit = limit_;
     const size_t windowMask = window_ - 1;
     const size_t slideAt = slideAt_;
-    const uint32_t* const literalTable = literals_.Table();
-    const int literalBits = literals_.TableBits();
-    const uint32_t* const distanceTable = distances_.Table();
-    const int distanceBits = distances_.TableBits();
+    const BlockCodes codes{literals_.Table(), literals_.TableBits(), distances_.Table(), distances_.TableBits(), fixed};
     BitState s = bits_;
     size_t out = out_;
 
@@ -588,67 +676,16 @@ Outcome Inflate::DecodeSymbols(bool fixed)
         bits_ = s;
         out_ = out;
     };
-    auto consume = [&](uint32_t n) __attribute__((always_inline)) { ConsumeBits(s, n); };
-    auto take = [&](uint32_t n) __attribute__((always_inline)) { return TakeBits(s, n); };
     auto consumed = [&]() __attribute__((always_inline)) { return ConsumedBits(s); };
 
     for (;;) {
-        // The fast loop: every buffered bit lies inside the input, so no step can reach its
-        // end, and the output has room for the longest step.
-        while (s.pos + 16 <= inLength && out < slideAt) {
-            RefillFromInside(s, in);
-            uint32_t e = literalTable[s.buffer & ((1u << literalBits) - 1)];
-            if (e & kLiteralFlag) {
-                // Up to two literals from one refill (at most 30 bits).
-                consume(EntryBits(e));
-                history[out++] = static_cast<uint8_t>(EntryValue(e));
-                e = literalTable[s.buffer & ((1u << literalBits) - 1)];
-                if (e & kLiteralFlag) {
-                    consume(EntryBits(e));
-                    history[out++] = static_cast<uint8_t>(EntryValue(e));
-                    continue;
-                }
-            }
-            if (EntryKindOf(e) == kSub) e = LookupIn(literalTable, literalBits, s.buffer);
-            if (EntryKindOf(e) == kMissing) [[unlikely]] {
-                save();
-                return NullNode();
-            }
-            consume(EntryBits(e));
-            const uint32_t symbol = EntryValue(e);
-            if (symbol < 256) {
-                history[out++] = static_cast<uint8_t>(symbol);
-                continue;
-            }
-            if (symbol == kEndOfBlock) {
-                save();
-                return Outcome::kGoOn;
-            }
-            if (symbol > kLastLengthSymbol) continue;
-            RefillFromInside(s, in);
-            const uint32_t index = symbol - 257;
-            const size_t length = kLengthBase[index] + take(kLengthExtra[index]);
-            uint32_t code;
-            if (fixed) {
-                code = FixedDistanceCode(take(5));
-            } else {
-                const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
-                if (EntryKindOf(d) == kMissing) [[unlikely]] {
-                    save();
-                    return NullNode();
-                }
-                consume(EntryBits(d));
-                code = EntryValue(d);
-            }
-            if (code >= 30) [[unlikely]] {
-                save();
-                return Fail();
-            }
-            const size_t distance = kDistanceBase[code] + take(kDistanceExtra[code]);
-            out = CopyMatch(history, out, length, ((distance - 1) & windowMask) + 1);
+        switch (FastSymbols(codes, in, inLength, history, slideAt, windowMask, s, out)) {
+        case Step::kMore: break;
+        case Step::kBlockEnd: save(); return Outcome::kGoOn;
+        case Step::kNullNode: save(); return NullNode();
+        case Step::kFailed: save(); return Fail();
         }
 
-        // One step at a time near the ends of the input and of the output.
         if (out >= slideAt) [[unlikely]] {
             save();
             if (!Slide()) return Outcome::kFailed;
@@ -658,7 +695,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
         RefillBits(s, in, inLength);
         // While every buffered bit lies inside the input, no step can reach its end.
         const bool nearEnd = s.pos > inLength;
-        const uint32_t e = LookupIn(literalTable, literalBits, s.buffer);
+        const uint32_t e = LookupIn(codes.literalTable, codes.literalBits, s.buffer);
         const uint32_t codeBits = EntryBits(e);
         if (nearEnd && codeBits >= 2 && consumed() + codeBits - 1 >= limit) [[unlikely]] {
             // A step into an inner node reached the end of the input.
@@ -669,7 +706,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
             save();
             return NullNode();
         }
-        consume(codeBits);
+        ConsumeBits(s, codeBits);
         const uint32_t symbol = EntryValue(e);
         if (symbol < 256) {
             history[out++] = static_cast<uint8_t>(symbol);
@@ -677,28 +714,18 @@ Outcome Inflate::DecodeSymbols(bool fixed)
             save();
             return Outcome::kGoOn;
         } else if (symbol <= kLastLengthSymbol) {
-            const uint32_t index = symbol - 257;
-            const size_t length = kLengthBase[index] + take(kLengthExtra[index]);
-            uint32_t code;
-            if (fixed) {
-                code = FixedDistanceCode(take(5));
-            } else {
-                const uint32_t d = LookupIn(distanceTable, distanceBits, s.buffer);
-                if (EntryKindOf(d) == kMissing) [[unlikely]] {
-                    save();
-                    // Bits past the end of the input are no code at all.
-                    if (nearEnd && consumed() + EntryBits(d) > limit) return Fail();
-                    return NullNode();
-                }
-                consume(EntryBits(d));
-                code = EntryValue(d);
+            Match m;
+            const MatchStatus status = DecodeMatch(s, symbol, codes, m);
+            if (status == MatchStatus::kMissingDistance) [[unlikely]] {
+                save();
+                // Bits past the end of the input are no code at all.
+                if (nearEnd && consumed() + m.missingBits > limit) return Fail();
+                return NullNode();
             }
-            // Distance codes 30 and 31 have no distance.
-            if (code >= 30) [[unlikely]] {
+            if (status == MatchStatus::kBadDistance) [[unlikely]] {
                 save();
                 return Fail();
             }
-            size_t distance = kDistanceBase[code] + take(kDistanceExtra[code]);
             // A match whose extra bits or distance run past the end of the input is not
             // copied from bits that are not there.
             if (nearEnd && consumed() > limit) [[unlikely]] {
@@ -706,7 +733,7 @@ Outcome Inflate::DecodeSymbols(bool fixed)
                 return Fail();
             }
             // The window wraps: a distance beyond it lands where the ring would.
-            out = CopyMatch(history, out, length, ((distance - 1) & windowMask) + 1);
+            out = CopyMatch(history, out, m.length, ((m.distance - 1) & windowMask) + 1);
         }
         // Symbols 286 and 287 give nothing.
         if (nearEnd && consumed() >= limit) [[unlikely]] {

@@ -72,38 +72,40 @@ int32_t QrEncoder::SegmentBitLength(int32_t mode, int32_t n, int32_t group)
     }
 }
 
-bool QrEncoder::Encode(int32_t level, int32_t requestedVersion, int32_t growth, int32_t mask, const char* text,
-                       int32_t length)
+bool QrEncoder::Encode(const QrEncodeOptions& options, const char* text, int32_t length)
 {
-    maskPattern = mask;
-    ecLevel = level;
-    if (text == nullptr || level < 0 || level > 3 || requestedVersion < 0 || requestedVersion > kQrMaxVersion ||
-        mask < -1 || mask > 7) {
+    maskPattern = options.mask;
+    ecLevel_ = options.level;
+    const int32_t requested = options.version;
+    if (text == nullptr || ecLevel_ < 0 || ecLevel_ > 3 || requested < 0 || requested > kQrMaxVersion ||
+        maskPattern < -1 || maskPattern > 7) {
         return false;
     }
     if (length <= 0) length = static_cast<int32_t>(strnlen(text, kMaxTextBytes + 1));
     if (length == 0 || length > kMaxTextBytes) return false;
 
-    const int32_t chosen = ChooseVersion(requestedVersion, text, length);
+    const int32_t chosen = ChooseVersion(requested, text, length);
     if (chosen == 0) return false;
-    if (requestedVersion == 0 || chosen > requestedVersion) {
-        if (requestedVersion != 0 && !growth) return false;
+    if (requested == 0 || chosen > requested) {
+        if (requested != 0 && !options.growth) return false;
         version = chosen;
     } else {
-        version = requestedVersion;  // a requested version is a minimum
+        version = requested;  // a requested version is a minimum
     }
+    // The bit stream with the character count lengths of the version taken.
+    if (!BuildBitStream(text, length, CountLengthGroup(version))) return false;
 
     // Terminator of up to four zero bits, zero fill to the byte, then alternating pad codewords.
-    const int32_t capacity = QrVersionTable[version].dataCodewords[ecLevel];
-    const int32_t spare = 8 * capacity - dataBitCount;
+    const int32_t capacity = QrVersionTable[version].dataCodewords[ecLevel_];
+    const int32_t spare = 8 * capacity - dataBitCount_;
     if (spare > 4) {
-        dataBitCount = AppendBits(dataBitCount, 0, 4);
+        dataBitCount_ = AppendBits(dataBitCount_, 0, 4);
     } else if (spare > 0) {
-        dataBitCount = AppendBits(dataBitCount, 0, spare);
+        dataBitCount_ = AppendBits(dataBitCount_, 0, spare);
     }
     uint8_t pad = 0xEC;
-    for (int32_t i = (dataBitCount + 7) / 8; i < capacity; ++i) {
-        dataCodewords[i] = pad;
+    for (int32_t i = (dataBitCount_ + 7) / 8; i < capacity; ++i) {
+        dataCodewords_[i] = pad;
         pad = pad == 0xEC ? 0x11 : 0xEC;
     }
 
@@ -118,9 +120,9 @@ int32_t QrEncoder::ChooseVersion(int32_t requested, const char* text, int32_t le
     // The search starts at the lowest version of the requested version's group.
     for (int32_t group = CountLengthGroup(requested); group <= 2; ++group) {
         if (!BuildBitStream(text, length, group)) continue;
-        const int32_t need = (dataBitCount + 7) / 8;
+        const int32_t need = (dataBitCount_ + 7) / 8;
         for (int32_t v = kGroupFirstVersion[group]; v <= kGroupLastVersion[group]; ++v) {
-            if (QrVersionTable[v].dataCodewords[ecLevel] >= need) return v;
+            if (QrVersionTable[v].dataCodewords[ecLevel_] >= need) return v;
         }
     }
     return 0;
@@ -131,25 +133,25 @@ int32_t QrEncoder::AppendBits(int32_t position, uint32_t value, int32_t n)
     if (position == -1 || position + n > kQrMaxDataBits) return -1;
     value &= 0xFFFF;
     for (int32_t i = n - 1; i >= 0; --i, ++position) {
-        if ((value >> i) & 1) dataCodewords[position >> 3] |= static_cast<uint8_t>(0x80 >> (position & 7));
+        if ((value >> i) & 1) dataCodewords_[position >> 3] |= static_cast<uint8_t>(0x80 >> (position & 7));
     }
     return position;
 }
 
 int32_t QrEncoder::SegmentCost(int32_t k, int32_t group) const
 {
-    return SegmentBitLength(segmentModes[k], segmentLengths[k], group);
+    return SegmentBitLength(segmentModes_[k], segmentLengths_[k], group);
 }
 
 void QrEncoder::RemoveSegment(int32_t k)
 {
-    const int32_t later = segmentCount - k - 1;
+    const int32_t later = segmentCount_ - k - 1;
     if (later > 0) {
-        std::memmove(&segmentModes[k], &segmentModes[k + 1], static_cast<size_t>(later));
-        std::memmove(&segmentLengths[k], &segmentLengths[k + 1], static_cast<size_t>(later) * sizeof(int32_t));
+        std::memmove(&segmentModes_[k], &segmentModes_[k + 1], static_cast<size_t>(later));
+        std::memmove(&segmentLengths_[k], &segmentLengths_[k + 1], static_cast<size_t>(later) * sizeof(int32_t));
     }
-    --segmentCount;
-    segmentLengths[segmentCount] = 0;
+    --segmentCount_;
+    segmentLengths_[segmentCount_] = 0;
 }
 
 bool QrEncoder::BuildBitStream(const char* text, int32_t length, int32_t group)
@@ -159,14 +161,14 @@ bool QrEncoder::BuildBitStream(const char* text, int32_t length, int32_t group)
     MergeNumericAlphanumeric(group);
     MergeIntoBytes(group);
     EmitSegments(bytes, group);
-    return dataBitCount != -1;
+    return dataBitCount_ != -1;
 }
 
 // Pass 1: one segment per run of positions of the same class.
 void QrEncoder::ClassifySegments(const uint8_t* text, int32_t length)
 {
-    std::memset(segmentLengths, 0, sizeof(segmentLengths));
-    segmentCount = 0;
+    std::memset(segmentLengths_, 0, sizeof(segmentLengths_));
+    segmentCount_ = 0;
     int32_t i = 0;
     while (i < length) {
         uint8_t mode;
@@ -179,12 +181,12 @@ void QrEncoder::ClassifySegments(const uint8_t* text, int32_t length)
         } else {
             mode = QrModeByte;
         }
-        if (segmentCount == 0 || segmentModes[segmentCount - 1] != mode) {
-            segmentModes[segmentCount] = mode;
-            ++segmentCount;
+        if (segmentCount_ == 0 || segmentModes_[segmentCount_ - 1] != mode) {
+            segmentModes_[segmentCount_] = mode;
+            ++segmentCount_;
         }
         const int32_t step = mode == QrModeKanji ? 2 : 1;
-        segmentLengths[segmentCount - 1] += step;
+        segmentLengths_[segmentCount_ - 1] += step;
         i += step;
     }
 }
@@ -194,9 +196,9 @@ void QrEncoder::ClassifySegments(const uint8_t* text, int32_t length)
 void QrEncoder::MergeNumericAlphanumeric(int32_t group)
 {
     int32_t i = 0;
-    while (i < segmentCount - 1) {
-        const uint8_t m0 = segmentModes[i];
-        const uint8_t m1 = segmentModes[i + 1];
+    while (i < segmentCount_ - 1) {
+        const uint8_t m0 = segmentModes_[i];
+        const uint8_t m1 = segmentModes_[i + 1];
         const bool pair = (m0 == QrModeNumeric && m1 == QrModeAlphanumeric) ||
                           (m0 == QrModeAlphanumeric && m1 == QrModeNumeric);
         if (!pair) {
@@ -204,42 +206,42 @@ void QrEncoder::MergeNumericAlphanumeric(int32_t group)
             continue;
         }
         const int32_t a = SegmentCost(i, group) + SegmentCost(i + 1, group);
-        const int32_t c = SegmentBitLength(QrModeAlphanumeric, segmentLengths[i] + segmentLengths[i + 1], group);
+        const int32_t c = SegmentBitLength(QrModeAlphanumeric, segmentLengths_[i] + segmentLengths_[i + 1], group);
         if (a <= c) {
             ++i;  // a tie keeps the segments apart
             continue;
         }
         int32_t left = 0;
-        if (i >= 1 && segmentModes[i - 1] == QrModeByte) {
-            left = SegmentBitLength(QrModeByte, segmentLengths[i - 1] + segmentLengths[i], group) +
+        if (i >= 1 && segmentModes_[i - 1] == QrModeByte) {
+            left = SegmentBitLength(QrModeByte, segmentLengths_[i - 1] + segmentLengths_[i], group) +
                    SegmentCost(i + 1, group);
-            if (left > SegmentBitLength(QrModeByte, segmentLengths[i - 1], group) + c) left = 0;
+            if (left > SegmentBitLength(QrModeByte, segmentLengths_[i - 1], group) + c) left = 0;
         }
         int32_t right = 0;
-        if (i < segmentCount - 2 && segmentModes[i + 2] == QrModeByte) {
-            right = SegmentBitLength(QrModeByte, segmentLengths[i + 1] + segmentLengths[i + 2], group) +
+        if (i < segmentCount_ - 2 && segmentModes_[i + 2] == QrModeByte) {
+            right = SegmentBitLength(QrModeByte, segmentLengths_[i + 1] + segmentLengths_[i + 2], group) +
                     SegmentCost(i, group);
-            if (right > SegmentBitLength(QrModeByte, segmentLengths[i + 2], group) + c) right = 0;
+            if (right > SegmentBitLength(QrModeByte, segmentLengths_[i + 2], group) + c) right = 0;
         }
         const bool takeLeft = left != 0 && (right == 0 || left < right);
         const bool takeRight = right != 0 && !takeLeft;
         if (takeLeft) {
-            segmentLengths[i - 1] += segmentLengths[i];
+            segmentLengths_[i - 1] += segmentLengths_[i];
             RemoveSegment(i);
         } else if (takeRight) {
-            segmentModes[i + 1] = QrModeByte;
-            segmentLengths[i + 1] += segmentLengths[i + 2];
+            segmentModes_[i + 1] = QrModeByte;
+            segmentLengths_[i + 1] += segmentLengths_[i + 2];
             RemoveSegment(i + 2);
         } else {
-            if (i < segmentCount - 2 && segmentModes[i + 2] == QrModeAlphanumeric) {
-                segmentLengths[i + 1] += segmentLengths[i + 2];
+            if (i < segmentCount_ - 2 && segmentModes_[i + 2] == QrModeAlphanumeric) {
+                segmentLengths_[i + 1] += segmentLengths_[i + 2];
                 RemoveSegment(i + 2);
             }
-            segmentModes[i] = QrModeAlphanumeric;
-            segmentLengths[i] += segmentLengths[i + 1];
+            segmentModes_[i] = QrModeAlphanumeric;
+            segmentLengths_[i] += segmentLengths_[i + 1];
             RemoveSegment(i + 1);
-            if (i >= 1 && segmentModes[i - 1] == QrModeAlphanumeric) {
-                segmentLengths[i - 1] += segmentLengths[i];
+            if (i >= 1 && segmentModes_[i - 1] == QrModeAlphanumeric) {
+                segmentLengths_[i - 1] += segmentLengths_[i];
                 RemoveSegment(i);
             }
         }
@@ -252,26 +254,26 @@ void QrEncoder::MergeIntoBytes(int32_t group)
 {
     const int32_t byteHeader = 4 + QrCountLength[QrModeByte][group];
     int32_t i = 0;
-    while (i < segmentCount - 1) {
+    while (i < segmentCount_ - 1) {
         const int32_t a = SegmentCost(i, group) + SegmentCost(i + 1, group);
-        int32_t b = SegmentBitLength(QrModeByte, segmentLengths[i] + segmentLengths[i + 1], group);
-        if (i >= 1 && segmentModes[i - 1] == QrModeByte) b -= byteHeader;
-        if (i < segmentCount - 2 && segmentModes[i + 2] == QrModeByte) b -= byteHeader;
+        int32_t b = SegmentBitLength(QrModeByte, segmentLengths_[i] + segmentLengths_[i + 1], group);
+        if (i >= 1 && segmentModes_[i - 1] == QrModeByte) b -= byteHeader;
+        if (i < segmentCount_ - 2 && segmentModes_[i + 2] == QrModeByte) b -= byteHeader;
         if (a <= b) {
             ++i;
             continue;
         }
-        if (i >= 1 && segmentModes[i - 1] == QrModeByte) {
-            segmentLengths[i - 1] += segmentLengths[i];
+        if (i >= 1 && segmentModes_[i - 1] == QrModeByte) {
+            segmentLengths_[i - 1] += segmentLengths_[i];
             RemoveSegment(i);
             --i;
         }
-        if (i < segmentCount - 2 && segmentModes[i + 2] == QrModeByte) {
-            segmentLengths[i + 1] += segmentLengths[i + 2];
+        if (i < segmentCount_ - 2 && segmentModes_[i + 2] == QrModeByte) {
+            segmentLengths_[i + 1] += segmentLengths_[i + 2];
             RemoveSegment(i + 2);
         }
-        segmentModes[i] = QrModeByte;
-        segmentLengths[i] += segmentLengths[i + 1];
+        segmentModes_[i] = QrModeByte;
+        segmentLengths_[i] += segmentLengths_[i + 1];
         RemoveSegment(i + 1);
         if (i >= 1) --i;
     }
@@ -280,45 +282,45 @@ void QrEncoder::MergeIntoBytes(int32_t group)
 // Pass 4: mode indicator, character count and characters of every segment.
 void QrEncoder::EmitSegments(const uint8_t* text, int32_t group)
 {
-    dataBitCount = 0;
-    std::memset(dataCodewords, 0, sizeof(dataCodewords));
+    dataBitCount_ = 0;
+    std::memset(dataCodewords_, 0, sizeof(dataCodewords_));
     int32_t p = 0;
-    for (int32_t s = 0; s < segmentCount && dataBitCount != -1; ++s) {
-        const uint8_t mode = segmentModes[s];
-        const int32_t n = segmentLengths[s];
+    for (int32_t s = 0; s < segmentCount_ && dataBitCount_ != -1; ++s) {
+        const uint8_t mode = segmentModes_[s];
+        const int32_t n = segmentLengths_[s];
         const int32_t w = QrCountLength[mode][group];
         const uint32_t count = static_cast<uint32_t>(mode == QrModeKanji ? n / 2 : n);
-        dataBitCount = AppendBits(dataBitCount, QrModeIndicator[mode], 4);
-        dataBitCount = AppendBits(dataBitCount, count & ((1u << w) - 1), w);
+        dataBitCount_ = AppendBits(dataBitCount_, QrModeIndicator[mode], 4);
+        dataBitCount_ = AppendBits(dataBitCount_, count & ((1u << w) - 1), w);
         const uint8_t* c = text + p;
         switch (mode) {
         case QrModeNumeric: {
             int32_t k = 0;
             for (; k + 3 <= n; k += 3) {
-                dataBitCount = AppendBits(dataBitCount, (c[k] - '0') * 100u + (c[k + 1] - '0') * 10u + (c[k + 2] - '0'), 10);
+                dataBitCount_ = AppendBits(dataBitCount_, (c[k] - '0') * 100u + (c[k + 1] - '0') * 10u + (c[k + 2] - '0'), 10);
             }
             if (n - k == 2) {
-                dataBitCount = AppendBits(dataBitCount, (c[k] - '0') * 10u + (c[k + 1] - '0'), 7);
+                dataBitCount_ = AppendBits(dataBitCount_, (c[k] - '0') * 10u + (c[k + 1] - '0'), 7);
             } else if (n - k == 1) {
-                dataBitCount = AppendBits(dataBitCount, c[k] - '0', 4);
+                dataBitCount_ = AppendBits(dataBitCount_, c[k] - '0', 4);
             }
             break;
         }
         case QrModeAlphanumeric: {
             int32_t k = 0;
             for (; k + 2 <= n; k += 2) {
-                dataBitCount = AppendBits(
-                    dataBitCount,
+                dataBitCount_ = AppendBits(
+                    dataBitCount_,
                     static_cast<uint32_t>(AlphanumericValue(c[k]) * 45 + AlphanumericValue(c[k + 1])), 11);
             }
-            if (k < n) dataBitCount = AppendBits(dataBitCount, static_cast<uint32_t>(AlphanumericValue(c[k])), 6);
+            if (k < n) dataBitCount_ = AppendBits(dataBitCount_, static_cast<uint32_t>(AlphanumericValue(c[k])), 6);
             break;
         }
         case QrModeByte:
-            for (int32_t k = 0; k < n && dataBitCount != -1; ++k) dataBitCount = AppendBits(dataBitCount, c[k], 8);
+            for (int32_t k = 0; k < n && dataBitCount_ != -1; ++k) dataBitCount_ = AppendBits(dataBitCount_, c[k], 8);
             break;
         default:
-            for (int32_t k = 0; k + 2 <= n; k += 2) dataBitCount = AppendBits(dataBitCount, KanjiValue(c[k], c[k + 1]), 13);
+            for (int32_t k = 0; k + 2 <= n; k += 2) dataBitCount_ = AppendBits(dataBitCount_, KanjiValue(c[k], c[k + 1]), 13);
             break;
         }
         p += n;
@@ -328,44 +330,44 @@ void QrEncoder::EmitSegments(const uint8_t* text, int32_t group)
 void QrEncoder::InterleaveBlocks()
 {
     const QrVersionInfo& info = QrVersionTable[version];
-    totalCodewords = info.totalCodewords;
-    std::memset(finalCodewords, 0, static_cast<size_t>(totalCodewords));
-    const QrBlockGroup& g1 = info.groups[ecLevel][0];
-    const QrBlockGroup& g2 = info.groups[ecLevel][1];
+    totalCodewords_ = info.totalCodewords;
+    std::memset(finalCodewords_, 0, static_cast<size_t>(totalCodewords_));
+    const QrBlockGroup& g1 = info.groups[ecLevel_][0];
+    const QrBlockGroup& g2 = info.groups[ecLevel_][1];
     const int32_t blocks = g1.blocks + g2.blocks;
     const int32_t d1 = g1.dataCodewords;
     const int32_t eccPerBlock = g1.totalCodewords - g1.dataCodewords;
-    const int32_t capacity = info.dataCodewords[ecLevel];
+    const int32_t capacity = info.dataCodewords[ecLevel_];
     assert(g1.blocks * g1.dataCodewords + g2.blocks * g2.dataCodewords == capacity);
 
-    const uint8_t* block = dataCodewords;
+    const uint8_t* block = dataCodewords_;
     for (int32_t k = 0; k < blocks; ++k) {
         const int32_t dlen = k < g1.blocks ? d1 : g2.dataCodewords;
-        for (int32_t j = 0; j < d1; ++j) finalCodewords[j * blocks + k] = block[j];
+        for (int32_t j = 0; j < d1; ++j) finalCodewords_[j * blocks + k] = block[j];
         // The longer blocks' last data codeword follows all the others.
-        if (k >= g1.blocks) finalCodewords[d1 * blocks + (k - g1.blocks)] = block[d1];
+        if (k >= g1.blocks) finalCodewords_[d1 * blocks + (k - g1.blocks)] = block[d1];
         ComputeBlockEcc(block, dlen, eccPerBlock);
-        for (int32_t e = 0; e < eccPerBlock; ++e) finalCodewords[capacity + e * blocks + k] = rsWork[e];
+        for (int32_t e = 0; e < eccPerBlock; ++e) finalCodewords_[capacity + e * blocks + k] = rsWork_[e];
         block += dlen;
     }
 }
 
-// Remainder of data(x) * x^n divided by the generator polynomial, left in rsWork[0 .. n-1].
+// Remainder of data(x) * x^n divided by the generator polynomial, left in rsWork_[0 .. n-1].
 void QrEncoder::ComputeBlockEcc(const uint8_t* data, int32_t dlen, int32_t n)
 {
     assert(dlen + n <= kQrMaxBlockCodewords);
-    std::memset(rsWork, 0, sizeof(rsWork));
-    std::memcpy(rsWork, data, static_cast<size_t>(dlen));
+    std::memset(rsWork_, 0, sizeof(rsWork_));
+    std::memcpy(rsWork_, data, static_cast<size_t>(dlen));
     const uint8_t* g = QrGenerator(n);
     const int32_t last = n + dlen - 2;
     for (int32_t step = 0; step < dlen; ++step) {
-        const uint8_t lead = rsWork[0];
+        const uint8_t lead = rsWork_[0];
         int32_t j = 0;
         if (lead != 0) {
             const int32_t logLead = QrGfLog[lead];
-            for (; j < n; ++j) rsWork[j] = static_cast<uint8_t>(rsWork[j + 1] ^ QrGfExp[(logLead + g[j]) % 255]);
+            for (; j < n; ++j) rsWork_[j] = static_cast<uint8_t>(rsWork_[j + 1] ^ QrGfExp[(logLead + g[j]) % 255]);
         }
-        for (; j <= last; ++j) rsWork[j] = rsWork[j + 1];
+        for (; j <= last; ++j) rsWork_[j] = rsWork_[j + 1];
     }
 }
 
@@ -472,7 +474,7 @@ void QrEncoder::PlaceVersionInformation()
 void QrEncoder::PlaceCodewords()
 {
     const int32_t size = symbolSize;
-    const int32_t totalBits = totalCodewords * 8;
+    const int32_t totalBits = totalCodewords_ * 8;
     int32_t bit = 0;
     int32_t x = size - 1;
     int32_t y = size - 1;
@@ -482,7 +484,7 @@ void QrEncoder::PlaceCodewords()
         for (int32_t k = 0; k < 2 && bit < totalBits; ++k) {
             uint8_t& cell = modules[x - k][y];
             if (cell & FunctionModule) continue;
-            cell |= static_cast<uint8_t>(((finalCodewords[bit >> 3] >> (7 - (bit & 7))) & 1) << 1);
+            cell |= static_cast<uint8_t>(((finalCodewords_[bit >> 3] >> (7 - (bit & 7))) & 1) << 1);
             ++bit;
         }
         y += direction;
@@ -552,7 +554,7 @@ void QrEncoder::ApplyMask(int32_t mask)
 void QrEncoder::PlaceFormatInformation(int32_t mask)
 {
     const int32_t size = symbolSize;
-    const uint32_t data = (static_cast<uint32_t>(QrLevelIndicator[ecLevel]) << 3) + static_cast<uint32_t>(mask);
+    const uint32_t data = (static_cast<uint32_t>(QrLevelIndicator[ecLevel_]) << 3) + static_cast<uint32_t>(mask);
     // 5 data bits and their 10-bit BCH(15, 5) remainder, then the fixed mask pattern.
     uint32_t r = data << 10;
     for (int32_t n = 4; n >= 0; --n) {

@@ -7,6 +7,17 @@
 
 #include "qr/QrTables.h"
 
+// How a symbol is to be built.
+struct QrEncodeOptions {
+    int32_t level = QrLevelM;
+    // 0 chooses the smallest version that holds the text; 1-40 asks for at least that one.
+    int32_t version = 0;
+    // Whether a requested version too small for the text may give way to a larger one.
+    bool growth = true;
+    // -1 chooses the mask of the lowest penalty; 0-7 takes that one.
+    int32_t mask = -1;
+};
+
 class QrEncoder {
 public:
     // Module matrix cell flags while the symbol is built.
@@ -17,13 +28,13 @@ public:
     static constexpr uint8_t DarkFlags = FunctionDark | MaskedBit;
 
     // Builds the symbol of `length` bytes of text (0 or less: up to its terminating zero).
-    // `version` 0 chooses one, 1-40 asks for at least that one (a larger one only with
-    // `growth` nonzero); `mask` -1 chooses one. On success version, maskPattern, symbolSize
-    // and modules (cell [x][y] 1 dark, 0 light) hold the symbol.
-    bool Encode(int32_t level, int32_t requestedVersion, int32_t growth, int32_t mask, const char* text,
-                int32_t length);
+    // On success version, maskPattern, symbolSize and modules (cell [x][y] 1 dark, 0 light)
+    // hold the symbol.
+    bool Encode(const QrEncodeOptions& options, const char* text, int32_t length);
 
     // The steps of Encode, public for inspection.
+    // The smallest version from the requested version's group on that holds the text; 0 when
+    // none does.
     int32_t ChooseVersion(int32_t requested, const char* text, int32_t length);
     bool BuildBitStream(const char* text, int32_t length, int32_t group);
     int32_t AppendBits(int32_t position, uint32_t value, int32_t n);
@@ -39,19 +50,21 @@ public:
 
     static int32_t SegmentBitLength(int32_t mode, int32_t n, int32_t group);
 
-    int32_t ecLevel = 0;
+    // The symbol: its version, mask and size, and its modules ([x][y]; while it is built,
+    // the flags above).
     int32_t version = 0;
     int32_t maskPattern = -1;
     int32_t symbolSize = 0;
-    uint8_t modules[kQrMaxSize][kQrMaxSize] = {};  // [x][y]
-    int32_t dataBitCount = 0;                      // -1 once the data buffer overflowed
-    uint8_t dataCodewords[kQrMaxDataCodewords] = {};
-    int32_t segmentCount = 0;
-    uint8_t segmentModes[kQrMaxDataCodewords] = {};
-    int32_t segmentLengths[kQrMaxDataCodewords] = {};  // source bytes (a Kanji character counts 2)
-    int32_t totalCodewords = 0;
-    uint8_t finalCodewords[kQrMaxTotalCodewords] = {};
-    uint8_t rsWork[kQrMaxBlockCodewords] = {};
+    uint8_t modules[kQrMaxSize][kQrMaxSize] = {};
+
+    // What the steps leave behind, for inspection.
+    int32_t DataBitCount() const { return dataBitCount_; }  // -1 once the data buffer overflowed
+    const uint8_t* DataCodewords() const { return dataCodewords_; }
+    int32_t SegmentCount() const { return segmentCount_; }
+    uint8_t SegmentMode(int32_t k) const { return segmentModes_[k]; }
+    int32_t SegmentLength(int32_t k) const { return segmentLengths_[k]; }
+    int32_t TotalCodewords() const { return totalCodewords_; }
+    const uint8_t* FinalCodewords() const { return finalCodewords_; }
 
     // The longest text accepted: the segment tables hold one segment per byte at most.
     static constexpr int32_t kMaxTextBytes = kQrMaxDataCodewords;
@@ -65,4 +78,15 @@ private:
     void EmitSegments(const uint8_t* text, int32_t group);
     void PlacePattern(int32_t left, int32_t top, const uint8_t* rows, int32_t side);
     void SetFunction(int32_t x, int32_t y, bool dark) { modules[x][y] = dark ? (FunctionModule | FunctionDark) : FunctionModule; }
+
+    // The working storage.
+    int32_t ecLevel_ = 0;
+    int32_t dataBitCount_ = 0;
+    uint8_t dataCodewords_[kQrMaxDataCodewords] = {};
+    int32_t segmentCount_ = 0;
+    uint8_t segmentModes_[kQrMaxDataCodewords] = {};
+    int32_t segmentLengths_[kQrMaxDataCodewords] = {};  // source bytes (a Kanji character counts 2)
+    int32_t totalCodewords_ = 0;
+    uint8_t finalCodewords_[kQrMaxTotalCodewords] = {};
+    uint8_t rsWork_[kQrMaxBlockCodewords] = {};
 };

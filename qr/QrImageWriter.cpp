@@ -96,7 +96,7 @@ int SaveBitmapAsBmp(const MonoBitmap& bitmap, const std::string& path)
 bool RenderQrBitmap(const std::string& bmpPath, const std::string& textBytes, int32_t margin)
 {
     auto encoder = std::make_unique<QrEncoder>();
-    if (!encoder->Encode(QrLevelM, 0, 1, -1, textBytes.c_str(), 0)) return false;
+    if (!encoder->Encode(QrEncodeOptions{}, textBytes.c_str(), 0)) return false;
 
     const int64_t side = static_cast<int64_t>(encoder->symbolSize) + 2 * static_cast<int64_t>(margin);
     if (side < 1 || side > kMaxQrBitmapSide) return false;

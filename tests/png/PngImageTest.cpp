@@ -235,7 +235,7 @@ TEST(PngImage, ThinInterlacedImagesPassOverEmptyPasses)
         }
         EXPECT_EQ(passes, c.passes);
         EXPECT_TRUE(Contains(capture.Text(), "Final Position (-1,0)\n"));
-        EXPECT_EQ(image.pass, 8);
+        EXPECT_EQ(image.Pass(), 8);
     }
     // Which passes hold pixels of a 1-pixel-wide image: 1, 3, 5, 7 (2, 4 and 6 have no
     // columns); of a 1-pixel-high one: 1, 2, 4, 6.
@@ -250,7 +250,7 @@ TEST(PngImage, ThinInterlacedImagesPassOverEmptyPasses)
     // Pass 1: row 0; pass 3: row 4; pass 5: row 2; pass 7: rows 1 and 3.
     const Bytes data{0, 10, 0, 14, 0, 12, 0, 11, 0, 13};
     EXPECT_EQ(wide.PutBytes(data.data(), data.size()), data.size());
-    EXPECT_EQ(wide.pass, 8);
+    EXPECT_EQ(wide.Pass(), 8);
     EXPECT_EQ(wide.PutByte(0), 0);
     for (int y = 0; y < 5; ++y) EXPECT_EQ(wide.Pixels()[y * 4], 10 + y);
 }

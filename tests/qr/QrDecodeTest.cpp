@@ -36,7 +36,11 @@ QrEncoder* Encoded(const std::string& bytes, int level, int version, int mask)
 {
     static std::unique_ptr<QrEncoder> encoder;
     encoder = std::make_unique<QrEncoder>();
-    if (!encoder->Encode(level, version, 1, mask, bytes.data(), static_cast<int32_t>(bytes.size()))) return nullptr;
+    QrEncodeOptions options;
+    options.level = level;
+    options.version = version;
+    options.mask = mask;
+    if (!encoder->Encode(options, bytes.data(), static_cast<int32_t>(bytes.size()))) return nullptr;
     return encoder.get();
 }
 

@@ -1,6 +1,7 @@
 // The encoder's own steps against values worked out from the QR Code standard.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +19,12 @@ std::unique_ptr<QrEncoder> NewEncoder()
 bool EncodeText(QrEncoder& encoder, const std::string& text, int32_t level = QrLevelM, int32_t version = 0,
                 int32_t growth = 1, int32_t mask = -1)
 {
-    return encoder.Encode(level, version, growth, mask, text.data(), static_cast<int32_t>(text.size()));
+    QrEncodeOptions options;
+    options.level = level;
+    options.version = version;
+    options.growth = growth != 0;
+    options.mask = mask;
+    return encoder.Encode(options, text.data(), static_cast<int32_t>(text.size()));
 }
 
 std::vector<uint8_t> Bytes(const uint8_t* data, size_t count)
@@ -31,21 +37,21 @@ std::vector<uint8_t> Bytes(const uint8_t* data, size_t count)
 TEST(QrEncoder, EmptyTextFails)
 {
     auto encoder = NewEncoder();
-    EXPECT_FALSE(encoder->Encode(QrLevelM, 0, 1, -1, "", 0));
-    EXPECT_FALSE(encoder->Encode(QrLevelM, 0, 1, -1, "", -5));
+    EXPECT_FALSE(encoder->Encode(QrEncodeOptions{}, "", 0));
+    EXPECT_FALSE(encoder->Encode(QrEncodeOptions{}, "", -5));
 }
 
 TEST(QrEncoder, LengthZeroMeasuresUpToTheTerminatingZero)
 {
     const char text[] = "01234567\0ABCDEFGH";
     auto measured = NewEncoder();
-    ASSERT_TRUE(measured->Encode(QrLevelM, 0, 1, -1, text, 0));
+    ASSERT_TRUE(measured->Encode(QrEncodeOptions{}, text, 0));
     auto counted = NewEncoder();
-    ASSERT_TRUE(counted->Encode(QrLevelM, 0, 1, -1, text, 8));
-    EXPECT_EQ(Bytes(measured->finalCodewords, 26), Bytes(counted->finalCodewords, 26));
+    ASSERT_TRUE(counted->Encode(QrEncodeOptions{}, text, 8));
+    EXPECT_EQ(Bytes(measured->FinalCodewords(), 26), Bytes(counted->FinalCodewords(), 26));
     // Numeric mode, count 8: 0001 0000001000 ...
-    EXPECT_EQ(measured->dataCodewords[0], 0x10);
-    EXPECT_EQ(measured->dataCodewords[1], 0x20);
+    EXPECT_EQ(measured->DataCodewords()[0], 0x10);
+    EXPECT_EQ(measured->DataCodewords()[1], 0x20);
 }
 
 TEST(QrEncoder, TextsOverTheSegmentTablesAreRefused)
@@ -72,19 +78,19 @@ TEST(QrEncoder, DigitsAtLevelMGiveTheWorkedCodewords)
     ASSERT_TRUE(EncodeText(*encoder, "0123456789"));
     EXPECT_EQ(encoder->version, 1);
     EXPECT_EQ(encoder->symbolSize, 21);
-    ASSERT_EQ(encoder->segmentCount, 1);
-    EXPECT_EQ(encoder->segmentModes[0], QrModeNumeric);
-    EXPECT_EQ(encoder->segmentLengths[0], 10);
+    ASSERT_EQ(encoder->SegmentCount(), 1);
+    EXPECT_EQ(encoder->SegmentMode(0), QrModeNumeric);
+    EXPECT_EQ(encoder->SegmentLength(0), 10);
     // 48 bits of segment and a 4-bit terminator.
-    EXPECT_EQ(encoder->dataBitCount, 52);
+    EXPECT_EQ(encoder->DataBitCount(), 52);
     const std::vector<uint8_t> data = {0x10, 0x28, 0x0C, 0x56, 0x6A, 0x69, 0x00, 0xEC,
                                        0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC};
-    EXPECT_EQ(Bytes(encoder->dataCodewords, 16), data);
+    EXPECT_EQ(Bytes(encoder->DataCodewords(), 16), data);
     // One block: the data codewords, then the ten error-correction codewords.
     const std::vector<uint8_t> ecc = {0x2D, 0xB7, 0x27, 0xFB, 0xF5, 0xD3, 0xAA, 0x8F, 0xD9, 0x11};
-    EXPECT_EQ(encoder->totalCodewords, 26);
-    EXPECT_EQ(Bytes(encoder->finalCodewords, 16), data);
-    EXPECT_EQ(Bytes(encoder->finalCodewords + 16, 10), ecc);
+    EXPECT_EQ(encoder->TotalCodewords(), 26);
+    EXPECT_EQ(Bytes(encoder->FinalCodewords(), 16), data);
+    EXPECT_EQ(Bytes(encoder->FinalCodewords() + 16, 10), ecc);
 }
 
 // ---- Segmentation ----
@@ -109,9 +115,9 @@ TEST_P(QrSegmentation, MergesAsTheBitCostsSay)
     auto encoder = NewEncoder();
     ASSERT_TRUE(encoder->BuildBitStream(c.text.data(), static_cast<int32_t>(c.text.size()), 0));
     std::vector<std::pair<int, int>> got;
-    for (int i = 0; i < encoder->segmentCount; ++i) got.emplace_back(encoder->segmentModes[i], encoder->segmentLengths[i]);
+    for (int i = 0; i < encoder->SegmentCount(); ++i) got.emplace_back(encoder->SegmentMode(i), encoder->SegmentLength(i));
     EXPECT_EQ(got, c.segments);
-    EXPECT_EQ(encoder->dataBitCount, c.bits);
+    EXPECT_EQ(encoder->DataBitCount(), c.bits);
 }
 
 const SegmentCase kSegmentCases[] = {
@@ -172,18 +178,18 @@ TEST(QrEncoder, KanjiValuesAreThirteenBits)
     const std::string text = "\x93\x5F\xE4\xAA";
     ASSERT_TRUE(encoder->BuildBitStream(text.data(), 4, 0));
     // 1000 00000010 0110110011111 1101010101010
-    EXPECT_EQ(encoder->dataBitCount, 38);
+    EXPECT_EQ(encoder->DataBitCount(), 38);
     const std::vector<uint8_t> expected = {0x80, 0x26, 0xCF, 0xEA, 0xA8};
-    EXPECT_EQ(Bytes(encoder->dataCodewords, 5), expected);
+    EXPECT_EQ(Bytes(encoder->DataCodewords(), 5), expected);
 }
 
 TEST(QrEncoder, AppendBitsStopsAtTheBufferEnd)
 {
     auto encoder = NewEncoder();
-    std::memset(encoder->dataCodewords, 0, sizeof(encoder->dataCodewords));
+    // A new encoder's data buffer is all zero.
     EXPECT_EQ(encoder->AppendBits(0, 0x5, 3), 3);
     EXPECT_EQ(encoder->AppendBits(3, 0x1FFFF, 16), 19);  // taken as 16 bits
-    EXPECT_EQ(encoder->dataCodewords[0], 0xBF);
+    EXPECT_EQ(encoder->DataCodewords()[0], 0xBF);
     EXPECT_EQ(encoder->AppendBits(23640, 0xFF, 8), 23648);
     EXPECT_EQ(encoder->AppendBits(23641, 0xFF, 8), -1);
     EXPECT_EQ(encoder->AppendBits(-1, 0xFF, 1), -1);
@@ -197,11 +203,11 @@ TEST(QrEncoder, ExactFitGetsNoTerminatorNorPadding)
     auto encoder = NewEncoder();
     ASSERT_TRUE(EncodeText(*encoder, std::string(34, '9')));
     EXPECT_EQ(encoder->version, 1);
-    EXPECT_EQ(encoder->dataBitCount, 128);
+    EXPECT_EQ(encoder->DataBitCount(), 128);
     // 0001 0000100010 then groups 999 = 1111100111 ...; the last digit 9 fills the last 4 bits.
-    EXPECT_EQ(encoder->dataCodewords[0], 0x10);
-    EXPECT_EQ(encoder->dataCodewords[1], 0x8B);
-    EXPECT_EQ(encoder->dataCodewords[15] & 0x0F, 0x09);
+    EXPECT_EQ(encoder->DataCodewords()[0], 0x10);
+    EXPECT_EQ(encoder->DataCodewords()[1], 0x8B);
+    EXPECT_EQ(encoder->DataCodewords()[15] & 0x0F, 0x09);
 }
 
 TEST(QrEncoder, OneToFourSpareBitsMakeTheTerminator)
@@ -210,15 +216,15 @@ TEST(QrEncoder, OneToFourSpareBitsMakeTheTerminator)
     auto encoder = NewEncoder();
     ASSERT_TRUE(EncodeText(*encoder, std::string(41, '9'), QrLevelL));
     EXPECT_EQ(encoder->version, 1);
-    EXPECT_EQ(encoder->dataBitCount, 152);
+    EXPECT_EQ(encoder->DataBitCount(), 152);
     // The last 8 bits: the final group 99 = 1100011 and the terminator 0.
-    EXPECT_EQ(encoder->dataCodewords[18], 0xC6);
+    EXPECT_EQ(encoder->DataCodewords()[18], 0xC6);
 
     // 33 digits at version 1-M: 124 bits; a 4-bit terminator and no pad codeword.
     ASSERT_TRUE(EncodeText(*encoder, std::string(33, '0')));
     EXPECT_EQ(encoder->version, 1);
-    EXPECT_EQ(encoder->dataBitCount, 128);
-    EXPECT_EQ(encoder->dataCodewords[15], 0x00);
+    EXPECT_EQ(encoder->DataBitCount(), 128);
+    EXPECT_EQ(encoder->DataCodewords()[15], 0x00);
 }
 
 TEST(QrEncoder, PaddingAlternatesFromEC)
@@ -228,7 +234,7 @@ TEST(QrEncoder, PaddingAlternatesFromEC)
     ASSERT_TRUE(EncodeText(*encoder, "A", QrLevelH));
     // 0010 000000001 001010 0000 0
     const std::vector<uint8_t> expected = {0x20, 0x09, 0x40, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
-    EXPECT_EQ(Bytes(encoder->dataCodewords, 9), expected);
+    EXPECT_EQ(Bytes(encoder->DataCodewords(), 9), expected);
 }
 
 // ---- Version choice ----
@@ -240,13 +246,13 @@ TEST(QrEncoder, ARequestedVersionIsAMinimumWithItsOwnCountLengths)
     EXPECT_EQ(encoder->version, 10);
     EXPECT_EQ(encoder->symbolSize, 57);
     // Count in 12 bits: 0001 000000001010 ...
-    EXPECT_EQ(encoder->dataCodewords[0], 0x10);
-    EXPECT_EQ(encoder->dataCodewords[1], 0x0A);
-    EXPECT_EQ(encoder->dataBitCount, 4 + 12 + 34 + 4);
+    EXPECT_EQ(encoder->DataCodewords()[0], 0x10);
+    EXPECT_EQ(encoder->DataCodewords()[1], 0x0A);
+    EXPECT_EQ(encoder->DataBitCount(), 4 + 12 + 34 + 4);
 
     ASSERT_TRUE(EncodeText(*encoder, "0123456789", QrLevelM, 5, 0));
     EXPECT_EQ(encoder->version, 5);
-    EXPECT_EQ(encoder->dataBitCount, 52);
+    EXPECT_EQ(encoder->DataBitCount(), 52);
 }
 
 TEST(QrEncoder, ATooSmallVersionFailsWithoutGrowthAndGrowsWithIt)
@@ -270,9 +276,9 @@ TEST(QrEncoder, TheVersionSearchMovesOnToTheNextGroup)
     auto encoder = NewEncoder();
     ASSERT_TRUE(EncodeText(*encoder, text));
     EXPECT_EQ(encoder->version, 13);
-    EXPECT_EQ(encoder->dataCodewords[0], 0x40);  // 0100 0000000100101100
-    EXPECT_EQ(encoder->dataCodewords[1], 0x12);
-    EXPECT_EQ(encoder->dataCodewords[2], 0xC6);
+    EXPECT_EQ(encoder->DataCodewords()[0], 0x40);  // 0100 0000000100101100
+    EXPECT_EQ(encoder->DataCodewords()[1], 0x12);
+    EXPECT_EQ(encoder->DataCodewords()[2], 0xC6);
 
     // A text of 1023 bytes needs version 26 at level M.
     ASSERT_TRUE(EncodeText(*encoder, std::string(1023, 'a')));
@@ -374,9 +380,9 @@ TEST(QrEncoder, BlockEccOfAShortMessage)
     auto encoder = NewEncoder();
     ASSERT_TRUE(EncodeText(*encoder, "HELLO WORLD", QrLevelQ));
     const std::vector<uint8_t> data = {0x20, 0x5B, 0x0B, 0x78, 0xD1, 0x72, 0xDC, 0x4D, 0x43, 0x40, 0xEC, 0x11, 0xEC};
-    EXPECT_EQ(Bytes(encoder->finalCodewords, 13), data);
+    EXPECT_EQ(Bytes(encoder->FinalCodewords(), 13), data);
     const std::vector<uint8_t> ecc = {0xA8, 0x48, 0x16, 0x52, 0xD9, 0x36, 0x9C, 0x00, 0x2E, 0x0F, 0xB4, 0x7A, 0x10};
-    EXPECT_EQ(Bytes(encoder->finalCodewords + 13, 13), ecc);
+    EXPECT_EQ(Bytes(encoder->FinalCodewords() + 13, 13), ecc);
 }
 
 // ---- Function patterns, version and format information ----
@@ -588,6 +594,97 @@ void SetMatrix(QrEncoder& encoder, const std::vector<std::pair<int, int>>& dark,
     for (auto [x, y] : dark) encoder.modules[x][y] = 0x30;
 }
 
+// The four penalty rules written out plainly, cell by cell, over the dark flags of the
+// symbol as it is being built: the optimised MaskPenalty is checked against it.
+int32_t ReferencePenalty(const QrEncoder& encoder)
+{
+    const int n = encoder.symbolSize;
+    auto dark = [&](int x, int y) { return (encoder.modules[x][y] & QrEncoder::DarkFlags) != 0; };
+    int32_t penalty = 0;
+    for (int line = 0; line < n; ++line) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            auto at = [&](int i) { return horizontal ? dark(i, line) : dark(line, i); };
+            // Outside the symbol counts as light.
+            auto light = [&](int i) { return i < 0 || i >= n || !at(i); };
+            // Rule 1: a run of five or more of one colour scores 3, and 1 for each module beyond five.
+            int run = 1;
+            for (int i = 1; i <= n; ++i) {
+                if (i < n && at(i) == at(i - 1)) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 5) penalty += 3 + (run - 5);
+                run = 1;
+            }
+            // Rule 3: runs of dark, light, three dark, light, dark (light or the edge on both
+            // sides), with four light modules before or after, counted once.
+            static const bool kFinder[7] = {true, false, true, true, true, false, true};
+            for (int j = 0; j + 7 <= n; ++j) {
+                bool match = light(j - 1) && light(j + 7);
+                for (int k = 0; k < 7; ++k) match = match && at(j + k) == kFinder[k];
+                if (!match) continue;
+                bool before = true;
+                bool after = true;
+                for (int k = 1; k <= 4; ++k) {
+                    before = before && light(j - k);
+                    after = after && light(j + 6 + k);
+                }
+                if (before || after) penalty += 40;
+            }
+        }
+    }
+    // Rule 2: 3 for every 2 x 2 block of one colour, overlapping blocks each counted.
+    for (int x = 0; x + 1 < n; ++x) {
+        for (int y = 0; y + 1 < n; ++y) {
+            const bool c = dark(x, y);
+            if (dark(x + 1, y) == c && dark(x, y + 1) == c && dark(x + 1, y + 1) == c) penalty += 3;
+        }
+    }
+    // Rule 4: 10 for every full 5 % that the light share (in whole percent) lies from 50 %.
+    int light = 0;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) light += !dark(x, y);
+    }
+    const int percent = 100 * light / (n * n);
+    penalty += 10 * (std::abs(50 - percent) / 5);
+    return penalty;
+}
+
+TEST(QrEncoder, MaskPenaltyMatchesThePlainRules)
+{
+    // Real symbols of sizes around the word boundaries of the packed lines, under every mask.
+    for (int version : {1, 2, 7, 12, 14, 15, 27, 28, 31, 40}) {
+        auto encoder = NewEncoder();
+        ASSERT_TRUE(EncodeText(*encoder, "QUORVANT " + std::to_string(version), QrLevelQ, version, 0, 0));
+        std::memset(encoder->modules, 0, sizeof(encoder->modules));
+        encoder->PlaceFunctionPatterns();
+        encoder->PlaceCodewords();
+        for (int m = 0; m < 8; ++m) {
+            encoder->ApplyMask(m);
+            encoder->PlaceFormatInformation(m);
+            EXPECT_EQ(encoder->MaskPenalty(), ReferencePenalty(*encoder)) << "version " << version << " mask " << m;
+        }
+    }
+    // Random modules, dense and sparse, of every size from 21 to 177.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int size = 21; size <= 177; size += 4) {
+        for (int density : {2, 5, 16}) {
+            auto encoder = NewEncoder();
+            encoder->symbolSize = size;
+            for (int x = 0; x < size; ++x) {
+                for (int y = 0; y < size; ++y) {
+                    encoder->modules[x][y] = next() % density == 0 ? QrEncoder::MaskedBit : 0;
+                }
+            }
+            EXPECT_EQ(encoder->MaskPenalty(), ReferencePenalty(*encoder)) << "size " << size << " density " << density;
+        }
+    }
+}
+
 TEST(QrEncoder, MaskPenaltyRules)
 {
     auto encoder = NewEncoder();
@@ -636,7 +733,7 @@ TEST(QrEncoder, MaskTiesKeepTheLowerMask)
         for (int m = 0; m < 8; ++m) {
             probe->ApplyMask(m);
             probe->PlaceFormatInformation(m);
-            penalties[m] = probe->MaskPenalty();
+            penalties[m] = ReferencePenalty(*probe);
         }
         int best = 0;
         for (int m = 1; m < 8; ++m) {

@@ -123,7 +123,7 @@ TEST(QrBmp, Version1WithMargin4Is29RowsOf88Bytes)
 
     const qrtest::GreyImage picture = GreyFromBmp(file);
     auto encoder = std::make_unique<QrEncoder>();
-    ASSERT_TRUE(encoder->Encode(QrLevelM, 0, 1, -1, text.c_str(), 0));
+    ASSERT_TRUE(encoder->Encode(QrEncodeOptions{}, text.c_str(), 0));
     for (int y = 0; y < 29; ++y) {
         for (int x = 0; x < 29; ++x) {
             const bool inside = x >= 4 && x < 25 && y >= 4 && y < 25;
