@@ -251,6 +251,32 @@ bool TranscodeCoefficients(const Bytes& input, TranscodedJpeg& out)
     return true;
 }
 
+// False when libjpeg cannot read the whole picture or warns that its data is damaged or cut
+// short (it would make up what is missing).
+bool ReadsCleanly(const Bytes& input)
+{
+    jpeg_decompress_struct source;
+    std::memset(&source, 0, sizeof source);
+    JpegErrors errors;
+    InstallJpegErrors(errors);
+    source.err = &errors.base;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&source);
+        return false;
+    }
+    jpeg_create_decompress(&source);
+    jpeg_mem_src(&source, input.data(), static_cast<unsigned long>(input.size()));
+    jpeg_read_header(&source, TRUE);
+    if (!SizeAcceptable(source.image_width, source.image_height)) {
+        jpeg_destroy_decompress(&source);
+        return false;
+    }
+    jpeg_read_coefficients(&source);
+    jpeg_finish_decompress(&source);
+    jpeg_destroy_decompress(&source);
+    return !errors.damaged;
+}
+
 std::string JpegKindName(int marker)
 {
     switch (marker) {
@@ -270,6 +296,7 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
     if (frame.marker < 0) return {};  // the registration judges what it cannot read
     if (frame.components == 4) {
         // CMYK or YCCK: players show no four-component JPEG. Decoded to RGB and compressed again.
+        if (!ReadsCleanly(data)) return Fail("a CMYK JPEG whose data is damaged or cut short");
         ImageLibrary& images = CurrentImageLibrary();
         const PreviewHandle handle = images.DecodeJpeg(data.data(), static_cast<uint32_t>(data.size()));
         if (!handle) return Fail("the CMYK JPEG could not be decoded");

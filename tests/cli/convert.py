@@ -252,6 +252,9 @@ else:
 whole = open("progressive.jpg", "rb").read()
 with open("cut.jpg", "wb") as f:
     f.write(whole[:len(whole) * 2 // 3])
+cmyk_bytes = open("cmyk.jpg", "rb").read()
+with open("cut-cmyk.jpg", "wb") as f:
+    f.write(cmyk_bytes[:len(cmyk_bytes) - 40])
 with open("broken.gif", "wb") as f:
     f.write(b"GIF89a\x01\x00\x01\x00\x00\x00\x00")
 gif_bytes = open("picture.gif", "rb").read()
@@ -261,6 +264,7 @@ refusals = [
     ("GIF under --strict", ["--strict", "--image", "1=picture.gif"], "JPEGまたはPNG画像以外は対応していません。"),
     ("grey PNG under --strict", ["--strict", "--image", "1=grey.png"], "未対応のPNGフォーマットです。"),
     ("progressive JPEG cut short", ["--image", "1=cut.jpg"], "cut.jpg is a progressive JPEG whose data is damaged"),
+    ("CMYK JPEG cut short", ["--image", "1=cut-cmyk.jpg"], "cut-cmyk.jpg is a CMYK JPEG whose data is damaged"),
     ("GIF without a frame", ["--image", "1=broken.gif"], "broken.gif is a GIF without a readable frame"),
     ("GIF cut short in its frame", ["--image", "1=cut.gif"], "cut.gif is a GIF whose first frame is cut short"),
 ]
