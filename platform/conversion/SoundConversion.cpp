@@ -189,7 +189,7 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     if (mpeg && RateTaken(FirstFrameRate(path))) return {ConvertedFile::Unchanged, path, {}};
     // What libsndfile cannot read either is left to the registration and its refusal.
     if (!in) return {ConvertedFile::Unchanged, path, {}};
-    if (info.samplerate <= 0 || info.channels <= 0) return Fail("a sound file without samples");
+    if (info.samplerate <= 0 || info.channels <= 0 || info.frames == 0) return Fail("a sound file without samples");
     const std::string kind = KindName(info.format);
     const char* article = std::string_view("AEIOUM").find(kind[0]) != std::string_view::npos ? "an " : "a ";
     const std::string source = article + kind + " sound of " + std::to_string(info.samplerate) + " Hz, " +

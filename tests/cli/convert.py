@@ -357,6 +357,10 @@ else:
     code, b = record_of("out.swf", (14,), 2)
     if b[2] != 0x2F or struct.unpack_from("<I", b, 3)[0] != 2304 or b[9:] != mp3:
         fail("MP3 behind a long ID3 tag: the record does not hold its two frames unchanged")
+write_wave("empty.wav", 44100, 2, 0)
+status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--sound", "2=empty.wav")
+if status != 1 or "empty.wav is a sound file without samples" not in err or os.path.exists("refused.swf"):
+    fail(f"WAV without samples: exit status {status}: {err}")
 status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--strict", "--sound", "2=48k.wav")
 if status != 1 or "未対応のMPEGフォーマットです。" not in err or os.path.exists("refused.swf"):
     fail(f"WAV under --strict: exit status {status}: {err}")
