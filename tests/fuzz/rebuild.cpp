@@ -1,5 +1,7 @@
 // Fuzzes the rebuild pass: an arbitrary movie, a replacement registered for every item it
-// lists, the pass written into a temporary file, and the result analysed again.
+// lists, the pass written into a temporary file, and the result analysed again. The input's
+// first byte chooses the replacements (picture kind, URL and text lengths); the movie is the
+// rest, so every picture kind meets every movie.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/Messages.h"
+#include "png/Trace.h"
 #include "swf/SwfDocument.h"
 
 namespace {
@@ -47,6 +52,47 @@ const Bytes kPng = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 
                     0x9c, 0x63, 0xf8, 0xcf, 0x00, 0x04, 0xff, 0x01, 0x07, 0x00, 0x01, 0xff, 0xe2, 0x23,
                     0x9e, 0x59, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
+void PutBigEndian32(Bytes& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    PutBigEndian32(out, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutBigEndian32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// A PNG of `width` x `height` whose scanlines (filter byte 0, then pixel bytes) count up.
+Bytes MakePng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& transparency)
+{
+    const uint32_t channels = colourType == 6 ? 4 : 3;
+    const uint32_t lineBytes = 1 + width * channels * bitDepth / 8;
+    Bytes raw;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (uint32_t i = 1; i < lineBytes; ++i) raw.push_back(static_cast<uint8_t>(y * 31 + i * 7));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(packedSize);
+    if (compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) __builtin_trap();
+    packed.resize(packedSize);
+
+    Bytes png = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a};
+    Bytes header;
+    PutBigEndian32(header, width);
+    PutBigEndian32(header, height);
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+    PutChunk(png, "IHDR", header);
+    if (!transparency.empty()) PutChunk(png, "tRNS", transparency);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
 // Two MPEG-1 Layer III frames, 128 kbit/s, 44100 Hz: 417 bytes each.
 Bytes Mp3()
 {
@@ -60,22 +106,30 @@ Bytes Mp3()
 }
 
 struct Fixtures {
-    std::string smallJpeg = TempPath("small.jpg");
-    std::string hugeJpeg = TempPath("huge.jpg");  // wider than one shape edge can span
-    std::string png = TempPath("picture.png");
+    // The replacement pictures, one of each kind the registration takes.
+    std::vector<std::string> pictures = {
+        TempPath("small.jpg"),  TempPath("huge.jpg"),  // wider than one shape edge can span
+        TempPath("rgb.png"),    TempPath("rgba.png"), TempPath("keyed.png"), TempPath("rgb16.png"),
+    };
     std::string mp3 = TempPath("sound.mp3");
     std::string out = TempPath("out.swf");
 
     Fixtures()
     {
-        WriteFile(smallJpeg, JpegHead(100, 50));
-        WriteFile(hugeJpeg, JpegHead(20000, 4000));
-        WriteFile(png, kPng);
+        SilenceTrace();
+        WriteFile(pictures[0], JpegHead(100, 50));
+        WriteFile(pictures[1], JpegHead(20000, 4000));
+        WriteFile(pictures[2], kPng);
+        WriteFile(pictures[3], MakePng(3, 2, 8, 6, {}));
+        // The colour key is the first pixel of the second row: 31 + 7, 31 + 14, 31 + 21.
+        WriteFile(pictures[4], MakePng(3, 2, 8, 2, {0, 38, 0, 45, 0, 52}));
+        WriteFile(pictures[5], MakePng(2, 2, 16, 2, {}));
         WriteFile(mp3, Mp3());
     }
     ~Fixtures()
     {
-        for (const std::string* path : {&smallJpeg, &hugeJpeg, &png, &mp3, &out}) std::remove(path->c_str());
+        for (const std::string& path : pictures) std::remove(path.c_str());
+        for (const std::string* path : {&mp3, &out}) std::remove(path->c_str());
     }
 };
 
@@ -88,12 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScopedMessages scope(messages);
     messages.Clear();
 
-    SwfDocument document(data, static_cast<uint32_t>(size));
-    // The first byte picks among the replacements, so that every kind is met.
-    const uint8_t pick = size > 0 ? data[0] : 0;
-    const std::string& picture = pick & 1 ? fixtures.png : pick & 2 ? fixtures.hugeJpeg : fixtures.smallJpeg;
-    const std::string url = pick & 4 ? std::string(255, 'u') : "http://quorvant.example/";
-    const std::string text = pick & 8 ? std::string(254, 't') + "\r" : pick & 16 ? "" : "text";
+    if (size == 0) return 0;
+    const uint8_t pick = data[0];
+    SwfDocument document(data + 1, static_cast<uint32_t>(size - 1));
+    const std::string& picture = fixtures.pictures[(pick & 7) % fixtures.pictures.size()];
+    const std::string url = pick & 8 ? std::string(255, 'u') : "http://quorvant.example/";
+    const std::string text = pick & 16 ? std::string(254, 't') + "\r" : pick & 32 ? "" : "text";
     for (const auto& e : document.images) document.RegisterImage(e->id, picture);
     for (const auto& e : document.sounds) document.RegisterSound(e->id, fixtures.mp3);
     for (const auto& e : document.urls) document.RegisterUrl(e->buttonId, url);

@@ -19,6 +19,20 @@ namespace {
 
 constexpr long kMiB = 1024 * 1024;
 
+// AddressSanitizer keeps freed blocks in quarantine and adds its shadow memory: resident
+// figures then say nothing about the program's own use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 long MaxRssBytes()
 {
     rusage usage{};
@@ -69,7 +83,7 @@ TEST(PreviewBoundTest, BitmapsDeclaringLargePicturesWithoutDataCostNoMemory)
         return true;
     });
     ASSERT_GE(growth, 0) << "the child's analysis did not list every bitmap without a preview";
-    EXPECT_LT(growth, 512 * kMiB);
+    if (kMemoryMeasured) EXPECT_LT(growth, 512 * kMiB);
     RecordProperty("peakGrowthMiB", static_cast<int>(growth / kMiB));
 }
 
@@ -99,6 +113,6 @@ TEST(PreviewBoundTest, PreviewsOfOneMovieStayWithinTheirBudget)
         return a.messages.All().empty();
     });
     ASSERT_GE(growth, 0) << "the child did not find previews for exactly the first five bitmaps";
-    EXPECT_LT(growth, 512 * kMiB);
+    if (kMemoryMeasured) EXPECT_LT(growth, 512 * kMiB);
     RecordProperty("peakGrowthMiB", static_cast<int>(growth / kMiB));
 }
