@@ -212,6 +212,45 @@ for name, path, expected, alpha, said in lossless_cases:
     if argb != [premultiplied(p) for p in expected]:
         fail(f"{name}: pixels {argb[:6]}, expected {[premultiplied(p) for p in expected][:6]}")
 
+# ---- PngSuite: every colour type, depth and interlace of the format ----
+
+def suite_expected(path):
+    """The file's pixels as PIL decodes them, with two of PIL's ways put right: it keeps the tRNS
+    grey of a 1, 2 or 4-bit picture unscaled while it scales the samples, and it reads 16-bit
+    grey as 32-bit integers."""
+    image = Image.open(path)
+    depth = open(path, "rb").read()[24]
+    key = image.info.get("transparency")
+    if image.mode in ("I", "I;16", "I;16B"):
+        return [(to8(v),) * 3 + (0 if v == key else 255,) for v in image.getdata()]
+    if image.mode == "L" and isinstance(key, int) and depth < 8:
+        key = key * 255 // (2 ** depth - 1)
+        return [(v, v, v, 0 if v == key else 255) for v in image.getdata()]
+    return list(image.convert("RGBA").getdata())
+
+
+suite = os.path.join(os.environ.get("QUORVANT_CORPUS_DIR", ""), "png")
+if os.path.isdir(suite):
+    for name in sorted(os.listdir(suite)):
+        # x*: files PngSuite makes broken on purpose.
+        if not name.endswith(".png") or name.startswith("x"):
+            continue
+        path = os.path.join(suite, name)
+        status, out, err = run("apply", "movie.swf", "-o", "out.swf", "--image", "1=" + path)
+        if status != 0:
+            fail(f"PngSuite {name}: exit status {status}: {err}")
+            continue
+        code, b = record_of("out.swf", BITMAP_CODES, 1)
+        fmt, width, height, argb = lossless_argb(b)
+        expected = [premultiplied(p) for p in suite_expected(path)]
+        # PIL takes the high byte of a 16-bit sample where libpng rounds.
+        tolerance = 2 if open(path, "rb").read()[24] == 16 else 0
+        if len(argb) != len(expected) or any(abs(x - y) > tolerance for p, q in zip(argb, expected)
+                                             for x, y in zip(p, q)):
+            fail(f"PngSuite {name}: pixels differ from PIL's")
+else:
+    print("PngSuite: corpus not here, skipped")
+
 # ---- JPEG ----
 
 gradient = grid("RGB", (40, 24), [(x * 6, y * 10, (x * y) % 256) for y in range(24) for x in range(40)])
