@@ -45,7 +45,7 @@ int32_t CountBits(int32_t mode, int32_t version)
 // The text the data codewords hold; false when they do not parse.
 bool ReadBack(const QrEncoder& encoder, int32_t capacity, std::string& text)
 {
-    BitSource bits(encoder.dataCodewords, capacity * 8);
+    BitSource bits(encoder.DataCodewords(), capacity * 8);
     for (;;) {
         uint32_t indicator = 0;
         // Fewer than four bits left: the terminator was cut short.
@@ -109,13 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4) return 0;
     const int32_t level = data[0] & 3;
     const int32_t requested = data[1] % (kQrMaxVersion + 1);
-    const int32_t growth = data[2] & 1;
+    const bool growth = (data[2] & 1) != 0;
     const int32_t mask = static_cast<int32_t>(data[3] % 9) - 1;
     const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
     if (text.size() > static_cast<size_t>(QrEncoder::kMaxTextBytes) + 8) return 0;
 
     static auto encoder = std::make_unique<QrEncoder>();
-    if (!encoder->Encode(level, requested, growth, mask, text.data(), static_cast<int32_t>(text.size()))) return 0;
+    QrEncodeOptions options;
+    options.level = level;
+    options.version = requested;
+    options.growth = growth;
+    options.mask = mask;
+    if (!encoder->Encode(options, text.data(), static_cast<int32_t>(text.size()))) return 0;
     if (text.empty() || text.size() > static_cast<size_t>(QrEncoder::kMaxTextBytes)) __builtin_trap();
     const int32_t v = encoder->version;
     if (v < 1 || v > kQrMaxVersion || encoder->symbolSize != 4 * v + 17) __builtin_trap();
