@@ -12,18 +12,7 @@ program_dir="$build/app"
 probe="$program_dir/editor_startup_probe"
 [ -x "$probe" ] || { echo "build the probe first: cmake --build $build --target editor_startup_probe" >&2; exit 1; }
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-if [ "${SCREEN:-}" != current ]; then
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-  done
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  export DISPLAY=$display
-fi
+. "$root/bench/virtual_screen.sh"
 
 cd "$program_dir"
 paints=() movies=()

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -387,6 +389,27 @@ inline Bytes SilentMp3Frame()
     Bytes frame = {0xFF, 0xFB, 0x90, 0xC0};
     frame.resize(417, 0);
     return frame;
+}
+
+// A movie whose frame k fills the whole stage with colour(k) (red, green, blue): one
+// DefineShape per frame, each placed in turn at depth 1 over a white background. The records
+// of `firstFrame` go into the first frame after its placement.
+inline Bytes SolidFramesMovie(uint8_t version, int widthPx, int heightPx, int fps, int frames,
+                              const std::function<std::array<uint8_t, 3>(int)>& colour, const Bytes& firstFrame = {})
+{
+    Bytes records = SetBackgroundColor(255, 255, 255);
+    for (int k = 0; k < frames; ++k) {
+        const std::array<uint8_t, 3> c = colour(k);
+        PutBytes(records, DefineShape(static_cast<uint16_t>(k + 1), widthPx, heightPx, SolidFill(c[0], c[1], c[2])));
+    }
+    for (int k = 0; k < frames; ++k) {
+        if (k > 0) PutBytes(records, RemoveObject2(1));
+        PutBytes(records, PlaceObject2(1, static_cast<uint16_t>(k + 1), 0, 0));
+        if (k == 0) PutBytes(records, firstFrame);
+        PutBytes(records, ShowFrame());
+    }
+    PutBytes(records, End());
+    return Movie(version, widthPx, heightPx, static_cast<uint16_t>(fps << 8), static_cast<uint16_t>(frames), records);
 }
 
 }  // namespace swfauthor

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QString>
 #include <QThread>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <zlib.h>
@@ -28,6 +29,7 @@
 #include <memory>
 
 #include "app/player/RufflePlayer.h"
+#include "tests/support/PlayerPage.h"
 #include "tools/SwfAuthoring.h"
 
 namespace sa = swfauthor;
@@ -49,21 +51,10 @@ constexpr Rgb White = {255, 255, 255};
 // A movie of `frames` frames at `fps`, frame k filling the stage with Palette[(k + shift) % 10].
 sa::Bytes ColourMovie(int frames, int fps, int shift = 0, const sa::Bytes& firstFrameExtra = {})
 {
-    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
-    for (int k = 0; k < frames; ++k) {
+    return sa::SolidFramesMovie(8, Width, Height, fps, frames, [shift](int k) {
         const Rgb& c = Palette[(k + shift) % 10];
-        sa::PutBytes(records, sa::DefineShape(static_cast<uint16_t>(k + 1), Width, Height,
-                                              sa::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                                            static_cast<uint8_t>(c.b))));
-    }
-    for (int k = 0; k < frames; ++k) {
-        if (k > 0) sa::PutBytes(records, sa::RemoveObject2(1));
-        sa::PutBytes(records, sa::PlaceObject2(1, static_cast<uint16_t>(k + 1), 0, 0));
-        if (k == 0) sa::PutBytes(records, firstFrameExtra);
-        sa::PutBytes(records, sa::ShowFrame());
-    }
-    sa::PutBytes(records, sa::End());
-    return sa::Movie(8, Width, Height, static_cast<uint16_t>(fps << 8), static_cast<uint16_t>(frames), records);
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
+    }, firstFrameExtra);
 }
 
 sa::Bytes Compress(const sa::Bytes& fws)
@@ -233,6 +224,37 @@ TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
     EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 2000));
 }
 
+TEST_F(PlayerCheck, QuickGoTosEndStoppedAtTheLastFrameWithOneElementLeft)
+{
+    // Go-tos coming faster than movies load, as from a frame slider moved quickly: the last
+    // one wins, nothing plays on, and the superseded players are gone from the page.
+    Write(MoviePath("quick.swf"), ColourMovie(10, 4));
+    Open(MoviePath("quick.swf"));
+    g->player->Play();
+    ASSERT_GE(FirstColour(), 0);
+    for (int frame : {1, 2, 3, 4, 5, 6, 7, 8, 3, 6}) {
+        Open(MoviePath("quick.swf"));
+        g->player->GotoFrame(frame);
+        Pump(30);
+    }
+    ASSERT_TRUE(WaitShown());
+    EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 1500)) << ShownColour();
+    Pump(1000);
+    EXPECT_EQ(ShownColour(), 6);
+    EXPECT_EQ(playerpage::Elements(g->player), 1);
+
+    // Back and forth between two frames, ending on the one already on screen: it stays there.
+    for (int frame : {2, 6, 2, 6}) {
+        Open(MoviePath("quick.swf"));
+        g->player->GotoFrame(frame);
+        Pump(20);
+    }
+    ASSERT_TRUE(WaitShown());
+    Pump(500);
+    EXPECT_EQ(ShownColour(), 6);
+    EXPECT_EQ(playerpage::Elements(g->player), 1);
+}
+
 TEST_F(PlayerCheck, ARewrittenFileUnderTheSamePathShowsItsNewContent)
 {
     QString path = MoviePath("working.swf");
@@ -332,20 +354,14 @@ TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)
 }
 
 // What a synchronous request from the page gets: "status:length", or "refused".
-QString PageFetch(QWebEngineView* view, const QString& url)
+QString PageFetch(const QString& url)
 {
-    QString result = QStringLiteral("no answer");
-    bool done = false;
-    view->page()->runJavaScript(
+    const QVariant v = playerpage::Evaluate(
+        g->player,
         QStringLiteral("(function () { try { const x = new XMLHttpRequest(); x.open('GET', '%1', false); x.send();"
                        " return x.status + ':' + x.responseText.length; } catch (e) { return 'refused'; } })()")
-            .arg(url),
-        [&](const QVariant& v) {
-            result = v.toString();
-            done = true;
-        });
-    WaitFor([&done] { return done; }, 5000);
-    return result;
+            .arg(url));
+    return v.isValid() ? v.toString() : QStringLiteral("no answer");
 }
 
 TEST_F(PlayerCheck, ThePageReadsItsOwnFilesAndNothingElse)
@@ -353,10 +369,10 @@ TEST_F(PlayerCheck, ThePageReadsItsOwnFilesAndNothingElse)
     auto* view = g->player->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     const QString folder = QUrl::fromLocalFile(RufflePlayer::PageFolder()).toString();
-    EXPECT_TRUE(PageFetch(view, folder + "/ruffle/LICENSE_MIT").startsWith("200:")) << "its own files";
-    EXPECT_EQ(PageFetch(view, QUrl::fromLocalFile(MoviePath("placeholder.swf")).toString()).toStdString(), "refused");
-    EXPECT_EQ(PageFetch(view, "file:///etc/hostname").toStdString(), "refused");
-    EXPECT_EQ(PageFetch(view, "http://127.0.0.1:9/").toStdString(), "refused");
+    EXPECT_TRUE(PageFetch(folder + "/ruffle/LICENSE_MIT").startsWith("200:")) << "its own files";
+    EXPECT_EQ(PageFetch(QUrl::fromLocalFile(MoviePath("placeholder.swf")).toString()).toStdString(), "refused");
+    EXPECT_EQ(PageFetch("file:///etc/hostname").toStdString(), "refused");
+    EXPECT_EQ(PageFetch("http://127.0.0.1:9/").toStdString(), "refused");
 }
 
 // A white movie with a small marker square at the stage's centre (to see that it is shown)

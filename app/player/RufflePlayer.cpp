@@ -21,6 +21,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <unistd.h>
 
 #if __has_include("app/player/PlayerFactory.h")
@@ -37,10 +39,12 @@ public:
 public slots:
     void PageReady() { emit pageReady(); }
     void Shown(int generation, int frames) { emit shown(generation, frames); }
+    void Dropped(int generation) { emit dropped(generation); }
 
 signals:
     void pageReady();
     void shown(int generation, int frames);
+    void dropped(int generation);
 };
 
 // ---- the page: no navigation away from the player page, no windows, no permissions ----
@@ -194,6 +198,7 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     page_->setWebChannel(channel_);
     connect(events_, &PlayerEvents::pageReady, this, &RufflePlayer::OnPageReady);
     connect(events_, &PlayerEvents::shown, this, &RufflePlayer::OnShown);
+    connect(events_, &PlayerEvents::dropped, this, &RufflePlayer::OnDropped);
 
     view_ = new QWebEngineView(this);
     view_->setPage(page_);
@@ -205,6 +210,8 @@ RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this, pageUrl](QWebEnginePage::RenderProcessTerminationStatus, int) {
                 ready_ = false;
+                inFlight_ = false;  // the page that was loading it is gone
+                onScreen_.reset();
                 if (hasMovie_ && !pending_)
                     pending_ = stoppedByUs_ ? Request{Start::StoppedAt, shownFrame_} : Request{Start::FromFirstFrame, 0};
                 ++generation_;  // what was shown is gone
@@ -248,6 +255,9 @@ void RufflePlayer::RefuseDrops()
 void RufflePlayer::Movie(const std::string& path)
 {
     hasMovie_ = player::LoadPlayerMovie(path, movie_);
+    movieHash_ = hasMovie_ ? std::hash<std::string_view>{}(std::string_view(
+                                 reinterpret_cast<const char*>(movie_.bytes.data()), movie_.bytes.size()))
+                           : 0;
     Schedule(hasMovie_ ? Request{Start::FromFirstFrame, 0} : Request{Start::Nothing, 0});
 }
 
@@ -264,6 +274,7 @@ void RufflePlayer::Play()
         Schedule(shownFrame_ == 0 ? Request{Start::FromFirstFrame, 0} : Request{Start::PlayingFrom, shownFrame_});
         return;
     }
+    onScreen_.reset();
     RunScript(QStringLiteral("quorvantPlayer.play()"));
 }
 
@@ -275,6 +286,7 @@ void RufflePlayer::Stop()
             pending_->start = Start::StoppedAt;
         return;
     }
+    onScreen_.reset();
     RunScript(QStringLiteral("quorvantPlayer.pause()"));
 }
 
@@ -283,19 +295,22 @@ int32_t RufflePlayer::TotalFrames()
     if (!hasMovie_) return 0;
     if (movie_.uncompressed) return movie_.frameCount;
     // An LZMA movie: Ruffle reads its header; wait for it a little (not from inside the wait).
-    if (ready_ && !waitingForFrames_ && (pending_ || shownGeneration_ != generation_)) {
+    if (ready_ && !waitingForFrames_ && !IsSettled()) {
         waitingForFrames_ = true;
         Flush();
         QEventLoop loop;
         QTimer timeout;
         timeout.setSingleShot(true);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &RufflePlayer::MovieShown, &loop, &QEventLoop::quit);
+        // A load still on its way goes first; the newest request is sent after it.
+        connect(this, &RufflePlayer::MovieShown, &loop, [this, &loop] {
+            if (IsSettled()) loop.quit();
+        });
         timeout.start(3000);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         waitingForFrames_ = false;
     }
-    return shownGeneration_ == generation_ ? shownFrames_ : 0;
+    return IsSettled() ? shownFrames_ : 0;
 }
 
 void RufflePlayer::GotoFrame(int32_t frame)
@@ -308,7 +323,19 @@ void RufflePlayer::GotoFrame(int32_t frame)
 
 void RufflePlayer::Schedule(Request request)
 {
+    // A newer request replaces one not yet sent: the last one wins.
     pending_ = request;
+    if (inFlight_) {
+        // The load on its way is shown when it ends, stopped at its frame, unless the screen
+        // already shows what is wanted now: then it would only flash between two equal
+        // pictures, and it is dropped instead.
+        const bool drop = onScreen_ && *onScreen_ == KeyOf(request);
+        if (drop != dropSent_) {
+            dropSent_ = drop;
+            RunScript(QStringLiteral("quorvantPlayer.drop(%1, %2)").arg(generation_).arg(drop ? "true" : "false"));
+        }
+        return;
+    }
     if (!ready_ || flushQueued_) return;
     flushQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -319,10 +346,14 @@ void RufflePlayer::Schedule(Request request)
 
 void RufflePlayer::Flush()
 {
-    if (!ready_ || !pending_) return;
+    // One movie loads at a time: the next request goes once the page has shown this one.
+    if (!ready_ || !pending_ || inFlight_) return;
     Request request = *pending_;
     pending_.reset();
     ++generation_;
+    inFlight_ = true;
+    dropSent_ = false;
+    inFlightKey_ = KeyOf(request);
     if (request.start == Start::Nothing || !hasMovie_) {
         stoppedByUs_ = false;
         RunScript(QStringLiteral("quorvantPlayer.clear(%1)").arg(generation_));
@@ -367,9 +398,27 @@ void RufflePlayer::OnPageReady()
 void RufflePlayer::OnShown(int generation, int frames)
 {
     if (generation != generation_) return;
+    inFlight_ = false;
+    onScreen_ = inFlightKey_;
     shownGeneration_ = generation;
     shownFrames_ = frames;
+    Flush();
     emit MovieShown(frames);
+}
+
+void RufflePlayer::OnDropped(int generation)
+{
+    // The screen still shows what it showed; the newest request goes now.
+    if (generation != generation_ || !inFlight_) return;
+    inFlight_ = false;
+    Flush();
+    if (IsSettled()) emit MovieShown(shownFrames_);
+}
+
+RufflePlayer::ShownKey RufflePlayer::KeyOf(const Request& request) const
+{
+    if (request.start == Start::Nothing || !hasMovie_) return {0, Start::Nothing, 0};
+    return {movieHash_, request.start, request.start == Start::FromFirstFrame ? 0 : request.frame};
 }
 
 void RufflePlayer::RunScript(const QString& script)

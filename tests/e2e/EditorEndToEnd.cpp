@@ -43,6 +43,7 @@
 #include "app/TextInputDialog.h"
 #include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
+#include "tests/support/PlayerPage.h"
 
 namespace {
 
@@ -60,23 +61,8 @@ void Check(bool ok, const QString& what)
     std::fflush(stdout);
 }
 
-void Pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (done()) return true;
-        Pump(15);
-    }
-    return done();
-}
+using playerpage::Pump;
+using playerpage::WaitUntil;
 
 // ---- inputs, written with libpng, libjpeg and by hand ----
 
@@ -441,6 +427,27 @@ void Session()
     Check(Near(StagePixel(PhotoX, PhotoY), 20, 30, 90), "the second frame stays on screen");
     Key(ControlId::FrameSlider, Qt::Key_Left);
     Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 250, 165, 50), "back at the first frame");
+
+    // Quick moves, as a held arrow key repeats them: 29 presses end on the second frame. The
+    // player shows it, stopped, and keeps one player element on its page.
+    for (int i = 0; i < 29; ++i) {
+        Key(ControlId::FrameSlider, i % 2 ? Qt::Key_Left : Qt::Key_Right);
+        Pump(33);
+    }
+    Check(Window()->Slider(ControlId::FrameSlider)->value() == 1, "29 quick presses end at the second frame");
+    Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 20, 30, 90),
+          QStringLiteral("after the quick presses: the second frame %1").arg(Describe(StagePixel(PhotoX, PhotoY))));
+    {
+        bool still = true;
+        for (int i = 0; i < 20 && still; ++i) {
+            Pump(50);
+            still = Near(StagePixel(PhotoX, PhotoY), 20, 30, 90);
+        }
+        Check(still, "the second frame stays after the quick presses");
+    }
+    Check(playerpage::Elements(Window()->Control(ControlId::Player)) == 1, QStringLiteral("one player element is left on the page (%1)").arg(playerpage::Elements(Window()->Control(ControlId::Player))));
+    Key(ControlId::FrameSlider, Qt::Key_Left);
+    Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 250, 165, 50), "back at the first frame after the quick presses");
 
     // Register: the PNG for the photo, the JPEG for the checkerboard, a QR picture for the disc.
     ClickAnswering(CmdImage, "a PNG for the photo", ChooseFile(png));

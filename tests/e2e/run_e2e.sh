@@ -25,6 +25,8 @@ else
   fail "the editor session (see $artefacts/editor-stderr.log)"
 fi
 
+grep -q "audio streams" "$artefacts/editor-stderr.log" && fail "the player ran out of audio streams (see $artefacts/editor-stderr.log)" \
+  || ok "no audio-stream message from the player"
 leftover=$(find "$TMPDIR" "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'quorvant-*' -o -maxdepth 1 -name '__temporary.swf' | head -1)
 [ -z "$leftover" ] && ok "no working folder or file is left" || fail "left behind: $leftover"
 [ -s temp_qr.jpg ] && ok "the QR picture was written to the start folder" || fail "no temp_qr.jpg in the start folder"

@@ -13,6 +13,12 @@ if(TARGET quorvant_app AND TARGET quorvant_player AND TARGET quorvant_help)
   set_target_properties(editor_startup_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
   add_dependencies(editor_startup_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
 
+  # The probe that bench/editor_frame_slider.sh runs.
+  add_executable(editor_frame_slider_probe ${CMAKE_CURRENT_LIST_DIR}/FrameSliderProbe.cpp)
+  target_link_libraries(editor_frame_slider_probe PRIVATE quorvant_app Qt6::Test)
+  set_target_properties(editor_frame_slider_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
+  add_dependencies(editor_frame_slider_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
+
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME e2e.editor

@@ -55,6 +55,26 @@ window.RufflePlayer.config = {
         const frameTime = 1000 / (frameRate > 0 ? frameRate : 24);
         clockOffset = performance.now() - (frameTime + 20);
     }
+    // Every audio output the page opens belongs to the element loading at that moment (Ruffle
+    // opens it while it builds the element's instance, and one element loads at a time); it
+    // is closed when the element goes, so that no audio output outlives its movie.
+    let audioOwner = null;
+    const NativeAudioContext = window.AudioContext;
+    if (typeof NativeAudioContext === "function") {
+        window.AudioContext = class extends NativeAudioContext {
+            constructor(...args) {
+                super(...args);
+                if (audioOwner) (audioOwner.quorvantAudio = audioOwner.quorvantAudio || []).push(this);
+            }
+        };
+    }
+    function closeAudioOf(element) {
+        for (const context of element.quorvantAudio || []) {
+            if (context.state !== "closed") context.close().catch(() => {});
+        }
+        element.quorvantAudio = [];
+    }
+
     // Ruffle's own overlays (play button, unmute hint, splash, messages, menus) stay hidden:
     // the editor starts and stops the movie itself, and a paused movie stays visible.
     const overlayStyle =
@@ -64,8 +84,9 @@ window.RufflePlayer.config = {
 
     const stage = document.getElementById("stage");
     const loadPatienceMs = 4000;
-    let current = null;    // the element of the movie on screen, or being loaded
-    let latest = 0;        // generation of the newest request
+    let shown = null;      // the element on screen
+    let loading = null;    // the element being loaded: at most one at a time
+    let loadingPaused = false;  // a pause asked for while it loads
     let events = null;     // the editor's notification object
 
     function notify(name, ...args) {
@@ -90,21 +111,37 @@ window.RufflePlayer.config = {
         element.shadowRoot.appendChild(style);
     }
 
-    // Removes every element but `keep` (null removes all).
-    function removeOthers(keep) {
+    // Ends an element: its movie stops and the element leaves the page, which destroys
+    // Ruffle's instance and closes its audio. An element whose instance is still being built
+    // is hidden and silenced now and goes as soon as its load has settled.
+    function discard(element) {
+        if (!element) return;
+        if (element === loading) {
+            element.quorvantSuperseded = true;
+            element.style.visibility = "hidden";
+            try { element.volume = 0; } catch (e) { /* not started */ }
+            return;
+        }
+        try { element.pause(); } catch (e) { /* not started */ }
+        element.remove();
+        closeAudioOf(element);
+        if (element === shown) shown = null;
+    }
+
+    // Removes every element but `keep` that is not still loading.
+    function discardOthers(keep) {
         for (const child of Array.from(stage.children)) {
-            if (child === keep) continue;
-            try { child.pause(); } catch (e) { /* not started */ }
-            child.remove();
+            if (child !== keep) discard(child);
         }
     }
 
     // Shows a movie: its bytes (base64), the request's generation. The new element is
-    // stacked over the old one, which stays on screen until the new movie has painted.
+    // stacked over the shown one, which stays on screen, stopped, until the new movie has
+    // painted; then it goes at once.
     async function show(base64, generation) {
-        latest = generation;
-        if (current) {
-            try { current.pause(); } catch (e) { /* not started */ }
+        if (loading) discard(loading);  // the editor sends one at a time; should another come, the newest wins
+        if (shown) {
+            try { shown.pause(); } catch (e) { /* not started */ }
         }
         const element = window.RufflePlayer.newest().createPlayer();
         element.style.position = "absolute";
@@ -112,55 +149,80 @@ window.RufflePlayer.config = {
         element.style.top = "0";
         stage.appendChild(element);
         hideOverlays(element);
-        current = element;
+        element.quorvantGeneration = generation;
+        loading = element;
+        audioOwner = element;
+        loadingPaused = false;
 
         const loaded = new Promise((resolve) => element.addEventListener("loadeddata", () => {
-            if (generation === latest) startClockForFrameRate(element.metadata ? element.metadata.frameRate : 0);
+            if (!element.quorvantSuperseded) startClockForFrameRate(element.metadata ? element.metadata.frameRate : 0);
             resolve();
         }, {once: true}));
         // A movie Ruffle cannot start never reports its data: after a while the old movie
         // goes all the same, and the request counts as shown.
         const gaveUp = new Promise((resolve) => setTimeout(() => resolve("late"), loadPatienceMs));
+        let outcome = "loaded";
         try {
             await element.load({data: decode(base64)});
-            if (await Promise.race([loaded, gaveUp]) === "late") {
-                if (generation !== latest) return;
-                removeOthers(element);
-                notify("Shown", generation, 0);
-                return;
-            }
+            if (await Promise.race([loaded, gaveUp]) === "late") outcome = "late";
         } catch (e) {
-            if (generation !== latest) return;
-            removeOthers(null);
-            current = null;
+            outcome = "failed";
+        }
+        if (loading === element) loading = null;
+        if (audioOwner === element) audioOwner = null;
+        if (element.quorvantSuperseded) {
+            discard(element);
+            notify("Dropped", generation);
+            return;
+        }
+        if (loadingPaused) {
+            try { element.pause(); } catch (e) { /* not started */ }
+        }
+        if (outcome === "failed") {
+            discard(element);
+            discardOthers(null);
             notify("Shown", generation, 0);
             return;
         }
-        if (generation !== latest) return;
-        await nextPaint();
-        await nextPaint();
-        if (generation !== latest) return;
-        removeOthers(element);
-        const frames = element.metadata && element.metadata.numFrames ? element.metadata.numFrames : 0;
+        if (outcome === "loaded") {
+            await nextPaint();
+            await nextPaint();
+            if (element.quorvantSuperseded) {
+                discard(element);
+                notify("Dropped", generation);
+                return;
+            }
+        }
+        discardOthers(element);
+        shown = element;
+        const frames = outcome === "loaded" && element.metadata && element.metadata.numFrames ? element.metadata.numFrames : 0;
         notify("Shown", generation, frames);
     }
 
+    // The editor's say on the load on its way: drop it when it ends (the screen already shows
+    // what is wanted next), or show it after all.
+    function drop(generation, yes) {
+        if (!loading || loading.quorvantGeneration !== generation) return;
+        loading.quorvantSuperseded = yes;
+        loading.style.visibility = yes ? "hidden" : "";
+    }
+
     function clear(generation) {
-        latest = generation;
-        removeOthers(null);
-        current = null;
+        discardOthers(null);
         notify("Shown", generation, 0);
     }
 
     function play() {
-        if (current) current.play();
+        if (loading) loadingPaused = false;
+        else if (shown) shown.play();
     }
 
     function pause() {
-        if (current) current.pause();
+        if (loading) loadingPaused = true;
+        else if (shown) shown.pause();
     }
 
-    window.quorvantPlayer = Object.freeze({show, clear, play, pause});
+    window.quorvantPlayer = Object.freeze({show, drop, clear, play, pause});
 
     // The editor's channel object, when the page runs inside the editor. The page is ready
     // once Ruffle's loader (the next script) has run as well.

@@ -1,0 +1,218 @@
+// Times the frame slider for bench/editor_frame_slider.sh: the real program (the editor
+// window and its Ruffle player) opened with a movie, its frame slider moved as a user moves
+// it (quick arrow presses, a drag of the thumb, a single press), and the screen watched
+// until it shows the last chosen frame. For each sequence it prints the time from the last
+// move to that frame on screen, whether the frame then stays still for a second, and how
+// many player elements the page holds afterwards. Exits 1 when a frame took longer than
+// 300 ms, did not stay, or more than one element was left.
+//
+// Usage: editor_frame_slider_probe MOVIE.swf KIND   (KIND: sample or colours)
+//   sample   the bundled sample: frame 1 shows the photo (orange at stage point 60, 40),
+//            frame 2 covers it with the night sky;
+//   colours  a movie the probe writes beside MOVIE.swf's name: 60 frames, frame k filling
+//            the stage with a colour of its own, and an event sound started on frame 1.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/EditorApp.h"
+#include "app/EditorWindow.h"
+#include "app/player/PlayerFactory.h"
+#include "app/player/RufflePlayer.h"
+#include "tests/support/PlayerPage.h"
+#include "tools/SwfAuthoring.h"
+
+namespace sa = swfauthor;
+
+namespace {
+
+std::string g_kind;
+int g_failures = 0;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Frame k of the colour movie.
+Rgb FrameColour(int k) { return {10 + 4 * k, 250 - 4 * k, k % 2 ? 40 : 200}; }
+
+// The colour movie, with an event sound (40 silent MP3 frames) started on its first frame.
+sa::Bytes ColourMovie(int frames)
+{
+    sa::Bytes mp3;
+    for (int i = 0; i < 40; ++i) sa::PutBytes(mp3, sa::SilentMp3Frame());
+    sa::Bytes sound = sa::DefineSoundMp3(500, 0x2E, 40 * 1152, mp3);
+    sa::PutBytes(sound, sa::StartSound(500));
+    return sa::SolidFramesMovie(8, 240, 320, 12, frames, [](int k) {
+        const Rgb c = FrameColour(k);
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
+    }, sound);
+}
+
+using playerpage::Pump;
+using playerpage::WaitUntil;
+
+EditorWindow* Window() { return CurrentEditorWindow(); }
+QSlider* FrameSlider() { return Window()->Slider(ControlId::FrameSlider); }
+RufflePlayer* Player() { return dynamic_cast<RufflePlayer*>(Window()->Player()); }
+
+Rgb StagePixel(int x, int y)
+{
+    QWidget* player = Window()->Control(ControlId::Player);
+    QPoint global = player->mapToGlobal(QPoint(x, y));
+    QRgb p = player->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0);
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// True when the screen shows that frame of the movie.
+bool Shows(int frame)
+{
+    if (g_kind == "sample") {
+        const Rgb c = StagePixel(60, 40);
+        return frame == 0 ? Near(c, {250, 165, 50}, 30) : Near(c, {20, 30, 90}, 30);
+    }
+    return Near(StagePixel(120, 160), FrameColour(frame), 1);
+}
+
+// After the last move: the screen is watched for two seconds. The latency is the time from
+// the last move to the moment the chosen frame came on screen for good (from then to the end
+// of the watch it stays: the movie is stopped there).
+void Report(const char* sequence, const QElapsedTimer& sinceLastMove)
+{
+    const int frame = FrameSlider()->value();
+    qint64 since = -1;  // when the chosen frame last came on screen
+    while (sinceLastMove.elapsed() < 2000) {
+        const bool now = Shows(frame);
+        if (!now) since = -1;
+        else if (since < 0) since = sinceLastMove.elapsed();
+        Pump(3);
+    }
+    const bool held = since >= 0;
+    const int elements = playerpage::Elements(Window()->Control(ControlId::Player));
+    if (!held || since > 300 || elements != 1) ++g_failures;
+    std::printf("movie=%s sequence=%s frame=%d latency_ms=%lld stopped_there=%s elements=%d\n", g_kind.c_str(),
+                sequence, frame + 1, static_cast<long long>(since), held ? "yes" : "no", elements);
+    std::fflush(stdout);
+}
+
+void Press(Qt::Key key)
+{
+    FrameSlider()->setFocus();
+    QTest::keyClick(FrameSlider(), key);
+}
+
+// Where the thumb's middle is for a slider position.
+QPoint ThumbAt(QSlider* slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return handle.center();
+}
+
+void Sequences()
+{
+    QElapsedTimer timer;
+    const int last = FrameSlider()->maximum();
+    std::printf("movie=%s frames=%d\n", g_kind.c_str(), last + 1);
+
+    // 29 quick presses, as a held arrow key repeats them (about 30 a second).
+    for (int i = 0; i < 29; ++i) {
+        Press(last == 1 ? (i % 2 ? Qt::Key_Left : Qt::Key_Right) : Qt::Key_Right);
+        timer.start();
+        Pump(33);
+    }
+    Report("arrows", timer);
+
+    // The thumb dragged from its place to the other end in a second, then released.
+    QSlider* slider = FrameSlider();
+    const int from = slider->value();
+    const int to = from == 0 ? last : 0;
+    QTest::mousePress(slider, Qt::LeftButton, {}, ThumbAt(slider, from));
+    for (int step = 1; step <= 60; ++step) {
+        const QPoint a = ThumbAt(slider, from), b = ThumbAt(slider, to);
+        QTest::mouseMove(slider, a + (b - a) * step / 60);
+        Pump(16);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, ThumbAt(slider, to));
+    timer.start();
+    Report("drag", timer);
+
+    // 40 presses a quarter of a second apart: each frame is shown before the next press, so
+    // 40 players come and go (audio outputs that were not closed would run out by then).
+    for (int i = 0; i < 40; ++i) {
+        if (i > 0) Pump(250);
+        Press(last == 1 ? (i % 2 ? Qt::Key_Left : Qt::Key_Right) : (i < 20 ? Qt::Key_Right : Qt::Key_Left));
+        timer.start();
+    }
+    Report("steps", timer);
+
+    // One press, with the player at rest.
+    Pump(500);
+    Press(slider->value() == 0 ? Qt::Key_Right : Qt::Key_Left);
+    timer.start();
+    Report("single", timer);
+}
+
+void Start()
+{
+    QTimer::singleShot(0, [] {
+        const bool up = WaitUntil([] { return Window() && Window()->isVisible() && Window()->document && Player() &&
+                                             Player()->IsReady() && Player()->IsSettled(); },
+                                  30000);
+        if (!up) {
+            std::printf("the editor did not show the movie\n");
+            ++g_failures;
+        } else {
+            Pump(1000);
+            Sequences();
+        }
+        if (Window()) Window()->reject();
+    });
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Start)
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::string(argv[2]) != "sample" && std::string(argv[2]) != "colours")) {
+        std::fprintf(stderr, "usage: %s MOVIE.swf sample|colours\n", argv[0]);
+        return 2;
+    }
+    g_kind = argv[2];
+    if (g_kind == "colours") {
+        const sa::Bytes movie = ColourMovie(60);
+        std::ofstream(argv[1], std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+    }
+    int programArgc = 2;
+    EditorApp app;
+    app.Run(programArgc, argv, CreateMoviePlayer);
+    return g_failures == 0 ? 0 : 1;
+}
