@@ -2,6 +2,10 @@
 // DefineBitsJPEG2 bitmaps that are all previewed, against decoding the same JPEG data with
 // libjpeg-turbo alone. BM_AnalyseVsDecode times both in the same iterations and reports
 // their ratio (the analysis should take at most 1.2 times the plain decoding).
+//
+// The previews bound: a movie of 256 lossless bitmaps that each declare 4096 x 4095 pixels
+// and hold no data, and one of the largest full lossless bitmaps that fit the size limit,
+// against inflating their data with zlib alone. Either must open in well under 2 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
@@ -180,5 +185,96 @@ void BM_AnalyseVsDecode(benchmark::State& state)
         std::chrono::duration<double, std::milli>(decode).count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AnalyseVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+const Bytes& MovieOfDeclaredBitmaps()
+{
+    static const Bytes movie = [] {
+        SwfBuilder builder(8);
+        for (uint16_t id = 1; id <= 256; ++id) builder.Tag(swftag::DefineBitsLossless, LosslessBodyRaw(id, 5, 4096, 4095, {}));
+        return builder.End().Build();
+    }();
+    return movie;
+}
+
+struct LosslessFixture {
+    Bytes movie;
+    Bytes stream;  // the zlib data of one bitmap
+    size_t count = 0;
+    size_t inflated = 0;
+};
+
+const LosslessFixture& MovieOfFullLosslessBitmaps()
+{
+    static const LosslessFixture fixture = [] {
+        LosslessFixture f;
+        f.inflated = size_t{4096} * 4095 * 4;
+        Bytes pixels(f.inflated, 0);
+        for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0xFF;  // opaque black
+        const Bytes body = LosslessBody(1, 5, 4096, 4095, pixels);
+        f.stream.assign(body.begin() + 7, body.end());
+        SwfBuilder builder(8);
+        size_t size = builder.FirstTagOffset() + 2;
+        for (uint16_t id = 1; size + body.size() + 6 <= MaxMovieBytes; ++id, ++f.count) {
+            Bytes copy = body;
+            copy[0] = static_cast<uint8_t>(id);
+            builder.LongTag(swftag::DefineBitsLossless, copy);
+            size += copy.size() + 6;
+        }
+        f.movie = builder.End().Build();
+        return f;
+    }();
+    return fixture;
+}
+
+void AnalyseBytes(const Bytes& movie)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
+    benchmark::DoNotOptimize(document.images.Count());
+}
+
+void BM_AnalyseDeclaredWithoutData(benchmark::State& state)
+{
+    const Bytes& movie = MovieOfDeclaredBitmaps();
+    for (auto _ : state) AnalyseBytes(movie);
+    state.counters["bytes"] = static_cast<double>(movie.size());
+}
+BENCHMARK(BM_AnalyseDeclaredWithoutData)->Unit(benchmark::kMillisecond);
+
+// Inflating every bitmap's data with zlib into a buffer of its own, kept to the end.
+void InflateAll(const LosslessFixture& f)
+{
+    std::vector<std::vector<uint8_t>> out(f.count);
+    for (auto& block : out) {
+        block.resize(f.inflated);
+        uLongf length = static_cast<uLongf>(block.size());
+        if (uncompress(block.data(), &length, f.stream.data(), static_cast<uLong>(f.stream.size())) != Z_OK) std::abort();
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+void BM_AnalyseFullLosslessVsInflate(benchmark::State& state)
+{
+    const LosslessFixture& f = MovieOfFullLosslessBitmaps();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration analyse{};
+    Clock::duration inflate{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        AnalyseBytes(f.movie);
+        const auto t1 = Clock::now();
+        InflateAll(f);
+        const auto t2 = Clock::now();
+        analyse += t1 - t0;
+        inflate += t2 - t1;
+    }
+    state.counters["bitmaps"] = static_cast<double>(f.count);
+    state.counters["analyse_ms"] =
+        std::chrono::duration<double, std::milli>(analyse).count() / static_cast<double>(state.iterations());
+    state.counters["inflate_ms"] =
+        std::chrono::duration<double, std::milli>(inflate).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AnalyseFullLosslessVsInflate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
