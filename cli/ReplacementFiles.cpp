@@ -14,16 +14,18 @@ namespace {
 // Says what was done, or why nothing could be; the file to register when there is one.
 std::optional<std::string> Report(const std::string& item, const std::string& path, const ConvertedFile& converted)
 {
-    switch (converted.outcome) {
-    case ConvertedFile::Unchanged: return path;
-    case ConvertedFile::Converted:
-        std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
-        return converted.path;
-    case ConvertedFile::Failed:
-        std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
-        return std::nullopt;
-    }
+    if (converted.outcome == ConvertedFile::Unchanged) return path;
+    std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
+    if (converted.outcome == ConvertedFile::Converted) return converted.path;
     return std::nullopt;
+}
+
+// Only regular files are converted: a folder, a device or a pipe goes on to the registration,
+// which refuses it in its own words, and nothing waits here on a pipe.
+bool Convertible(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ std::string ReplacementFiles::Target(const std::string& name)
 
 std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path)
 {
-    if (strict_) return path;
+    if (strict_ || !Convertible(path)) return path;
     const std::string item = "bitmap " + std::to_string(id);
     const std::string target = Target("bitmap_" + std::to_string(id));
     if (target.empty()) {
@@ -64,7 +66,7 @@ std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::str
 
 std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::string& path)
 {
-    if (strict_) return path;
+    if (strict_ || !Convertible(path)) return path;
     const std::string item = "sound " + std::to_string(id);
     const std::string target = Target("sound_" + std::to_string(id));
     if (target.empty()) {

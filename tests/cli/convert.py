@@ -28,7 +28,7 @@ def fail(message):
 
 
 def run(*args):
-    p = subprocess.run([cli, *args], capture_output=True, text=True)
+    p = subprocess.run([cli, *args], capture_output=True, text=True, timeout=60)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -400,6 +400,12 @@ write_wave("empty.wav", 44100, 2, 0)
 status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--sound", "2=empty.wav")
 if status != 1 or "empty.wav is a sound file without samples" not in err or os.path.exists("refused.swf"):
     fail(f"WAV without samples: exit status {status}: {err}")
+# A pipe is not waited on: the registration refuses it.
+os.mkfifo("pipe.wav")
+for option in ("--sound", "--image"):
+    status, out, err = run("apply", "movie.swf", "-o", "refused.swf", option, ("2" if option == "--sound" else "1") + "=pipe.wav")
+    if status != 1 or os.path.exists("refused.swf"):
+        fail(f"a pipe given to {option}: exit status {status}: {err}")
 status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--strict", "--sound", "2=48k.wav")
 if status != 1 or "未対応のMPEGフォーマットです。" not in err or os.path.exists("refused.swf"):
     fail(f"WAV under --strict: exit status {status}: {err}")
