@@ -64,10 +64,14 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
         const char* name;
         Bytes bytes;
     };
-    // A progressive JPEG frame, and a grey PNG (colour type 0): the registration refuses both.
+    // A progressive JPEG frame, a grey PNG (colour type 0), a PNG of 16-bit samples with alpha
+    // (read but not reconstructed by the decoder) and one wider than a bitmap record holds:
+    // the registration refuses them all.
     const Case refused[] = {
         {"progressive.jpg", testsupport::JpegFrameHeaderOnly(16, 16, true)},
         {"grey.png", PngHead(16, 16, 8, 0)},
+        {"deep.png", PngHead(16, 16, 16, 6)},
+        {"wide.png", PngHead(70000, 1, 8, 2)},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
