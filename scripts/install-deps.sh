@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang make pkg-config
-  zlib1g-dev libjpeg-dev libpng-dev
+  zlib1g-dev libjpeg-dev libpng-dev liblzma-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
