@@ -16,6 +16,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/MovieLoading.h"
+#include "cli/MovieWriting.h"
 #include "cli/PictureCheck.h"
 #include "cli/ReplacementFiles.h"
 #include "platform/FileAccess.h"
@@ -40,6 +41,7 @@ struct ApplyOptions {
     std::vector<std::string> texts;
     std::vector<std::string> qrs;
     bool strict = false;
+    std::string compress;  // empty: the input's compression
 };
 
 // One ID=VALUE option.
@@ -312,6 +314,11 @@ std::string Describe(const SwfDocument& document, const Registered& r, CodePage 
 
 int RunApply(const ApplyOptions& options)
 {
+    std::optional<MovieCompression> compression;
+    if (!options.compress.empty()) {
+        compression = CompressionFromName(options.compress);
+        if (!compression) return Usage("--compress expects none, zlib or lzma, not \"" + options.compress + "\"");
+    }
     std::vector<Request> images, sounds, urls, texts, qrs;
     if (!ParseRequests(options.images, "--image", images) || !ParseRequests(options.sounds, "--sound", sounds) ||
         !ParseRequests(options.urls, "--url", urls) || !ParseRequests(options.texts, "--text", texts) ||
@@ -326,6 +333,7 @@ int RunApply(const ApplyOptions& options)
     }
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
+    const MovieCompression outputCompression = compression.value_or(loaded.compression);
 
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
@@ -449,20 +457,26 @@ int RunApply(const ApplyOptions& options)
         }
     }
 
-    const size_t written = static_cast<size_t>(movie->Size());
+    // The checked movie in the compression asked for.
+    std::vector<uint8_t> packed;
+    if (!PackMovie("apply", movie->Data(), static_cast<size_t>(movie->Size()), outputCompression, packed)) {
+        return kExitFailure;
+    }
+    const size_t written = packed.size();
     if (toStdout) {
         std::cout.flush();
-        if (std::fwrite(movie->Data(), 1, written, stdout) != written || std::fflush(stdout) != 0) {
+        if (std::fwrite(packed.data(), 1, written, stdout) != written || std::fflush(stdout) != 0) {
             Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
             return kExitFailure;
         }
-    } else if (!WriteMovieFile(options.output, movie->Data(), written)) {
+    } else if (!WriteMovieFile(options.output, packed.data(), written)) {
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
         return kExitFailure;
     }
     for (const Registered& r : done) report << Describe(document, r, codePage) << r.note << "\n";
     report << "wrote " << (toStdout ? std::string("standard output") : options.output) << " (" << written
-           << " bytes), " << done.size() << (done.size() == 1 ? " item" : " items") << " replaced\n";
+           << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
+           << (done.size() == 1 ? " item" : " items") << " replaced\n";
     return kExitOk;
 }
 
@@ -470,7 +484,7 @@ const CliCommandRegistrar kApplyCommand(
     "apply", "Replaces bitmaps, sounds, button URLs and edit texts of a movie and writes the new movie",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
-        sub.add_option("MOVIE", options->movie, "The uncompressed SWF movie to read")->required();
+        sub.add_option("MOVIE", options->movie, "The SWF movie to read (FWS, CWS or ZWS)")->required();
         sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself; - for standard output)")
             ->required();
         // Each occurrence takes one value, so an option may come before MOVIE.
@@ -484,6 +498,8 @@ const CliCommandRegistrar kApplyCommand(
             ->allow_extra_args(false);
         sub.add_option("--text", options->texts, "ID=TEXT: a new initial text for edit text ID (may be empty)")
             ->allow_extra_args(false);
+        sub.add_option("--compress", options->compress,
+                       "none, zlib or lzma: the compression of the movie written (default: the input's)");
         sub.add_option("--qr", options->qrs,
                        "ID=TEXT[,SIZE[,MARGIN]]: a QR Code picture of TEXT for bitmap ID, SIZE pixels square "
                        "(default: the bitmap's smaller side) with MARGIN white modules (default 0)")
@@ -501,7 +517,11 @@ const CliCommandRegistrar kApplyCommand(
             "IDs are character ids as `quorvant-cli list` shows them (for --url the button id). Texts and URLs "
             "are converted to the movie's code page: CP932 for SWF version 5 and lower, UTF-8 from version 6. "
             "Exit status: 0 when everything was replaced and written, 1 when a replacement was refused or the "
-            "movie could not be read or written (nothing is written then), 2 for a usage error.");
+            "movie could not be read or written (nothing is written then), 2 for a usage error.\n" +
+            std::string(kMovieFilesHelp) +
+            "\nThe movie is written in the input's compression unless --compress names another. "
+            "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
+            "apply says so in a warning and writes the movie all the same.");
         return [options] { return RunApply(*options); };
     });
 

@@ -67,6 +67,7 @@ nlohmann::ordered_json ToJson(const SwfDocument& document, const LoadedMovie& lo
     const CodePage codePage = CodePageForVersion(document.Version());
     nlohmann::ordered_json out;
     out["signature"] = loaded.signature;
+    out["compression"] = CompressionName(loaded.compression);
     out["version"] = document.Version();
     out["images"] = nlohmann::ordered_json::array();
     out["sounds"] = nlohmann::ordered_json::array();
@@ -102,8 +103,12 @@ nlohmann::ordered_json ToJson(const SwfDocument& document, const LoadedMovie& lo
 void PrintText(const std::string& path, const SwfDocument& document, const LoadedMovie& loaded)
 {
     const CodePage codePage = CodePageForVersion(document.Version());
-    std::printf("%s: %s version %d, %u bytes%s\n", path.c_str(), loaded.signature.c_str(), document.Version(),
-                document.Size(), loaded.compressed ? " (compressed: nothing is listed)" : "");
+    std::printf("%s: %s version %d, %u bytes, compression %s", path.c_str(), loaded.signature.c_str(),
+                document.Version(), document.Size(), CompressionName(loaded.compression));
+    if (loaded.compression != MovieCompression::None) {
+        std::printf(" (%llu bytes in the file)", static_cast<unsigned long long>(loaded.fileBytes));
+    }
+    std::printf("\n");
     std::printf("images: %d\n", document.images.Count());
     int index = 0;
     for (const auto& e : document.images) {
@@ -145,7 +150,7 @@ int RunList(const ListOptions& options)
         if (loaded.document) {
             out = ToJson(*loaded.document, loaded);
         } else {
-            out = {{"signature", ""}, {"version", 0}, {"images", nlohmann::ordered_json::array()},
+            out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}, {"images", nlohmann::ordered_json::array()},
                    {"sounds", nlohmann::ordered_json::array()}, {"urls", nlohmann::ordered_json::array()},
                    {"editTexts", nlohmann::ordered_json::array()}};
         }
@@ -168,15 +173,17 @@ const CliCommandRegistrar kListCommand(
     "Lists the bitmaps, sounds, button URLs and edit texts the editor finds in a movie.\n"
     "Strings are shown in the movie's code page (CP932 up to SWF 5, UTF-8 from SWF 6);\n"
     "the program's messages go to stderr, one per message, in the order shown.\n"
-    "Exit status: 0 when the movie was read and analysed (even when nothing is listed, as\n"
-    "for a compressed CWS movie, which is recognised but never decompressed); 1 when the\n"
-    "file cannot be read, is larger than 983040 bytes, is empty, ends inside its header\n"
-    "or is not a SWF movie; 2 for a usage error.",
+    "Compressed movies are listed as the movie they decompress to; the first line (and the\n"
+    "JSON's compression key) says none, zlib or lzma.\n"
+    "Exit status: 0 when the movie was read and analysed (even when nothing is listed); 1\n"
+    "when the file cannot be read or decompressed, is larger than the limit, is empty, ends\n"
+    "inside its header or is not a SWF movie; 2 for a usage error.",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ListOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to analyse")->required();
+        sub.footer(kMovieFilesHelp);
         sub.add_flag("--json", options->json,
-                     "Print one JSON object: signature, version, images, sounds, urls, editTexts (each entry "
+                     "Print one JSON object: signature, compression, version, images, sounds, urls, editTexts (each entry "
                      "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex) and "
                      "messages; on "
                      "failure also error");

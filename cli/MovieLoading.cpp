@@ -7,19 +7,24 @@
 #include <memory>
 #include <string>
 
-#include "platform/FileAccess.h"
-#include "platform/Messages.h"
 #include "platform/ErrorReport.h"
+#include "platform/FileAccess.h"
 #include "platform/Files.h"
+#include "platform/Messages.h"
 #include "swf/SwfContainer.h"
+
+const char* const kMovieFilesHelp =
+    "Movies may be uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS), of up to\n"
+    "64 MiB (67108864 bytes) uncompressed; a compressed file whose data does not give exactly\n"
+    "the length its header says, or would expand beyond the limit, is refused.";
 
 namespace {
 
 // The first bytes of a file that is not a movie, printable ASCII kept, the rest as \xNN.
-std::string ShowSignature(const uint8_t* data, uint32_t size)
+std::string ShowSignature(const uint8_t* data, size_t size)
 {
     std::string out;
-    for (uint32_t i = 0; i < size && i < 3; ++i) {
+    for (size_t i = 0; i < size && i < 3; ++i) {
         if (data[i] >= 0x20 && data[i] < 0x7F) {
             out += static_cast<char>(data[i]);
         } else {
@@ -31,41 +36,75 @@ std::string ShowSignature(const uint8_t* data, uint32_t size)
     return out;
 }
 
+void RefuseSize(const std::string& path, LoadedMovie& loaded)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "ファイルサイズが大きすぎます。\n可能なサイズは%uバイトまでです。",
+                  static_cast<unsigned>(kMaxLargeMovieBytes));
+    ShowPlainMessage(text);
+    loaded.failure = path + " is larger than " + std::to_string(kMaxLargeMovieBytes) + " bytes (64 MiB)";
+}
+
 }  // namespace
+
+bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie& loaded)
+{
+    movie.clear();
+    // Larger files are refused before they are read. A size beyond 32 bits is the program's
+    // size error, shown once, then the limit.
+    struct stat info {};
+    uint64_t fileSize = 0;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fileSize = static_cast<uint64_t>(info.st_size);
+    if (fileSize > kMaxMovieFileBytes) {
+        if ((fileSize >> 32) != 0) ReportError(ErrFileSize);
+        RefuseSize(path, loaded);
+        return false;
+    }
+    // One byte of room more than the size: a file that grew meanwhile is not cut unnoticed.
+    std::vector<uint8_t> file(static_cast<size_t>(fileSize) + 1);
+    uint32_t count = 0;
+    ClearLastFileError();
+    if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {
+        ShowPlainMessage("ファイルの読み込みに失敗しました。");
+        loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
+        return false;
+    }
+    file.resize(count);
+    loaded.fileBytes = count;
+    const std::optional<MovieCompression> compression = CompressionOfFile(file.data(), file.size());
+    loaded.signature = compression ? SignatureOf(*compression) : ShowSignature(file.data(), file.size());
+    if (!compression) {
+        // The analysis says so in its own message.
+        SwfDocument notMovie(file.data(), static_cast<uint32_t>(file.size()));
+        loaded.failure = file.empty() ? path + " is empty" : path + " is not a SWF movie";
+        return false;
+    }
+    loaded.compression = *compression;
+    if (*compression == MovieCompression::None) {
+        if (file.size() > kMaxLargeMovieBytes) {
+            RefuseSize(path, loaded);
+            return false;
+        }
+        movie = std::move(file);
+    } else {
+        std::string problem;
+        if (!DecompressMovie(file.data(), file.size(), kMaxLargeMovieBytes, movie, problem)) {
+            loaded.failure = path + ": " + problem;
+            return false;
+        }
+    }
+    if (movie.size() < 9 || movie.size() < 12 + FrameRectSize(movie[8])) {
+        loaded.failure = path + " ends inside its header";
+        return false;
+    }
+    return true;
+}
 
 LoadedMovie LoadMovie(const std::string& path)
 {
     LoadedMovie loaded;
-    // The editor's limit, against the real size: larger files are refused before they are
-    // read. A size beyond 32 bits is the program's size error, shown once, then the limit.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > MaxMovieBytes) {
-        if ((static_cast<uint64_t>(info.st_size) >> 32) != 0) ReportError(ErrFileSize);
-        char text[256];
-        std::snprintf(text, sizeof text, "ファイルサイズが大きすぎます。\n可能なサイズは%dバイトまでです。",
-                      static_cast<int>(MaxMovieBytes));
-        ShowPlainMessage(text);
-        loaded.failure = path + " is larger than " + std::to_string(MaxMovieBytes) + " bytes";
-        return loaded;
-    }
-    ClearLastFileError();
-    loaded.document = std::make_unique<SwfDocument>(path);
-    const SwfDocument& document = *loaded.document;
-    const uint8_t* data = document.Data();
-    const uint32_t size = document.Size();
-
-    if (LastFileError().Failed()) {
-        loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
-    } else if (size >= 3 && std::memcmp(data, "FWS", 3) == 0) {
-        loaded.signature = "FWS";
-        if (size < 9 || size < 12 + FrameRectSize(data[8])) loaded.failure = path + " ends inside its header";
-    } else if (size >= 3 && std::memcmp(data, "CWS", 3) == 0) {
-        loaded.signature = "CWS";
-        loaded.compressed = true;
-    } else {
-        loaded.signature = ShowSignature(data, size);
-        loaded.failure = size == 0 ? path + " is empty" : path + " is not a SWF movie";
-    }
+    std::vector<uint8_t> movie;
+    if (!ReadMovie(path, movie, loaded)) return loaded;
+    loaded.document = std::make_unique<SwfDocument>(movie.data(), static_cast<uint32_t>(movie.size()));
     return loaded;
 }

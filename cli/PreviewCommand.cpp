@@ -218,6 +218,7 @@ const CliCommandRegistrar kPreviewCommand(
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<PreviewOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie")->required();
+        sub.footer(kMovieFilesHelp);
         sub.add_option("INDEX", options->index, "Index of the bitmap in the movie's list of bitmaps")
             ->required()
             ->check(CLI::NonNegativeNumber);

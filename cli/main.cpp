@@ -39,7 +39,7 @@ const CliGlobalOptions& CliOptions()
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Quorvant: lists and exchanges the assets of uncompressed SWF movies.", "quorvant-cli"};
+    CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
     app.set_version_flag("--version", "quorvant-cli 0.1.0");

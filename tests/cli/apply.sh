@@ -221,24 +221,34 @@ expect_status 2 "ID out of range"
 run apply no-such.swf -o none.swf
 expect_status 1 "missing movie"
 
-# ---- the editor's refusals: the preset URL prefix alone, a movie over 983040 bytes ----
+# ---- the editor's refusal of the preset URL prefix alone; the command line's size limit ----
 run apply movie.swf -o none.swf --url 3=http://
 expect_status 1 "URL that is only the preset prefix"
 grep -qx 'URLを正しく入力して下さい。' err.txt || fail "preset-prefix URL message missing"
 [ -e none.swf ] && fail "a refused URL wrote a movie"
-# The fixture with a filler record of an unused tag code (1023) after it, 983041 bytes in all.
-{
+# The fixture with a filler record of an unused tag code (1023) after it, SIZE bytes in all.
+filled() {
     cat movie.swf
-    filler=$((983041 - $(stat -c %s movie.swf) - 6))
+    filler=$(($1 - $(stat -c %s movie.swf) - 6))
     printf '\xff\xff'
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((filler & 255)) $(((filler >> 8) & 255)) $(((filler >> 16) & 255)) 0)"
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((filler & 255)) $(((filler >> 8) & 255)) $(((filler >> 16) & 255)) $(((filler >> 24) & 255)))"
     head -c "$filler" /dev/zero
-} >large.swf
+}
+# Over the editor's 983040 bytes: the command line takes it.
+filled 983041 >large.swf
 [ "$(stat -c %s large.swf)" = 983041 ] || fail "large fixture is $(stat -c %s large.swf) bytes"
+run apply large.swf -o large-out.swf --text 4=x
+expect_status 0 "movie over 983040 bytes"
+[ "$(head -c 3 large-out.swf)" = FWS ] || fail "the movie over 983040 bytes was not rewritten"
+# Over 64 MiB: refused with the size message.
+filled 67108865 >large.swf
+[ "$(stat -c %s large.swf)" = 67108865 ] || fail "large fixture is $(stat -c %s large.swf) bytes"
 run apply large.swf -o none.swf --text 4=x
-expect_status 1 "movie over 983040 bytes"
+expect_status 1 "movie over 64 MiB"
 grep -q '^ファイルサイズが大きすぎます。$' err.txt || fail "size message missing"
+grep -q '^可能なサイズは67108864バイトまでです。$' err.txt || fail "size limit missing"
 [ -e none.swf ] && fail "a movie over the limit was written"
+rm -f large.swf large-out.swf
 
 # ---- writing over the movie itself; no replacement copies it ----
 cp movie.swf self.swf

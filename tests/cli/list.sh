@@ -62,9 +62,9 @@ has sample.out "0: id 7, bounds (0, 0)-(6000, 600), fontHeight 0, initialText \"
 
 run sample-json 0 list "$FX/sample.swf" --json
 json_check sample-json 'list(d.keys())' \
-    "['signature', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages']"
-json_check sample-json "d['signature'], d['version']" \
-    "('FWS', 8)"
+    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages']"
+json_check sample-json "d['signature'], d['compression'], d['version']" \
+    "('FWS', 'none', 8)"
 json_check sample-json "[(i['id'], i['kind'], i['width'], i['height'], i['shapeId'], i['depth'], i['preview']) for i in d['images']]" \
     '[(1, 2, 160, 100, 2, 1, True), (3, 5, 64, 40, 4, 2, True)]'
 json_check sample-json "d['sounds'][0]['formatName'], d['sounds'][0]['rate'], d['sounds'][0]['sampleCount'], d['sounds'][0]['stereo'], d['sounds'][0]['time']" \
@@ -125,9 +125,11 @@ json_check warnings-json "len(d['messages']), d['messages'][0], d['messages'][4]
     "(5, '古い形式のボタンには対応していません。', '古い形式のボタンには対応していません。')"
 
 # ---- what is not listed, and what cannot be read ----
-run compressed 0 list "$FX/compressed.swf" --json
-json_check compressed "d['signature'], len(d['sounds']), d['messages']" \
-    "('CWS', 0, [])"
+# The signature of a zlib-compressed movie over data that is no zlib stream.
+run compressed 1 list "$FX/compressed.swf" --json
+json_check compressed "d['signature'], d['compression'], len(d['sounds']), d['messages']" \
+    "('CWS', 'zlib', 0, [])"
+has compressed.err "compressed.swf: the zlib data is corrupt"
 run truncated 0 list "$FX/truncated.swf"
 has truncated.out "images: 1"
 has truncated.out "sounds: 1"
@@ -152,14 +154,22 @@ run cut 0 list "$SCRATCH/cut.swf"
 head -c 15 "$FX/sample.swf" >"$SCRATCH/header.swf"
 run header 1 list "$SCRATCH/header.swf"
 
-# 983040 bytes is the editor's limit: one byte more is refused with its message.
-{ cat "$FX/sounds.swf"; head -c $((983040 - $(wc -c <"$FX/sounds.swf"))) /dev/zero; } >"$SCRATCH/limit.swf"
+# 983040 bytes is the editor's limit, not the command line's: 64 MiB is, and one byte more is
+# refused with the size message.
+{ cat "$FX/sounds.swf"; head -c $((983041 - $(wc -c <"$FX/sounds.swf"))) /dev/zero; } >"$SCRATCH/limit.swf"
 run limit 0 list "$SCRATCH/limit.swf"
-has limit.err "GENE0100000A"
+lacks limit.err "GENE0100000A"
+has limit.out "983041 bytes, compression none"
+{ cat "$FX/sounds.swf"; head -c $((67108864 - $(wc -c <"$FX/sounds.swf"))) /dev/zero; } >"$SCRATCH/limit.swf"
+run limit64 0 list "$SCRATCH/limit.swf"
+has limit64.out "sounds: 4"
 { cat "$SCRATCH/limit.swf"; printf 'x'; } >"$SCRATCH/large.swf"
+rm -f "$SCRATCH/limit.swf"
 run large 1 list "$SCRATCH/large.swf"
+rm -f "$SCRATCH/large.swf"
 has large.err "ファイルサイズが大きすぎます。"
-has large.err "可能なサイズは983040バイトまでです。"
+has large.err "可能なサイズは67108864バイトまでです。"
+has large.err "large.swf is larger than 67108864 bytes (64 MiB)"
 
 # ---- usage errors ----
 run noargs 2 list

@@ -1,0 +1,72 @@
+// quorvant-cli convert: writes a movie in another compression and changes nothing else.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+#include "cli/MovieLoading.h"
+#include "cli/MovieWriting.h"
+#include "platform/FileAccess.h"
+#include "platform/Messages.h"
+#include "swf/SwfDocument.h"
+
+namespace {
+
+struct ConvertOptions {
+    std::string movie;
+    std::string output;
+    std::string compress;
+};
+
+int RunConvert(const ConvertOptions& options)
+{
+    const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
+    if (!compression) {
+        std::cerr << "quorvant-cli convert: --compress expects none, zlib or lzma, not \"" << options.compress
+                  << "\"\n";
+        return kExitUsage;
+    }
+    StderrMessages messages;
+    ScopedMessages scope(messages);
+    LoadedMovie loaded;
+    std::vector<uint8_t> movie;
+    if (!ReadMovie(options.movie, movie, loaded)) {
+        std::cerr << "quorvant-cli convert: " << loaded.failure << "\n";
+        return kExitFailure;
+    }
+    std::vector<uint8_t> file;
+    if (!PackMovie("convert", movie.data(), movie.size(), *compression, file)) return kExitFailure;
+    if (!WriteMovieFile(options.output, file.data(), file.size())) {
+        std::cerr << "quorvant-cli convert: cannot write " << options.output << ": " << LastFileError().reason
+                  << "\n";
+        return kExitFailure;
+    }
+    std::cout << "wrote " << options.output << " (" << file.size() << " bytes), compression " << CompressionName(*compression) << " (the movie was " << loaded.signature
+              << ", " << movie.size() << " bytes uncompressed)\n";
+    return kExitOk;
+}
+
+const CliCommandRegistrar kConvertCommand(
+    "convert",
+    "Writes MOVIE to OUT uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS).\n"
+    "Only the compression changes: OUT lists exactly as MOVIE does, and converting back gives\n"
+    "the same bytes. The editor opens uncompressed movies only: convert a compressed movie\n"
+    "with --compress none first.",
+    [](CLI::App& sub) -> std::function<int()> {
+        auto options = std::make_shared<ConvertOptions>();
+        sub.add_option("MOVIE", options->movie, "The SWF movie to read")->required();
+        sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself)")->required();
+        sub.add_option("--compress", options->compress, "none, zlib (level 9) or lzma")->required();
+        sub.footer(std::string(kMovieFilesHelp) +
+                   "\nLZMA-compressed movies are read by players from SWF version 13 on; asked for an older "
+                   "version, convert says so in a warning and writes the movie all the same.\n"
+                   "Exit status: 0 when written; 1 when the movie cannot be read, decompressed or written "
+                   "(nothing is written then); 2 for a usage error.");
+        return [options] { return RunConvert(*options); };
+    });
+
+}  // namespace

@@ -1,0 +1,247 @@
+"""quorvant-cli over compressed movies made by Python's zlib and lzma modules: they list as
+their uncompressed forms, apply keeps or changes the compression, convert round trips byte
+for byte, and broken files are refused with nothing written.
+
+    compressed_movies.py QUORVANT_CLI SCRATCH_FOLDER FIXTURE_FOLDER [CORPUS_FOLDER]
+"""
+import json
+import lzma
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+CLI, SCRATCH, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
+CORPUS = sys.argv[4] if len(sys.argv) > 4 else ""
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    failures.append(text)
+
+
+def run(*args):
+    result = subprocess.run([CLI, *args], capture_output=True)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def path(name):
+    return os.path.join(SCRATCH, name)
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+def read(p):
+    with open(p, "rb") as f:
+        return f.read()
+
+
+# ---- the compressed forms, laid out from the published format ----
+def cws(movie, body=None):
+    """CWS: signature, version, the uncompressed length, then one zlib stream."""
+    return b"CWS" + movie[3:4] + struct.pack("<I", len(movie)) + (body if body is not None else zlib.compress(movie[8:]))
+
+
+def lzma_properties(lc=3, lp=0, pb=2, dict_size=1 << 16):
+    return bytes([(pb * 5 + lp) * 9 + lc]) + struct.pack("<I", dict_size)
+
+
+def zws(movie, length=None):
+    """ZWS: signature, version, uncompressed length, the LZMA data's length, 5 property
+    bytes, the raw LZMA1 data (Python writes it with an end marker)."""
+    data = lzma.compress(movie[8:], format=lzma.FORMAT_RAW,
+                         filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16, "lc": 3, "lp": 0, "pb": 2}])
+    return (b"ZWS" + movie[3:4] + struct.pack("<I", length if length is not None else len(movie)) +
+            struct.pack("<I", len(data)) + lzma_properties() + data)
+
+
+def uncompressed(file):
+    """The FWS movie of a file, decoded by Python."""
+    sig, length = file[:3], struct.unpack("<I", file[4:8])[0]
+    if sig == b"FWS":
+        return file
+    if sig == b"CWS":
+        body = zlib.decompress(file[8:])
+    elif sig == b"ZWS":
+        # The .lzma format with the size known: properties, 64-bit size, data.
+        (packed,) = struct.unpack("<I", file[8:12])
+        if packed != len(file) - 17:
+            raise ValueError("LZMA data length %d for %d bytes" % (packed, len(file) - 17))
+        body = lzma.decompress(file[12:17] + struct.pack("<Q", length - 8) + file[17:], format=lzma.FORMAT_ALONE)
+    else:
+        raise ValueError("signature %r" % sig)
+    if len(body) + 8 != length:
+        raise ValueError("header length %d, data %d" % (length, len(body) + 8))
+    return b"FWS" + file[3:8] + body
+
+
+def listing(file_path):
+    """The JSON of list without the keys that name the file's form, and the text lines after the first."""
+    status, out, err = run("list", file_path, "--json")
+    if status != 0:
+        return status, None, err
+    data = json.loads(out)
+    form = (data.pop("signature"), data.pop("compression"))
+    status2, text, _ = run("list", file_path)
+    return status, (data, text.split("\n", 1)[1] if "\n" in text else ""), form
+
+
+# ---- fixture movies: each lists as its uncompressed form ----
+fixtures = sorted(n for n in os.listdir(FIXTURES) if n.endswith(".swf") and n != "compressed.swf")
+for name in fixtures:
+    movie = read(os.path.join(FIXTURES, name))
+    if len(movie) > 8 and struct.unpack("<I", movie[4:8])[0] != len(movie):
+        # The header's length is the movie's own in a compressed file.
+        movie = movie[:4] + struct.pack("<I", len(movie)) + movie[8:]
+    plain = write(name, movie)
+    expected = listing(plain)
+    if expected[0] != 0:
+        fail("%s does not list: %s" % (name, expected[2]))
+    for form, data in (("CWS", cws(movie)), ("ZWS", zws(movie))):
+        p = write(name + "." + form.lower(), data)
+        got = listing(p)
+        if got[0] != expected[0] or got[1] != expected[1]:
+            fail("%s as %s lists differently from its FWS form" % (name, form))
+        elif expected[0] == 0 and got[2] != (form, {"CWS": "zlib", "ZWS": "lzma"}[form]):
+            fail("%s as %s: signature and compression %r" % (name, form, got[2]))
+
+# ---- the first line says the compression ----
+sample = read(os.path.join(FIXTURES, "sample.swf"))
+write("sample.cws", cws(sample))
+status, out, _ = run("list", path("sample.cws"))
+first = out.split("\n")[0]
+if "CWS version 8, %d bytes, compression zlib (%d bytes in the file)" % (len(sample), len(cws(sample))) not in first:
+    fail("the first line of a CWS listing: " + first)
+
+# ---- apply keeps the input's compression; the movie is what the FWS path writes ----
+text = ["--text", "7=Hello, compressed", "--url", "6=https://example.org/"]
+status, _, err = run("apply", os.path.join(FIXTURES, "sample.swf"), "-o", path("applied.swf"), *text)
+if status != 0:
+    fail("apply on the FWS sample: " + err)
+reference = read(path("applied.swf"))
+write("sample.zws", zws(sample))
+for name, signature in (("sample.cws", b"CWS"), ("sample.zws", b"ZWS")):
+    out_path = path("applied-" + name)
+    status, out, err = run("apply", path(name), "-o", out_path, *text)
+    if status != 0:
+        fail("apply on %s: %s" % (name, err))
+        continue
+    written = read(out_path)
+    if written[:3] != signature:
+        fail("apply on %s wrote %r, not its compression" % (name, written[:3]))
+    elif uncompressed(written) != reference:
+        fail("apply on %s: the movie decompresses to something else than the FWS path writes" % name)
+    if signature == b"ZWS" and "version 8" not in err:
+        fail("apply of an LZMA movie of version 8 gives no warning: " + err)
+# --compress chooses another.
+for choice, signature in (("none", b"FWS"), ("zlib", b"CWS"), ("lzma", b"ZWS")):
+    status, out, err = run("apply", path("sample.zws"), "-o", path("chosen.swf"), "--compress", choice, *text)
+    written = read(path("chosen.swf")) if status == 0 else b""
+    if status != 0 or written[:3] != signature or uncompressed(written) != reference:
+        fail("apply --compress %s: status %d %s" % (choice, status, err))
+    elif "compression " + choice not in out:
+        fail("apply --compress %s does not say so: %s" % (choice, out))
+    if (choice == "lzma") != ("warning" in err):
+        fail("apply --compress %s: warning %r" % (choice, err))
+status, _, err = run("apply", path("sample.cws"), "-o", path("x.swf"), "--compress", "gzip")
+if status != 2:
+    fail("apply --compress gzip: status %d" % status)
+
+# ---- convert: FWS -> CWS -> ZWS -> FWS byte for byte; the headers as published ----
+plain = os.path.join(FIXTURES, "sample.swf")
+for a, b, choice in ((plain, "conv.cws", "zlib"), ("conv.cws", "conv.zws", "lzma"), ("conv.zws", "conv.swf", "none")):
+    status, out, err = run("convert", path(a) if a != plain else a, "-o", path(b), "--compress", choice)
+    if status != 0:
+        fail("convert to %s: %s" % (choice, err))
+if read(path("conv.swf")) != sample:
+    fail("convert FWS -> CWS -> ZWS -> FWS does not give the same bytes")
+c, z = read(path("conv.cws")), read(path("conv.zws"))
+if c[:8] != b"CWS\x08" + struct.pack("<I", len(sample)) or zlib.decompress(c[8:]) != sample[8:]:
+    fail("convert --compress zlib: header or stream wrong")
+if c[8:10] != b"\x78\xda":
+    fail("convert --compress zlib is not level 9: %s" % c[8:10].hex())
+if z[:12] != b"ZWS\x08" + struct.pack("<II", len(sample), len(z) - 17) or uncompressed(z) != sample:
+    fail("convert --compress lzma: header or data wrong")
+status, _, _ = run("convert", plain, "-o", path("y.swf"))
+if status != 2:
+    fail("convert without --compress: status %d" % status)
+
+# ---- broken files: a clear message naming the file, exit 1, nothing written ----
+body = sample[8:]
+big = zlib.compress(bytes(80 << 20), 9)
+broken = {
+    "truncated.cws": (cws(sample)[:-40], "cut short"),
+    "corrupt.cws": (cws(sample)[:20] + bytes(b ^ 0x55 for b in cws(sample)[20:40]) + cws(sample)[40:], "corrupt"),
+    "short-header.cws": (b"CWS\x08" + struct.pack("<I", len(sample) + 10) + zlib.compress(body), "ends after"),
+    "long-data.cws": (b"CWS\x08" + struct.pack("<I", len(sample) - 10) + zlib.compress(body), "holds more than"),
+    "trailing.cws": (cws(sample) + b"\0\0", "2 bytes follow the end of the zlib data"),
+    "bomb.cws": (b"CWS\x08" + struct.pack("<I", len(sample)) + big, "holds more than"),
+    "huge.cws": (b"CWS\x08" + struct.pack("<I", 80 << 20) + big, "at most 67108864 bytes are read"),
+    "truncated.zws": (zws(sample)[:-40], "of LZMA data, but the file holds"),
+    "props.zws": (zws(sample)[:12] + lzma_properties(lc=4, lp=2) + zws(sample)[17:], "LZMA properties are not known"),
+    "length.zws": (zws(sample, length=len(sample) + 1), "LZMA data is corrupt"),
+    "header.zws": (b"ZWS\x0d\x00\x10", "ends inside its header"),
+}
+write("kept.swf", b"the old output")
+for name, (data, problem) in broken.items():
+    p = write(name, data)
+    for command in (["list", p], ["apply", p, "-o", path("kept.swf")], ["convert", p, "-o", path("kept.swf"), "--compress", "none"], ["preview", p, "0", "-o", path("kept.png")]):
+        status, out, err = run(*command)
+        if status != 1 or name not in err or problem not in err:
+            fail("%s %s: status %d, stderr %r" % (command[0], name, status, err))
+    if read(path("kept.swf")) != b"the old output" or os.path.exists(path("kept.png")):
+        fail("%s: an output was written" % name)
+leftovers = [n for n in os.listdir(SCRATCH) if n.endswith(".tmp")]
+if leftovers:
+    fail("temporary files left: %r" % leftovers)
+
+# ---- the corpus: every movie in every compression lists as it does, and convert and apply
+# give the same movie back ----
+if not CORPUS or not os.path.isdir(CORPUS):
+    print("SKIP: the shared corpus of movies is not here; its compressed forms are not checked")
+else:
+    movies = sorted(n for n in os.listdir(CORPUS) if n.endswith(".swf"))
+    for name in movies:
+        movie = read(os.path.join(CORPUS, name))
+        original = os.path.join(CORPUS, name)
+        expected = listing(original)
+        if expected[0] != 0:
+            fail("%s does not list: %s" % (name, expected[2]))
+            continue
+        # Python's files, and the CLI's own.
+        for form, data in (("CWS", cws(movie)), ("ZWS", zws(movie))):
+            p = write("corpus." + form.lower(), data)
+            if listing(p)[:2] != expected[:2]:
+                fail("%s as %s made by Python lists differently" % (name, form))
+        for choice in ("zlib", "lzma", "none"):
+            out_path = path("corpus-converted." + choice)
+            status, _, err = run("convert", original if choice == "zlib" else path("corpus-converted.zlib" if choice == "lzma" else "corpus-converted.lzma"), "-o", out_path, "--compress", choice)
+            if status != 0:
+                fail("%s: convert --compress %s: %s" % (name, choice, err))
+                break
+            if listing(out_path)[:2] != expected[:2]:
+                fail("%s converted to %s lists differently" % (name, choice))
+        else:
+            if read(path("corpus-converted.none")) != movie:
+                fail("%s: FWS -> CWS -> ZWS -> FWS is not the same bytes" % name)
+        status, _, _ = run("apply", original, "-o", path("corpus-applied.swf"))
+        if status != 0:
+            fail("%s: apply on the FWS movie" % name)
+            continue
+        reference = read(path("corpus-applied.swf"))
+        for source in ("corpus-converted.zlib", "corpus-converted.lzma"):
+            status, _, err = run("apply", path(source), "-o", path("corpus-applied." + source[-4:]))
+            if status != 0 or uncompressed(read(path("corpus-applied." + source[-4:]))) != reference:
+                fail("%s: apply on %s: %s" % (name, source, err))
+    print("%d corpus movies checked in three compressions" % len(movies))
+
+if failures:
+    print("%d failures" % len(failures))
+    sys.exit(1)
+print("compressed movies: all checks passed")
