@@ -346,7 +346,12 @@ def write_wave(name, rate, channels, seconds):
     return name
 
 
+# Forty MPEG-1 Layer III frames of 48000 Hz, 128 kbit/s (384 bytes each), of silence.
+with open("48k.mp3", "wb") as f:
+    f.write((b"\xff\xfb\x94\x64" + bytes(380)) * 40)
 sound_cases = [
+    ("48000 Hz MP3", "48k.mp3", 40 * 1152 / 48000, 44100, True,
+     "48k.mp3 is an MP3 sound of 48000 Hz, stereo: resampled to 44100 Hz and encoded as MP3 at 128 kbit/s"),
     # name, file, duration in seconds, rate written, stereo, what stderr says
     ("48000 Hz stereo WAV", write_wave("48k.wav", 48000, 2, 1.0), 1.0, 44100, True,
      "48k.wav is a WAV sound of 48000 Hz, stereo: resampled to 44100 Hz and encoded as MP3 at 128 kbit/s"),
@@ -406,9 +411,11 @@ for option in ("--sound", "--image"):
     status, out, err = run("apply", "movie.swf", "-o", "refused.swf", option, ("2" if option == "--sound" else "1") + "=pipe.wav")
     if status != 1 or os.path.exists("refused.swf"):
         fail(f"a pipe given to {option}: exit status {status}: {err}")
-status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--strict", "--sound", "2=48k.wav")
-if status != 1 or "未対応のMPEGフォーマットです。" not in err or os.path.exists("refused.swf"):
-    fail(f"WAV under --strict: exit status {status}: {err}")
+for name, file, message in (("WAV", "48k.wav", "未対応のMPEGフォーマットです。"),
+                            ("48000 Hz MP3", "48k.mp3", "44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。")):
+    status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--strict", "--sound", "2=" + file)
+    if status != 1 or message not in err or os.path.exists("refused.swf"):
+        fail(f"{name} under --strict: exit status {status}: {err}")
 
 print(f"{len(failures)} failure(s)")
 sys.exit(1 if failures else 0)
