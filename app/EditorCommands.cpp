@@ -55,6 +55,7 @@ void EditorWindow::OpenMovieFile(const std::string& path)
     pendingImageCount = 0;
     pendingImagePath.clear();
     ForgetUnusedPendingPictures();
+    RemoveUnusedPictureCopies();
     update();
 }
 
@@ -148,6 +149,7 @@ void EditorWindow::ApplyReplacements()
     LoadMovie(workingFile);
     pendingImagePath.clear();
     ForgetUnusedPendingPictures();
+    RemoveUnusedPictureCopies();
     update();
 }
 

@@ -74,6 +74,13 @@ std::string SaveFailedMessage(const std::string& path, const std::string& reason
     return text;
 }
 
+std::string PictureCopyFailedMessage(const std::string& path, const std::string& reason)
+{
+    std::string text = "画像ファイルを作業フォルダにコピーできませんでした。\n" + path;
+    if (!reason.empty()) text += "\n(" + reason + ")";
+    return text;
+}
+
 EditorWindow* CurrentEditorWindow()
 {
     return g_window;

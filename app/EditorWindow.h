@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ inline constexpr const char* kUnsavedMovieText = "編集したムービーが保
 inline constexpr const char* kUnappliedText = "指定反映していない置き換えがあります。保存するムービーには入りません。";
 inline constexpr const char* kAskSaveText = "終了する前に保存しますか？";
 inline constexpr const char* kAskDiscardText = "終了すると失われます。保存せずに終了しますか？";
+// A chosen picture that could not be copied into the working folder, with the reason.
+std::string PictureCopyFailedMessage(const std::string& path, const std::string& reason);
 inline constexpr const char* kQrFailedMessage = "QRコード画像を作成できませんでした。";
 inline constexpr const char* kNoWorkingFolderMessage = "作業フォルダを作成できませんでした。SWFファイルは読み込めません。";
 
@@ -213,6 +216,12 @@ private:
     const QImage& PendingPicture(const std::string& path, int32_t limit, bool reload);
     // Forgets the kept pictures no pending record shows any more.
     void ForgetUnusedPendingPictures();
+    // Deletes the copies of registered pictures that neither the document's registrations
+    // nor the pending records name any more.
+    void RemoveUnusedPictureCopies();
+    // The copies of chosen pictures in the working folder, and how many were made.
+    std::set<std::string> registeredCopies_;
+    uint32_t pictureCopies_ = 0;
 
     struct KeptPicture {
         int32_t limit = 0;

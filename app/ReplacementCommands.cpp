@@ -2,6 +2,8 @@
 #include <QSlider>
 
 #include "app/EditorWindow.h"
+#include "app/WorkingFiles.h"
+#include "platform/FileAccess.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -52,27 +54,60 @@ void EditorWindow::ReplaceImage(const std::string& path)
     if (!entry) return;
     const uint16_t id = entry->id;
     const int32_t i = FindPendingImage(id);
-    if (!document->RegisterImage(id, path)) {
+
+    // The registration keeps a copy of its own of the picture, so that what is applied is the
+    // picture chosen now, whatever happens to the chosen file before the apply (the QR command
+    // writes the same temp_qr.jpg for every bitmap). A name that is no regular file goes to the
+    // registration as it is, which reports it.
+    std::string registered = path;
+    if (!WorkingFolder().empty() && IsRegularFile(path)) {
+        registered = JoinFolder(WorkingFolder(), "picture-" + std::to_string(++pictureCopies_));
+        if (!CopyFileAtomically(path, registered, OutputKind::PrivateFile)) {
+            ShowPlainMessage(PictureCopyFailedMessage(path, LastFileError().reason));
+            return;
+        }
+        registeredCopies_.insert(registered);
+    }
+    if (!document->RegisterImage(id, registered)) {
         // The registration said why. The pane goes back to what stays registered for this
         // bitmap (its earlier picture, or nothing), so a refused picture is never taken for
         // a registered one.
         pendingImagePath = i == -1 ? std::string() : pendingImages[static_cast<size_t>(i)].path;
         ForgetUnusedPendingPictures();
+        RemoveUnusedPictureCopies();
         update();
         return;
     }
 
     // The picture is decoded for the pending pane now, once; paints copy what was kept.
-    PendingPicture(path, kPendingPreviewHeightLimit, true);
-    pendingImagePath = path;
+    PendingPicture(registered, kPendingPreviewHeightLimit, true);
+    pendingImagePath = registered;
     if (i != -1) {
-        pendingImages[static_cast<size_t>(i)] = {id, path};
+        pendingImages[static_cast<size_t>(i)] = {id, registered};
     } else if (pendingImageCount < pendingImages.size()) {
-        pendingImages[pendingImageCount++] = {id, path};
+        pendingImages[pendingImageCount++] = {id, registered};
     }
     // Beyond 32 bitmaps the table keeps its first 32; the registration above stands all the same.
     ForgetUnusedPendingPictures();
+    RemoveUnusedPictureCopies();
     update();
+}
+
+void EditorWindow::RemoveUnusedPictureCopies()
+{
+    for (auto it = registeredCopies_.begin(); it != registeredCopies_.end();) {
+        bool used = false;
+        if (document) {
+            for (const auto& replacement : document->imageReplacements) used = used || replacement->path == *it;
+        }
+        for (uint32_t i = 0; i < pendingImageCount && !used; ++i) used = pendingImages[i].path == *it;
+        if (used) {
+            ++it;
+            continue;
+        }
+        DeleteFileIfExists(*it);
+        it = registeredCopies_.erase(it);
+    }
 }
 
 void EditorWindow::ReplaceSound(const std::string& path)

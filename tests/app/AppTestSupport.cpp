@@ -139,6 +139,18 @@ void WindowFixture::Close()
     player_ = nullptr;
 }
 
+::testing::AssertionResult WindowFixture::IsWorkingCopy(const std::string& registered, const Bytes& original) const
+{
+    if (!window_ || window_->WorkingFolder().empty()) return ::testing::AssertionFailure() << "no working folder";
+    const fs::path file(registered);
+    if (file.parent_path() != fs::path(window_->WorkingFolder()))
+        return ::testing::AssertionFailure() << registered << " is not in " << window_->WorkingFolder();
+    if (!fs::is_regular_file(file)) return ::testing::AssertionFailure() << registered << " is no file";
+    if (testsupport::ReadFileBytes(registered) != original)
+        return ::testing::AssertionFailure() << registered << " does not hold the chosen picture";
+    return ::testing::AssertionSuccess();
+}
+
 std::string WindowFixture::Write(const std::string& name, const Bytes& bytes) const
 {
     const std::string path = OtherFile(name);

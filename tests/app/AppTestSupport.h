@@ -96,6 +96,9 @@ protected:
     std::string Write(const std::string& name, const Bytes& bytes) const;
     // Writes the movie and opens it through the open command.
     void OpenMovie(const Bytes& movie, const std::string& name = "movie.swf");
+    // Passes when `registered` names a file of its own in the window's working folder that
+    // holds the bytes `original` held when it was chosen.
+    ::testing::AssertionResult IsWorkingCopy(const std::string& registered, const Bytes& original) const;
     // The plain messages shown so far, and forgetting them.
     std::vector<std::string> Texts() const { return messages_.Texts(); }
     void ClearMessages() { messages_.Clear(); }

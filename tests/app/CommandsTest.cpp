@@ -203,6 +203,7 @@ TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
     OpenMovie(BuildMovie(RichAssets()));
     const std::string picture = Write("pending.jpg", SolidJpeg(40, 30, 0, 0, 255));
     W().ReplaceImage(picture);
+    const std::string registered = W().pendingImagePath;
     dialogs_->textAnswers.push_back("http://kept.example/");
     W().ReplaceUrl();
     ASSERT_EQ(W().document->imageReplacements.Count(), 1);
@@ -215,7 +216,7 @@ TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
     EXPECT_EQ(W().document->imageReplacements.Count(), 1);
     EXPECT_EQ(W().document->urlReplacements.Count(), 1);
     EXPECT_EQ(W().pendingImageCount, 1u);
-    EXPECT_EQ(W().pendingImagePath, picture);
+    EXPECT_EQ(W().pendingImagePath, registered);
 }
 
 TEST_F(CommandsTest, OpeningAnotherMovieForgetsThePicturesChosenForThePreviousOne)

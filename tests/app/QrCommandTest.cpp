@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include "AppTestSupport.h"
+#include "app/DibImage.h"
 
 namespace {
 
@@ -128,8 +129,10 @@ TEST_F(QrCommandTest, ThePictureOfTheTextReplacesTheSelectedBitmap)
 
     ASSERT_EQ(W().document->imageReplacements.Count(), 1);
     EXPECT_EQ(W().document->imageReplacements.At(0)->id, 2);
-    EXPECT_EQ(W().document->imageReplacements.At(0)->path, picture);
-    EXPECT_EQ(W().pendingImagePath, picture);
+    // The registration keeps a copy of the picture as it was made.
+    const std::string registered = W().document->imageReplacements.At(0)->path;
+    EXPECT_TRUE(IsWorkingCopy(registered, testsupport::ReadFileBytes(picture)));
+    EXPECT_EQ(W().pendingImagePath, registered);
     EXPECT_EQ(W().pendingImageCount, 1u);
 
     // A second run overwrites the picture; applying puts it into the movie at its size.
@@ -141,6 +144,65 @@ TEST_F(QrCommandTest, ThePictureOfTheTextReplacesTheSelectedBitmap)
     ASSERT_TRUE(Texts().empty());
     EXPECT_EQ(W().document->images.At(1)->width, 90);
     EXPECT_EQ(W().document->images.At(1)->height, 90);
+}
+
+// The text of the QR Code a bitmap of the movie shows, read from its preview.
+std::string QrOfBitmap(const SwfDocument& movie, uint16_t id)
+{
+    const int32_t index = movie.FindImageById(id);
+    if (index < 0) return "(no bitmap)";
+    const ImageEntry* entry = movie.images.At(index);
+    const QImage image = ImageOfHandle(entry->preview);
+    if (image.isNull()) return "(no preview)";
+    Grey grey;
+    grey.width = image.width();
+    grey.height = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) grey.pixels.push_back(static_cast<uint8_t>(qGray(image.pixel(x, y))));
+    return DecodeQr(grey);
+}
+
+TEST_F(QrCommandTest, TwoQrPicturesBeforeOneApplyStayApart)
+{
+    // Both commands write temp_qr.jpg; each bitmap keeps the picture made for it.
+    W().Slider(ControlId::ImageSlider)->setValue(0);  // bitmap 1, 100 x 50: a picture of 50
+    dialogs_->qrAnswers.push_back(QrValues{"FIRST", 0, 2});
+    W().GenerateQrImage();
+    W().Slider(ControlId::ImageSlider)->setValue(2);  // bitmap 3, 480 x 240: a picture of 240
+    dialogs_->qrAnswers.push_back(QrValues{"SECOND", 0, 2});
+    W().GenerateQrImage();
+    ASSERT_EQ(W().document->imageReplacements.Count(), 2);
+    ASSERT_TRUE(Texts().empty()) << Texts()[0];
+    W().ApplyReplacements();
+    ASSERT_TRUE(Texts().empty()) << Texts()[0];
+    const SwfDocument& movie = *W().document;
+    ASSERT_EQ(movie.images.Count(), 3);
+    EXPECT_EQ(movie.images.At(0)->width, 50);
+    EXPECT_EQ(movie.images.At(0)->height, 50);
+    EXPECT_EQ(movie.images.At(2)->width, 240);
+    EXPECT_EQ(movie.images.At(2)->height, 240);
+    EXPECT_EQ(QrOfBitmap(movie, 1), "FIRST");
+    EXPECT_EQ(QrOfBitmap(movie, 3), "SECOND");
+}
+
+TEST_F(QrCommandTest, AChosenPictureChangedOnDiskBeforeApplyIsAppliedAsChosen)
+{
+    const std::string picture = Write("chosen.jpg", SolidJpeg(40, 30, 0, 0, 255));
+    W().ReplaceImage(picture);  // bitmap 1
+    testsupport::WriteFileBytes(picture, SolidJpeg(64, 64, 255, 0, 0));
+    W().ApplyReplacements();
+    ASSERT_TRUE(Texts().empty()) << Texts()[0];
+    EXPECT_EQ(W().document->images.At(0)->width, 40);
+    EXPECT_EQ(W().document->images.At(0)->height, 30);
+    const QImage shown = ImageOfHandle(W().document->images.At(0)->preview);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qBlue(shown.pixel(20, 15)), 200);
+    EXPECT_LT(qRed(shown.pixel(20, 15)), 60);
+    // The copy goes once the apply has put it into the movie: only the working file is left.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(W().WorkingFolder()))
+        if (e.path().filename().string()[0] != '.') left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"__temporary.swf"});
 }
 
 TEST_F(QrCommandTest, WhenNoPictureCanBeWrittenTheCommandSaysSoAndRegistersNothing)

@@ -1,5 +1,6 @@
 // The replacement commands and the pending-picture table.
 #include <QSlider>
+#include <filesystem>
 
 #include "AppTestSupport.h"
 #include "app/PreviewPane.h"
@@ -8,6 +9,7 @@
 namespace {
 
 using namespace apptest;
+namespace fs = std::filesystem;
 using rewritefixtures::PngHead;
 using testsupport::SwfBuilder;
 
@@ -24,7 +26,8 @@ TEST_F(ReplacementTest, TheImageCommandRegistersThePictureForTheSelectedBitmap)
 {
     OpenMovie(BuildMovie(RichAssets()));
     W().Slider(ControlId::ImageSlider)->setValue(1);
-    const std::string picture = Write("photo.jpg", SolidJpeg(64, 48, 0, 0, 255));
+    const Bytes jpeg = SolidJpeg(64, 48, 0, 0, 255);
+    const std::string picture = Write("photo.jpg", jpeg);
     dialogs_->openAnswers.push_back(picture);
     DispatchButtonCommand(CmdImage);
     ASSERT_EQ(dialogs_->openCalls.size(), 2u);  // the movie's and this one
@@ -32,29 +35,32 @@ TEST_F(ReplacementTest, TheImageCommandRegistersThePictureForTheSelectedBitmap)
     EXPECT_EQ(dialogs_->openCalls[1].filter, "JPEGファイル|*.jpg|");
     ASSERT_EQ(D().imageReplacements.Count(), 1);
     EXPECT_EQ(D().imageReplacements.At(0)->id, 2);
-    EXPECT_EQ(D().imageReplacements.At(0)->path, picture);
-    EXPECT_EQ(W().pendingImagePath, picture);
+    // What is registered, recorded and shown is a copy of the chosen picture.
+    const std::string registered = D().imageReplacements.At(0)->path;
+    EXPECT_TRUE(IsWorkingCopy(registered, jpeg));
+    EXPECT_EQ(W().pendingImagePath, registered);
     ASSERT_EQ(W().pendingImageCount, 1u);
     EXPECT_EQ(W().pendingImages[0].id, 2u);
-    EXPECT_EQ(W().pendingImages[0].path, picture);
+    EXPECT_EQ(W().pendingImages[0].path, registered);
     EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(ReplacementTest, ASecondPictureForTheSameBitmapReplacesItsRecord)
 {
     OpenMovie(BuildMovie(RichAssets()));
-    const std::string a = Write("a.jpg", SolidJpeg(8, 8, 1, 2, 3));
-    const std::string b = Write("b.jpg", SolidJpeg(8, 8, 1, 2, 3));
-    const std::string c = Write("c.jpg", SolidJpeg(8, 8, 1, 2, 3));
-    W().ReplaceImage(a);
-    W().ReplaceImage(b);
+    const Bytes jpegA = SolidJpeg(8, 8, 1, 2, 3), jpegB = SolidJpeg(8, 8, 4, 5, 6), jpegC = SolidJpeg(8, 8, 7, 8, 9);
+    W().ReplaceImage(Write("a.jpg", jpegA));
+    const std::string copyA = W().pendingImages[0].path;
+    EXPECT_TRUE(IsWorkingCopy(copyA, jpegA));
+    W().ReplaceImage(Write("b.jpg", jpegB));
     ASSERT_EQ(W().pendingImageCount, 1u);
-    EXPECT_EQ(W().pendingImages[0].path, b);
+    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[0].path, jpegB));
+    EXPECT_FALSE(fs::exists(copyA));  // the copy nothing names any more is gone
     W().Slider(ControlId::ImageSlider)->setValue(2);
-    W().ReplaceImage(c);
+    W().ReplaceImage(Write("c.jpg", jpegC));
     ASSERT_EQ(W().pendingImageCount, 2u);
     EXPECT_EQ(W().pendingImages[1].id, 3u);
-    EXPECT_EQ(W().pendingImages[1].path, c);
+    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[1].path, jpegC));
     EXPECT_EQ(D().imageReplacements.Count(), 2);
 }
 
@@ -102,13 +108,29 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
     }
 }
 
+TEST_F(ReplacementTest, APictureThatCannotBeCopiedIsNotRegistered)
+{
+    OpenMovie(BuildMovie(RichAssets()));
+    const std::string picture = Write("photo.jpg", SolidJpeg(8, 8, 0, 0, 255));
+    fs::remove_all(W().WorkingFolder());  // no copy can be made there
+    ClearMessages();
+    W().ReplaceImage(picture);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("画像ファイルを作業フォルダにコピーできませんでした。"), std::string::npos);
+    EXPECT_NE(Texts()[0].find(picture), std::string::npos);
+    EXPECT_EQ(D().imageReplacements.Count(), 0);
+    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_TRUE(W().pendingImagePath.empty());
+}
+
 TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeepsItsFirst32)
 {
     MovieAssets assets;
     for (uint16_t id = 1; id <= 34; ++id) assets.bitmaps.push_back({id, 4, 4});
     OpenMovie(BuildMovie(assets));
     ASSERT_EQ(D().images.Count(), 34);
-    const std::string picture = Write("p.jpg", SolidJpeg(4, 4, 9, 9, 9));
+    const Bytes jpeg = SolidJpeg(4, 4, 9, 9, 9);
+    const std::string picture = Write("p.jpg", jpeg);
     for (int i = 0; i < 34; ++i) {
         W().Slider(ControlId::ImageSlider)->setValue(i);
         W().ReplaceImage(picture);
@@ -117,11 +139,12 @@ TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeep
     EXPECT_EQ(W().pendingImageCount, 32u);
     for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(W().pendingImages[i].id, i + 1);
     // The 33rd bitmap is shown all the same and a known one can still change its record.
-    EXPECT_EQ(W().pendingImagePath, picture);
-    const std::string other = Write("q.jpg", SolidJpeg(4, 4, 9, 9, 9));
+    EXPECT_EQ(W().pendingImagePath, D().imageReplacements.At(33)->path);
+    EXPECT_TRUE(IsWorkingCopy(W().pendingImagePath, jpeg));
+    const Bytes otherJpeg = SolidJpeg(4, 4, 90, 9, 9);
     W().Slider(ControlId::ImageSlider)->setValue(5);
-    W().ReplaceImage(other);
-    EXPECT_EQ(W().pendingImages[5].path, other);
+    W().ReplaceImage(Write("q.jpg", otherJpeg));
+    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[5].path, otherJpeg));
     EXPECT_EQ(W().pendingImageCount, 32u);
 }
 

@@ -88,16 +88,19 @@ TEST_F(SelectionTest, TheImageSliderShowsThePictureChosenForTheSelectedBitmap)
     const std::string first = Write("first.jpg", SolidJpeg(20, 20, 0, 0, 255));
     const std::string third = Write("third.jpg", SolidJpeg(20, 20, 0, 255, 0));
     W().ReplaceImage(first);  // bitmap 1
+    const std::string firstRegistered = W().pendingImagePath;
     Step(ControlId::ImageSlider, QAbstractSlider::SliderToMaximum);
     EXPECT_TRUE(W().pendingImagePath.empty());  // bitmap 3 has none yet
     W().ReplaceImage(third);
-    EXPECT_EQ(W().pendingImagePath, third);
+    const std::string thirdRegistered = W().pendingImagePath;
+    EXPECT_EQ(thirdRegistered, W().document->imageReplacements.At(1)->path);
     Step(ControlId::ImageSlider, QAbstractSlider::SliderSingleStepSub);
     EXPECT_TRUE(W().pendingImagePath.empty());  // bitmap 2
     Step(ControlId::ImageSlider, QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(W().pendingImagePath, first);
+    EXPECT_EQ(W().pendingImagePath, firstRegistered);
+    EXPECT_EQ(firstRegistered, W().document->imageReplacements.At(0)->path);
     Step(ControlId::ImageSlider, QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(W().pendingImagePath, third);
+    EXPECT_EQ(W().pendingImagePath, thirdRegistered);
 }
 
 TEST_F(SelectionTest, FindPendingImageLooksOnlyAtTheValidRecords)

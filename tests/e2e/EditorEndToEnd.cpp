@@ -520,10 +520,29 @@ void Session()
     Check(QFileInfo::exists(saved), "the movie was saved");
     Check(!Window()->HasUnsavedWork(), "nothing is unsaved after the save");
 
-    // One more edit, applied: the exit button asks first. Cancel keeps the window and the edit.
+    // Two QR pictures before one apply, for the photo (now the PNG, 160 x 72) and the disc
+    // (its QR picture, 80 x 80): both commands write temp_qr.jpg, and each bitmap keeps the
+    // picture made for it, at its own size. With a URL too, applied: the exit button then
+    // asks first. Cancel keeps the window and the edits.
+    Check(Window()->Slider(ControlId::ImageSlider)->value() == 0, "the photo is selected again");
+    int firstPreset = 0, secondPreset = 0;
+    ClickAnswering(CmdQr, "QR FIRST for the photo", AnswerQr(QStringLiteral("FIRST"), 2, &firstPreset));
+    Check(firstPreset == 72, QStringLiteral("the QR size proposed for the photo (%1)").arg(firstPreset));
+    Key(ControlId::ImageSlider, Qt::Key_Right);
+    Key(ControlId::ImageSlider, Qt::Key_Right);
+    ClickAnswering(CmdQr, "QR SECOND for the disc", AnswerQr(QStringLiteral("SECOND"), 2, &secondPreset));
+    Check(secondPreset == 80, QStringLiteral("the QR size proposed for the disc (%1)").arg(secondPreset));
     ClickAnswering(CmdUrl, "a URL after the save", TypeText(QStringLiteral("https://example.org/after-save")));
     Click(CmdApply);
     Check(PlayerSettled(), "the player shows the movie edited after the save");
+    Pump(300);
+    {
+        // The photo's place (20, 10) and the disc's (130, 110), enlarged for the decoder.
+        const QImage stage = Grab(Window()->Control(ControlId::Player));
+        Save(stage.copy(0, 0, 112, 102).scaled(448, 408, Qt::IgnoreAspectRatio, Qt::FastTransformation), "qr-first.png");
+        Save(stage.copy(120, 100, 120, 100).scaled(480, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+             "qr-second.png");
+    }
     g_answers->Expect("the leave question", AnswerLeave(kLeaveCancelText));
     Click(CmdExit);
     Check(WaitUntil([] { return g_answers->Answered(); }, 3000), "the exit button asks about the unsaved edit");

@@ -49,8 +49,25 @@ if [ -s "$at_exit" ]; then
   "$cli" list "$at_exit" > "$artefacts/edited-at-exit-list.txt" 2>&1 || fail "quorvant-cli list of the movie saved at exit"
   grep -q -- "https://example.org/after-save" "$artefacts/edited-at-exit-list.txt" \
     && ok "the movie saved from the leave question holds the last edit" || fail "the movie saved at exit lacks the last edit"
+  # Two QR pictures made before one apply: each bitmap has its own, at its own size.
+  grep -q -- "0: id 1, DefineBitsJPEG2 (kind 2), 72 x 72" "$artefacts/edited-at-exit-list.txt" \
+    && ok "the photo's QR picture has the photo's size" || fail "the photo's QR picture does not have its size (72 x 72)"
+  grep -q -- "2: id 5, DefineBitsJPEG2 (kind 2), 80 x 80" "$artefacts/edited-at-exit-list.txt" \
+    && ok "the disc's QR picture has the disc's size" || fail "the disc's QR picture does not have its size (80 x 80)"
 else
   fail "the movie saved from the leave question $at_exit is missing"
+fi
+
+if command -v ZXingReader >/dev/null 2>&1; then
+  for pair in "qr-first:FIRST" "qr-second:SECOND"; do
+    region=${pair%%:*} text=${pair#*:}
+    if ZXingReader "$artefacts/$region.png" > "$artefacts/$region-decoded.txt" 2>&1 \
+        && grep -q "^Text: *\"$text\"" "$artefacts/$region-decoded.txt"; then
+      ok "the player shows the QR picture made for its bitmap: $text"
+    else
+      fail "the player does not show $text in $region (see $artefacts/$region-decoded.txt)"
+    fi
+  done
 fi
 
 if command -v ZXingReader >/dev/null 2>&1 && [ -s "$artefacts/qr-region.png" ]; then
