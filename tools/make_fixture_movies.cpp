@@ -72,7 +72,7 @@ Bytes SampleMovie()
               DefineButton2Body(6, {{0x0008, ActionGetUrl("https://example.com/", "_blank")}},
                                 Cat({ButtonRecord(4, 1, 0x0F)})));
     movie.Tag(tag::PlaceObject2, PlaceObject2Body(0x00, 3, 6));
-    EditTextSpec text;
+    EditTextField text;
     text.id = 7;
     text.bounds = EncodeRect(0, 6000, 0, 600);
     text.variableName = "greeting";
@@ -158,11 +158,11 @@ Bytes ButtonMovie()
 
 Bytes EditTextMovie()
 {
-    EditTextSpec plain;
+    EditTextField plain;
     plain.id = 1;
     plain.bounds = EncodeRect(-40, 4000, -40, 600);
     plain.variableName = "a";
-    EditTextSpec full;
+    EditTextField full;
     full.id = 2;
     full.bounds = EncodeRect(0, 2000, 100, 500);
     full.fontId = 9;
@@ -172,7 +172,7 @@ Bytes EditTextMovie()
     full.layout = true;
     full.variableName = "b";
     full.initialText = "abc";
-    EditTextSpec byClass;
+    EditTextField byClass;
     byClass.id = 3;
     byClass.fontClass = "MyFont";
     byClass.fontHeight = 300;
@@ -205,7 +205,7 @@ Bytes WarningsMovie()
 Bytes Cp932Movie()
 {
     const std::string test = "\x83\x65\x83\x58\x83\x67";
-    EditTextSpec text;
+    EditTextField text;
     text.id = 2;
     text.variableName = "t";
     text.initialText = test;
@@ -220,7 +220,7 @@ Bytes Cp932Movie()
 // Version 8: strings in UTF-8, and one byte that is not UTF-8.
 Bytes Utf8Movie()
 {
-    EditTextSpec text;
+    EditTextField text;
     text.id = 2;
     text.variableName = "t";
     text.initialText = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xFF";

@@ -205,7 +205,7 @@ Bytes BuildMovie(const MovieAssets& assets, uint8_t version)
         movie.Tag(swftag::DefineButton2, DefineButton2Body(url.buttonId, {click}));
     }
     for (const auto& text : assets.texts) {
-        EditTextSpec field;
+        EditTextField field;
         field.id = text.id;
         field.initialText = text.text;
         movie.Tag(swftag::DefineEditText, DefineEditTextBody(field));

@@ -386,7 +386,7 @@ Bytes Action(uint8_t code, const Bytes& payload)
     return Cat({U8(code), U16(static_cast<uint32_t>(payload.size())), payload});
 }
 
-Bytes DefineEditTextBody(const EditTextSpec& field)
+Bytes DefineEditTextBody(const EditTextField& field)
 {
     uint8_t flags1 = field.extraFlags1;
     uint8_t flags2 = field.extraFlags2;

@@ -188,9 +188,10 @@ Bytes ActionGetUrl(const std::string& url, const std::string& target);
 // Any action: the code, and for codes >= 0x80 a 16-bit length and the payload.
 Bytes Action(uint8_t code, const Bytes& payload = {});
 
-// DefineEditText. The flags bytes follow from what is present; extraFlags1/2 are OR'ed
-// in (word wrap, border...), and forceFlags1/2 replace the computed bytes altogether.
-struct EditTextSpec {
+// The description of one DefineEditText field. The flags bytes follow from what is present;
+// extraFlags1/2 are OR'ed in (word wrap, border...), and forceFlags1/2 replace the computed
+// bytes altogether.
+struct EditTextField {
     uint16_t id = 1;
     Bytes bounds = EncodeRect(0, 2000, 0, 400);
     std::optional<uint16_t> fontId;    // HasFont (0x01)
@@ -206,7 +207,7 @@ struct EditTextSpec {
     std::optional<uint8_t> forceFlags1;
     std::optional<uint8_t> forceFlags2;
 };
-Bytes DefineEditTextBody(const EditTextSpec& field);
+Bytes DefineEditTextBody(const EditTextField& field);
 
 // PlaceObject2: flags, depth, the character id when given (flag 0x02 is then set), then
 // `rest` (matrix, colour transform... as the caller lays them out, flags as the caller sets).

@@ -642,12 +642,12 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
 {
     struct Case {
         const char* name;
-        EditTextSpec field;
+        EditTextField field;
         uint16_t fontHeight;
         std::string text;
     };
     auto makeField = [](auto&& change) {
-        EditTextSpec s;
+        EditTextField s;
         s.id = 14;
         s.bounds = EncodeRect(-40, 2000, 20, 400);
         s.variableName = "var";
@@ -655,10 +655,10 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
         return s;
     };
     const Case cases[] = {
-        {"no text", makeField([](EditTextSpec&) {}), 0, ""},
-        {"font and text", makeField([](EditTextSpec& s) { s.fontId = 2; s.fontHeight = 240; s.initialText = "abc"; }), 240, "abc"},
+        {"no text", makeField([](EditTextField&) {}), 0, ""},
+        {"font and text", makeField([](EditTextField& s) { s.fontId = 2; s.fontHeight = 240; s.initialText = "abc"; }), 240, "abc"},
         {"every optional field",
-         makeField([](EditTextSpec& s) {
+         makeField([](EditTextField& s) {
              s.fontId = 2;
              s.fontHeight = 360;
              s.textColor = 0x112233FF;
@@ -670,13 +670,13 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
          }),
          360, "long field"},
         {"colour and text without font",
-         makeField([](EditTextSpec& s) { s.textColor = 0; s.initialText = "c"; }), 0, "c"},
-        {"font class", makeField([](EditTextSpec& s) { s.fontClass = "MyFont"; s.fontHeight = 300; s.initialText = "xyz"; }),
+         makeField([](EditTextField& s) { s.textColor = 0; s.initialText = "c"; }), 0, "c"},
+        {"font class", makeField([](EditTextField& s) { s.fontClass = "MyFont"; s.fontHeight = 300; s.initialText = "xyz"; }),
          300, "xyz"},
         {"font and font class",
-         makeField([](EditTextSpec& s) { s.fontId = 3; s.fontClass = "F"; s.fontHeight = 200; s.initialText = "q"; }), 200, "q"},
-        {"empty text", makeField([](EditTextSpec& s) { s.initialText = ""; }), 0, ""},
-        {"text cut to 255 bytes", makeField([](EditTextSpec& s) { s.initialText = std::string(300, 'x'); }), 0,
+         makeField([](EditTextField& s) { s.fontId = 3; s.fontClass = "F"; s.fontHeight = 200; s.initialText = "q"; }), 200, "q"},
+        {"empty text", makeField([](EditTextField& s) { s.initialText = ""; }), 0, ""},
+        {"text cut to 255 bytes", makeField([](EditTextField& s) { s.initialText = std::string(300, 'x'); }), 0,
          std::string(255, 'x')},
     };
     for (const Case& c : cases) {
@@ -697,7 +697,7 @@ TEST(AnalysisEditTextTest, FieldsReadAfterTheFlags)
 
 TEST(AnalysisEditTextTest, MissingFieldsLeaveWhatWasRead)
 {
-    EditTextSpec full;
+    EditTextField full;
     full.id = 5;
     full.bounds = EncodeRect(0, 100, 0, 50);
     full.fontId = 1;
@@ -815,7 +815,7 @@ TEST(AnalysisWalkTest, TagsInsideSpritesAreNotLookedAt)
 
 TEST(AnalysisWalkTest, ListsKeepTagOrderAcrossKinds)
 {
-    EditTextSpec text;
+    EditTextField text;
     text.id = 30;
     text.initialText = "t";
     Analysed a(SwfBuilder(5)

@@ -20,7 +20,7 @@ using testsupport::Bytes;
 using testsupport::Cat;
 using testsupport::DefineButton2Body;
 using testsupport::DefineEditTextBody;
-using testsupport::EditTextSpec;
+using testsupport::EditTextField;
 using testsupport::EncodeRect;
 using testsupport::TagRecord;
 using testsupport::U16;
@@ -138,9 +138,9 @@ TEST_F(TextUrlTest, RegistrationKeepsOneRecordPerItem)
     EXPECT_EQ(document_.textReplacements.At(1)->text, std::string(255, 'x'));
 }
 
-EditTextSpec FieldWithFont(const std::string& oldText)
+EditTextField FieldWithFont(const std::string& oldText)
 {
-    EditTextSpec field;
+    EditTextField field;
     field.id = 8;
     field.bounds = EncodeRect(0, 2000, 0, 400);
     field.fontId = 1;
@@ -166,7 +166,7 @@ TEST_F(TextUrlTest, EditTextWidthFollowsTheNewText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         document_.RegisterText(8, c.text);
-        EditTextSpec expected = FieldWithFont(c.text);
+        EditTextField expected = FieldWithFont(c.text);
         expected.bounds = EncodeRect(0, c.xmax, 0, 400);
         EXPECT_EQ(EditText(DefineEditTextBody(FieldWithFont("old text"))), TagRecord(37, DefineEditTextBody(expected)));
     }
@@ -175,7 +175,7 @@ TEST_F(TextUrlTest, EditTextWidthFollowsTheNewText)
 TEST_F(TextUrlTest, EditTextKeepsColourMaximumLengthAndLayout)
 {
     ListEditText(3, 200);
-    EditTextSpec input;
+    EditTextField input;
     input.id = 3;
     input.bounds = EncodeRect(-100, 900, 20, 420);
     input.fontId = 2;
@@ -188,7 +188,7 @@ TEST_F(TextUrlTest, EditTextKeepsColourMaximumLengthAndLayout)
     input.extraFlags1 = 0x48;  // word wrap, read-only
     input.extraFlags2 = 0x08;  // border
     document_.RegisterText(3, "hello!!");
-    EditTextSpec expected = input;
+    EditTextField expected = input;
     expected.bounds = EncodeRect(-100, -100 + 7 * 200, 20, 420);
     expected.initialText = "hello!!";
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
@@ -197,23 +197,23 @@ TEST_F(TextUrlTest, EditTextKeepsColourMaximumLengthAndLayout)
 TEST_F(TextUrlTest, EditTextWithoutHasTextTakesTheText)
 {
     ListEditText(8, 240);
-    EditTextSpec input = FieldWithFont("");
+    EditTextField input = FieldWithFont("");
     input.initialText.reset();
     input.extraFlags1 = 0x08;  // read-only stays
     document_.RegisterText(8, "abc");
     // HasText is set, and the text follows the variable name.
-    EditTextSpec expected = input;
+    EditTextField expected = input;
     expected.bounds = EncodeRect(0, 720, 0, 400);
     expected.initialText = "abc";
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
 
     // A field without a font and without a text gets it as well, at its own width.
     ListEditText(6, 0);
-    EditTextSpec bare;
+    EditTextField bare;
     bare.id = 6;
     bare.variableName = "v";
     document_.RegisterText(6, "xyz");
-    EditTextSpec bareExpected = bare;
+    EditTextField bareExpected = bare;
     bareExpected.initialText = "xyz";
     EXPECT_EQ(EditText(DefineEditTextBody(bare)), TagRecord(37, DefineEditTextBody(bareExpected)));
 }
@@ -240,7 +240,7 @@ TEST_F(TextUrlTest, EditTextWidthCountsDisplayCells)
         SCOPED_TRACE(c.name);
         document_.data[3] = c.version;
         document_.RegisterText(8, c.text);
-        EditTextSpec expected = FieldWithFont(c.text);
+        EditTextField expected = FieldWithFont(c.text);
         expected.bounds = EncodeRect(0, c.cells * 240, 0, 400);
         EXPECT_EQ(EditText(DefineEditTextBody(FieldWithFont("old"))), TagRecord(37, DefineEditTextBody(expected)));
     }
@@ -249,13 +249,13 @@ TEST_F(TextUrlTest, EditTextWidthCountsDisplayCells)
 TEST_F(TextUrlTest, EditTextWithoutFontKeepsItsWidth)
 {
     ListEditText(6, 0);  // names no font
-    EditTextSpec input;
+    EditTextField input;
     input.id = 6;
     input.bounds = EncodeRect(40, 2040, 0, 300);
     input.variableName = "t";
     input.initialText = "old";
     document_.RegisterText(6, "a longer new text");
-    EditTextSpec expected = input;
+    EditTextField expected = input;
     expected.initialText = "a longer new text";
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
 }
@@ -263,7 +263,7 @@ TEST_F(TextUrlTest, EditTextWithoutFontKeepsItsWidth)
 TEST_F(TextUrlTest, EditTextWithFontClass)
 {
     ListEditText(9, 100);
-    EditTextSpec input;
+    EditTextField input;
     input.id = 9;
     input.fontClass = "MyFont";
     input.fontHeight = 100;
@@ -271,7 +271,7 @@ TEST_F(TextUrlTest, EditTextWithFontClass)
     input.variableName = "";
     input.initialText = "old";
     document_.RegisterText(9, "1234");
-    EditTextSpec expected = input;
+    EditTextField expected = input;
     expected.bounds = EncodeRect(0, 400, 0, 400);
     expected.initialText = "1234";
     EXPECT_EQ(EditText(DefineEditTextBody(input)), TagRecord(37, DefineEditTextBody(expected)));
@@ -285,7 +285,7 @@ TEST_F(TextUrlTest, EditTextsAreDeclinedWhenFieldsAreMissing)
     document_.RegisterText(8, "new");
     ASSERT_FALSE(EditText(good).empty());
 
-    EditTextSpec announcesLayout = FieldWithFont("old");
+    EditTextField announcesLayout = FieldWithFont("old");
     announcesLayout.forceFlags2 = 0x20;  // HasLayout, but no layout bytes
     announcesLayout.variableName = "";
     announcesLayout.initialText.reset();
