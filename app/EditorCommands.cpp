@@ -41,7 +41,7 @@ void EditorWindow::OpenMovieFile(const std::string& path)
     // The size is checked before the copy, so that a refused movie leaves the working file
     // (and the applied edits it may hold) alone.
     if (QueryFileSize(path) > MaxMovieBytes) {
-        ShowPlainMessage(MovieTooLargeMessage());
+        ShowPlainMessage(MovieTooLargeMessage(MaxMovieBytes));
         return;
     }
     if (!SameFile(path, workingFile) && !CopyFileAtomically(path, workingFile, OutputKind::PrivateFile)) {
@@ -68,7 +68,7 @@ void EditorWindow::ResetSlider(QSlider* slider, int32_t count)
 void EditorWindow::LoadMovie(const std::string& path)
 {
     if (QueryFileSize(path) > MaxMovieBytes) {
-        ShowPlainMessage(MovieTooLargeMessage());
+        ShowPlainMessage(MovieTooLargeMessage(MaxMovieBytes));
         return;
     }
     document.reset();
@@ -82,33 +82,10 @@ void EditorWindow::LoadMovie(const std::string& path)
     frameSlider_->setRange(0, frames > 0 ? frames - 1 : 0);
     frameSlider_->setValue(0);
 
-    const int32_t images = document->images.Count();
-    ResetSlider(imageSlider_, images);
-    if (images > 0) {
-        DrawImagePreview(document.get(), imageSlider_->sliderPosition(), kImagePreviewWidthLimit);
-    } else {
-        ClearImagePreview();
-    }
-
-    ResetSlider(soundSlider_, document->sounds.Count());
-    if (document->sounds.Count() > 0) {
-        ShowSoundInfo(soundSlider_->sliderPosition());
-    } else {
-        soundInfo_->clear();
-    }
-
-    ResetSlider(urlSlider_, document->urls.Count());
-    if (document->urls.Count() > 0) {
-        ShowUrlInfo(urlSlider_->sliderPosition());
-    } else {
-        urlInfo_->clear();
-    }
-
-    ResetSlider(textSlider_, document->editTexts.Count());
-    if (document->editTexts.Count() > 0) {
-        ShowTextInfo(textSlider_->sliderPosition());
-    } else {
-        textInfo_->clear();
+    for (const ItemListInfo& list : ItemLists()) {
+        const int32_t count = list.count(*document);
+        ResetSlider(ListSlider(list.list), count);
+        ShowListBlock(list.list, count == 0);
     }
     update();
 }

@@ -57,11 +57,6 @@ void ReleaseNothing(int32_t) {}
 
 }  // namespace
 
-std::string MovieTooLargeMessage()
-{
-    return "ファイルサイズが大きすぎます。\n可能なサイズは" + std::to_string(MaxMovieBytes) + "バイトまでです。";
-}
-
 std::string CopyFailedMessage(const std::string& path)
 {
     return "SWFファイルを作業ファイルにコピーできませんでした。\n" + path;

@@ -17,6 +17,7 @@
 #include "app/EditorDialogs.h"
 #include "app/player/MoviePlayer.h"
 #include "platform/PrivateFolder.h"
+#include "swf/ReplacementKinds.h"
 #include "swf/SwfDocument.h"
 
 class BackgroundSet;
@@ -90,11 +91,6 @@ inline constexpr int32_t kPendingPreviewHeightLimit = 320;
 inline constexpr const char* kMovieCheckMessage = "先にFlashファイルを選択して下さい。";
 inline constexpr const char* kMissingPlaceholderMessage = "カレントディレクトリに __dummy.swf が見つかりません。";
 inline constexpr const char* kOneFileMessage = "ファイルは一つずつしかドロップできません。";
-inline constexpr const char* kUrlMessage = "URLを正しく入力して下さい。";
-inline constexpr const char* kEmptyTextMessage = "テキストが未入力です。続行するとテキストが消去されます。";
-inline constexpr const char* kNoTextMessage = "SWF内にテキストがありませんでした。置き換えはできません。";
-// "ファイルサイズが大きすぎます。\n可能なサイズは%dバイトまでです。" with the limit.
-std::string MovieTooLargeMessage();
 // An open whose copy into the working file failed, and a save that did not reach its file.
 std::string CopyFailedMessage(const std::string& path);
 std::string SaveFailedMessage(const std::string& path, const std::string& reason = {});
@@ -163,6 +159,10 @@ public:
     void ShowSoundInfo(int32_t index);
     void ShowUrlInfo(int32_t index);
     void ShowTextInfo(int32_t index);
+    // The slider of one of the document's lists, and its block after a load: the first item
+    // shown, or the block emptied when the list is.
+    QSlider* ListSlider(ItemList list) const;
+    void ShowListBlock(ItemList list, bool empty);
     void DrawImagePreview(SwfDocument* movie, int32_t index, int32_t limit);
     void ClearImagePreview();
     void DrawPendingPreview(const std::string& path, int32_t limit);

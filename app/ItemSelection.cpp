@@ -60,6 +60,52 @@ std::string IdLine(uint16_t id, const std::string& rest)
 
 }  // namespace
 
+QSlider* EditorWindow::ListSlider(ItemList list) const
+{
+    switch (list) {
+    case ItemList::Images: return imageSlider_;
+    case ItemList::Sounds: return soundSlider_;
+    case ItemList::Urls: return urlSlider_;
+    case ItemList::EditTexts: return textSlider_;
+    }
+    return nullptr;
+}
+
+void EditorWindow::ShowListBlock(ItemList list, bool empty)
+{
+    const int32_t position = ListSlider(list)->sliderPosition();
+    switch (list) {
+    case ItemList::Images:
+        if (empty) {
+            ClearImagePreview();
+        } else {
+            DrawImagePreview(document.get(), position, kImagePreviewWidthLimit);
+        }
+        break;
+    case ItemList::Sounds:
+        if (empty) {
+            soundInfo_->clear();
+        } else {
+            ShowSoundInfo(position);
+        }
+        break;
+    case ItemList::Urls:
+        if (empty) {
+            urlInfo_->clear();
+        } else {
+            ShowUrlInfo(position);
+        }
+        break;
+    case ItemList::EditTexts:
+        if (empty) {
+            textInfo_->clear();
+        } else {
+            ShowTextInfo(position);
+        }
+        break;
+    }
+}
+
 void EditorWindow::ShowSoundInfo(int32_t index)
 {
     const SoundEntry* entry = document ? document->sounds.At(index) : nullptr;

@@ -31,12 +31,12 @@ int32_t ParseDecimal(const std::string& text)
 
 std::string QrValuesRefusal(int32_t imageSize, int32_t margin)
 {
-    if (imageSize < kQrMinImageSize || imageSize > kQrMaxImageSize)
+    if (!QrImageSizeFits(imageSize))
         return QStringLiteral("画像サイズは %1 から %2 までの数で入力して下さい。")
             .arg(kQrMinImageSize)
             .arg(kQrMaxImageSize)
             .toStdString();
-    if (margin < 0 || margin > kQrMaxMargin)
+    if (!QrMarginFits(margin))
         return QStringLiteral("マージンは 0 から %1 までの数で入力して下さい。").arg(kQrMaxMargin).toStdString();
     return {};
 }
@@ -118,7 +118,7 @@ void QrDialog::OnOK()
     const std::string refusal = bytes.empty() ? std::string() : QrValuesRefusal(imageSize, margin);
     if (!refusal.empty()) {
         ShowPlainMessage(refusal);
-        (imageSize < kQrMinImageSize || imageSize > kQrMaxImageSize ? size_ : margin_)->setFocus();
+        (!QrImageSizeFits(imageSize) ? size_ : margin_)->setFocus();
         return;
     }
     values.text = bytes;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kJpegFilter = "JPEGファイル|*.jpg|";
 constexpr const char* kMp3Filter = "MP3ファイル|*.mp3|";
-constexpr const char* kUrlPreset = "http://";
 
 }  // namespace
 
@@ -130,7 +129,7 @@ void EditorWindow::ReplaceUrl()
     }
     std::string text = kUrlPreset;
     if (!dialogs_->AskText(MovieCodePage(), text)) return;
-    if (text.empty() || text == kUrlPreset) {
+    if (IsRefusedUrl(text)) {
         ShowPlainMessage(kUrlMessage);
         return;
     }

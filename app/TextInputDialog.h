@@ -5,12 +5,15 @@
 #include <string>
 
 #include "platform/TextCodec.h"
+#include "swf/SwfDocument.h"
 
 class QLineEdit;
 class QPushButton;
 
 inline constexpr int kTextInputFieldId = 1061;
-inline constexpr int kTextInputMaxBytes = 255;
+// The dialog takes the URLs and the texts of the records, which hold the same number of bytes.
+static_assert(kMaxUrlBytes == kMaxTextBytes);
+inline constexpr int kTextInputMaxBytes = static_cast<int>(kMaxTextBytes);
 
 class TextInputDialog : public QDialog {
     Q_OBJECT

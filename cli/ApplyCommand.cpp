@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
 #include "qr/QrImageWriter.h"
+#include "swf/ReplacementKinds.h"
 #include "swf/SwfDocument.h"
 
 namespace {
@@ -35,11 +37,8 @@ namespace fs = std::filesystem;
 struct ApplyOptions {
     std::string movie;
     std::string output;
-    std::vector<std::string> images;
-    std::vector<std::string> sounds;
-    std::vector<std::string> urls;
-    std::vector<std::string> texts;
-    std::vector<std::string> qrs;
+    // The ID=VALUE options of each kind of replacement, in the order given.
+    std::array<std::vector<std::string>, kReplacementKindCount> values;
     bool strict = false;
     std::string compress;  // empty: the input's compression
 };
@@ -50,9 +49,10 @@ struct Request {
     std::string value;
 };
 
-// What was registered, to be told and checked once the movie is written.
+// What was registered, to be told and checked once the movie is written. A QR picture is
+// registered as a bitmap.
 struct Registered {
-    enum Kind { Image, Sound, Url, Text } kind;
+    ReplacementKind kind;
     uint16_t id;
     std::string shown;  // what the user gave, as they typed it
     std::string bytes;  // for URLs and texts: the movie bytes
@@ -122,13 +122,13 @@ std::optional<int64_t> ParseNumber(const std::string& text)
 }
 
 // Splits ID=VALUE options; false (after a usage message) for one without an ID.
-bool ParseRequests(const std::vector<std::string>& options, const char* option, std::vector<Request>& requests)
+bool ParseRequests(const std::vector<std::string>& options, const std::string& option, std::vector<Request>& requests)
 {
     for (const std::string& text : options) {
         const size_t equals = text.find('=');
         const std::optional<uint16_t> id = equals == std::string::npos ? std::nullopt : ParseId(text.substr(0, equals));
         if (!id) {
-            Usage(std::string(option) + " expects ID=VALUE with a character id from 0 to 65535, not \"" + text + "\"");
+            Usage(option + " expects ID=VALUE with a character id from 0 to 65535, not \"" + text + "\"");
             return false;
         }
         requests.push_back({*id, text.substr(equals + 1)});
@@ -142,8 +142,9 @@ std::string CodePageName(CodePage codePage)
 }
 
 // The movie bytes of a string the user typed, or nothing (after a message) when the movie's
-// code page cannot hold it or it is longer than a record holds.
-std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePage, const std::string& what)
+// code page cannot hold it or it is longer than a record holds (`maxBytes`).
+std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePage, const std::string& what,
+                                      size_t maxBytes)
 {
     std::optional<std::string> bytes = DisplayToBytes(typed, codePage);
     if (!bytes) {
@@ -155,28 +156,12 @@ std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePag
         Complain(what + " contains a zero byte");
         return {};
     }
-    if (bytes->size() > kMaxTextBytes) {
+    if (bytes->size() > maxBytes) {
         Complain(what + " is " + std::to_string(bytes->size()) + " bytes long in the movie's code page (" +
-                 CodePageName(codePage) + "); at most " + std::to_string(kMaxTextBytes) + " bytes fit");
+                 CodePageName(codePage) + "); at most " + std::to_string(maxBytes) + " bytes fit");
         return {};
     }
     return bytes;
-}
-
-const SoundEntry* FindSound(const SwfDocument& document, uint16_t id)
-{
-    for (const auto& entry : document.sounds) {
-        if (entry->id == id) return entry.get();
-    }
-    return nullptr;
-}
-
-bool ListsUrlOf(const SwfDocument& document, uint16_t buttonId)
-{
-    for (const auto& entry : document.urls) {
-        if (entry->buttonId == buttonId) return true;
-    }
-    return false;
 }
 
 // QR=TEXT[,SIZE[,MARGIN]]: trailing fields that are numbers are the size and the margin.
@@ -196,15 +181,36 @@ void SplitQrValue(const std::string& value, std::string& text, std::optional<int
     if (numbers.size() == 2) margin = numbers[1];
 }
 
-// Makes the QR picture of the request and registers it; false after a message.
-bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder, std::vector<Registered>& done)
+// What the registrations of one run share.
+struct ApplyRun {
+    SwfDocument& document;
+    CodePage codePage;
+    ReplacementFiles& files;
+    QrFolder& qrFolder;
+    std::vector<Registered>& done;
+};
+
+bool RegisterBitmap(ApplyRun& run, const Request& r)
 {
-    const int32_t index = document.FindImageById(request.id);
-    if (index < 0) {
-        Complain("the movie lists no bitmap with id " + std::to_string(request.id));
+    SwfDocument& document = run.document;
+    const std::optional<std::string> file = run.files.Picture(r.id, r.value);
+    if (!file) return false;
+    if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
+    // What the registration accepts from the file's head must also decode in full.
+    if (const std::string problem = PictureDecodeProblem(*file); !problem.empty()) {
+        document.RemoveImageReplacement(document.FindImageReplacement(r.id));
+        Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
     }
-    const ImageEntry& entry = *document.images.At(index);
+    Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+    return true;
+}
+
+// Makes the QR picture of the request and registers it.
+bool RegisterQr(ApplyRun& run, const Request& request)
+{
+    SwfDocument& document = run.document;
+    const ImageEntry& entry = *document.images.At(document.FindImageById(request.id));
     std::string text;
     std::optional<int64_t> size;
     int64_t margin = 0;
@@ -222,23 +228,24 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
                  std::to_string(kQrMaxTextBytes) + " bytes can be encoded");
         return false;
     }
-    if (side < kQrMinImageSize || side > kQrMaxImageSize) {
+    if (!QrImageSizeFits(side)) {
         Complain("the QR picture for bitmap " + std::to_string(request.id) + " must be from " +
                  std::to_string(kQrMinImageSize) + " to " + std::to_string(kQrMaxImageSize) + " pixels wide, not " +
                  std::to_string(side) + (size ? "" : " (the bitmap's smaller side); give a size"));
         return false;
     }
-    if (margin < 0 || margin > kQrMaxMargin) {
+    if (!QrMarginFits(margin)) {
         Complain("the QR margin for bitmap " + std::to_string(request.id) + " must be from 0 to " +
                  std::to_string(kQrMaxMargin) + " modules");
         return false;
     }
-    if (folder.Path().empty()) {
+    if (run.qrFolder.Path().empty()) {
         Complain("no temporary folder for the QR pictures");
         return false;
     }
     // Each bitmap gets its own picture: the pictures are read again when the movie is written.
-    const std::string path = (fs::path(folder.Path()) / ("temp_qr_" + std::to_string(request.id) + ".jpg")).string();
+    const std::string path =
+        (fs::path(run.qrFolder.Path()) / ("temp_qr_" + std::to_string(request.id) + ".jpg")).string();
     std::error_code ec;
     QrImageWriter writer(static_cast<int32_t>(side), path);
     writer.Generate(bytes, static_cast<int32_t>(margin));
@@ -248,7 +255,43 @@ bool RegisterQr(SwfDocument& document, const Request& request, QrFolder& folder,
         return false;
     }
     if (!document.RegisterImage(request.id, path)) return false;
-    Note(done, {Registered::Image, request.id, "QR code of \"" + text + "\"", {}, {}});
+    Note(run.done, {ReplacementKind::Bitmap, request.id, "QR code of \"" + text + "\"", {}, {}});
+    return true;
+}
+
+bool RegisterSound(ApplyRun& run, const Request& r)
+{
+    const std::optional<std::string> file = run.files.Sound(r.id, r.value);
+    if (!file) return false;
+    if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
+    Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
+    return true;
+}
+
+bool RegisterUrl(ApplyRun& run, const Request& r)
+{
+    // The editor refuses an empty URL and one that is only its input's preset prefix.
+    if (IsRefusedUrl(r.value)) {
+        ShowPlainMessage(kUrlMessage);
+        return false;
+    }
+    const std::optional<std::string> bytes = MovieBytes(r.value, run.codePage, "the URL for button " + std::to_string(r.id),
+                                                        KindInfo(ReplacementKind::Url).maxBytes);
+    if (!bytes) return false;
+    run.document.RegisterUrl(r.id, *bytes);
+    Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}});
+    return true;
+}
+
+bool RegisterText(ApplyRun& run, const Request& r)
+{
+    const std::optional<std::string> bytes = MovieBytes(r.value, run.codePage, "the text for edit text " + std::to_string(r.id),
+                                                        KindInfo(ReplacementKind::Text).maxBytes);
+    if (!bytes) return false;
+    // An empty text empties the field; the editor warns about it and goes on.
+    if (bytes->empty()) ShowPlainMessage(kEmptyTextMessage);
+    run.document.RegisterText(r.id, *bytes);
+    Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
     return true;
 }
 
@@ -257,59 +300,106 @@ int32_t SampleRateOf(uint16_t rateCode)
     return rateCode == 1 ? 11025 : rateCode == 2 ? 22050 : 44100;
 }
 
-// Why the item did not come out as registered; empty when it did.
-std::string CheckWritten(const SwfDocument& document, const SwfDocument& result, Registered& r)
+// Why an item did not come out as registered in the movie written; empty when it did.
+std::string BitmapWritten(const SwfDocument& document, const SwfDocument& result, const Registered& r)
 {
-    switch (r.kind) {
-    case Registered::Image: {
-        const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
-        const int32_t i = result.FindImageById(r.id);
-        const ImageEntry* got = result.images.At(i);
-        const uint8_t kind = want.sourceKind == SourceJpeg ? ImageKindJpeg2 : ImageKind24Bit;
-        if (got && got->kind == kind && got->width == want.width && got->height == want.height) return {};
-        return "its picture could not be read or decoded when the movie was written";
-    }
-    case Registered::Sound: {
-        const SoundReplacement& want = *document.soundReplacements.At(document.FindSoundReplacement(r.id));
-        const SoundEntry* got = FindSound(result, r.id);
-        if (got && got->formatName == "MP3" && got->rate == SampleRateOf(want.rateCode)) return {};
-        return "its MP3 file could not be read when the movie was written";
-    }
-    case Registered::Url:
-        for (const auto& entry : result.urls) {
-            if (entry->buttonId == r.id && entry->url != r.bytes) return "the button's actions could not be rewritten";
-        }
-        return {};
-    case Registered::Text: {
-        const EditTextEntry* got = result.editTexts.At(result.FindEditTextById(r.id));
-        if (got && got->initialText == r.bytes) return {};
-        return "the field could not be rewritten";
-    }
+    const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
+    const ImageEntry* got = result.images.At(result.FindImageById(r.id));
+    const uint8_t kind = want.sourceKind == SourceJpeg ? ImageKindJpeg2 : ImageKind24Bit;
+    if (got && got->kind == kind && got->width == want.width && got->height == want.height) return {};
+    return "its picture could not be read or decoded when the movie was written";
+}
+
+std::string SoundWritten(const SwfDocument& document, const SwfDocument& result, const Registered& r)
+{
+    const SoundReplacement& want = *document.soundReplacements.At(document.FindSoundReplacement(r.id));
+    const SoundEntry* got = result.sounds.At(result.FindSoundById(r.id));
+    if (got && got->formatName == "MP3" && got->rate == SampleRateOf(want.rateCode)) return {};
+    return "its MP3 file could not be read when the movie was written";
+}
+
+std::string UrlWritten(const SwfDocument&, const SwfDocument& result, const Registered& r)
+{
+    for (const auto& entry : result.urls) {
+        if (entry->buttonId == r.id && entry->url != r.bytes) return "the button's actions could not be rewritten";
     }
     return {};
 }
 
+std::string TextWritten(const SwfDocument&, const SwfDocument& result, const Registered& r)
+{
+    const EditTextEntry* got = result.editTexts.At(result.FindEditTextById(r.id));
+    if (got && got->initialText == r.bytes) return {};
+    return "the field could not be rewritten";
+}
+
+// The line that tells a registered item.
+std::string DescribeBitmap(const SwfDocument& document, const Registered& r, CodePage)
+{
+    const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
+    const char* kind = want.sourceKind == SourceJpeg            ? "JPEG"
+                       : want.sourceKind == SourcePngTruecolour ? "PNG"
+                                                                : "PNG with alpha";
+    return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + kind + ", " + std::to_string(want.width) +
+           " x " + std::to_string(want.height) + ")";
+}
+
+std::string DescribeSound(const SwfDocument& document, const Registered& r, CodePage)
+{
+    const SoundReplacement& want = *document.soundReplacements.At(document.FindSoundReplacement(r.id));
+    return "sound " + std::to_string(r.id) + ": " + r.shown + " (MP3, " + std::to_string(SampleRateOf(want.rateCode)) +
+           " Hz, " + (want.stereo ? "stereo" : "mono") + ")";
+}
+
+std::string DescribeUrl(const SwfDocument&, const Registered& r, CodePage codePage)
+{
+    return "URL of button " + std::to_string(r.id) + ": " + BytesToDisplay(r.bytes, codePage);
+}
+
+std::string DescribeText(const SwfDocument&, const Registered& r, CodePage codePage)
+{
+    return "text " + std::to_string(r.id) + ": \"" + BytesToDisplay(r.bytes, codePage) + "\"";
+}
+
+// What apply does with each kind of replacement, in the order of the kinds' table. The
+// registration runs once the item is known to be in the movie and says why it refuses.
+struct ApplyKind {
+    ReplacementKind kind;
+    bool (*registers)(ApplyRun& run, const Request& request);
+    std::string (*written)(const SwfDocument& document, const SwfDocument& result, const Registered& r);
+    std::string (*describe)(const SwfDocument& document, const Registered& r, CodePage codePage);
+};
+
+constexpr std::array<ApplyKind, kReplacementKindCount> kApplyKinds{{
+    {ReplacementKind::Bitmap, RegisterBitmap, BitmapWritten, DescribeBitmap},
+    {ReplacementKind::Qr, RegisterQr, BitmapWritten, DescribeBitmap},
+    {ReplacementKind::Sound, RegisterSound, SoundWritten, DescribeSound},
+    {ReplacementKind::Url, RegisterUrl, UrlWritten, DescribeUrl},
+    {ReplacementKind::Text, RegisterText, TextWritten, DescribeText},
+}};
+
+constexpr bool ApplyKindsInOrder()
+{
+    for (size_t i = 0; i < kApplyKinds.size(); ++i) {
+        if (KindIndex(kApplyKinds[i].kind) != i) return false;
+    }
+    return true;
+}
+static_assert(ApplyKindsInOrder());
+
+const ApplyKind& ApplyKindOf(ReplacementKind kind)
+{
+    return kApplyKinds[KindIndex(kind)];
+}
+
+std::string CheckWritten(const SwfDocument& document, const SwfDocument& result, const Registered& r)
+{
+    return ApplyKindOf(r.kind).written(document, result, r);
+}
+
 std::string Describe(const SwfDocument& document, const Registered& r, CodePage codePage)
 {
-    const std::string id = std::to_string(r.id);
-    switch (r.kind) {
-    case Registered::Image: {
-        const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
-        const char* kind = want.sourceKind == SourceJpeg            ? "JPEG"
-                           : want.sourceKind == SourcePngTruecolour ? "PNG"
-                                                                    : "PNG with alpha";
-        return "bitmap " + id + ": " + r.shown + " (" + kind + ", " + std::to_string(want.width) + " x " +
-               std::to_string(want.height) + ")";
-    }
-    case Registered::Sound: {
-        const SoundReplacement& want = *document.soundReplacements.At(document.FindSoundReplacement(r.id));
-        return "sound " + id + ": " + r.shown + " (MP3, " + std::to_string(SampleRateOf(want.rateCode)) + " Hz, " +
-               (want.stereo ? "stereo" : "mono") + ")";
-    }
-    case Registered::Url: return "URL of button " + id + ": " + BytesToDisplay(r.bytes, codePage);
-    case Registered::Text: return "text " + id + ": \"" + BytesToDisplay(r.bytes, codePage) + "\"";
-    }
-    return {};
+    return ApplyKindOf(r.kind).describe(document, r, codePage);
 }
 
 int RunApply(const ApplyOptions& options)
@@ -319,11 +409,10 @@ int RunApply(const ApplyOptions& options)
         compression = CompressionFromName(options.compress);
         if (!compression) return Usage("--compress expects none, zlib or lzma, not \"" + options.compress + "\"");
     }
-    std::vector<Request> images, sounds, urls, texts, qrs;
-    if (!ParseRequests(options.images, "--image", images) || !ParseRequests(options.sounds, "--sound", sounds) ||
-        !ParseRequests(options.urls, "--url", urls) || !ParseRequests(options.texts, "--text", texts) ||
-        !ParseRequests(options.qrs, "--qr", qrs)) {
-        return kExitUsage;
+    std::array<std::vector<Request>, kReplacementKindCount> requests;
+    for (const ReplacementKindInfo& kind : ReplacementKinds()) {
+        const size_t k = KindIndex(kind.kind);
+        if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
     }
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
     LoadedMovie loaded = LoadMovie(options.movie);
@@ -339,77 +428,17 @@ int RunApply(const ApplyOptions& options)
     bool refused = false;
     std::vector<Registered> done;
     ReplacementFiles files(options.strict);
-    for (const Request& r : images) {
-        std::optional<std::string> file;
-        if (document.FindImageById(r.id) < 0) {
-            Complain("the movie lists no bitmap with id " + std::to_string(r.id));
-            refused = true;
-        } else if (!(file = files.Picture(r.id, r.value))) {
-            refused = true;
-        } else if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) {
-            refused = true;
-        } else if (const std::string problem = PictureDecodeProblem(*file); !problem.empty()) {
-            // What the registration accepts from the file's head must also decode in full.
-            document.RemoveImageReplacement(document.FindImageReplacement(r.id));
-            Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
-            refused = true;
-        } else {
-            Note(done, {Registered::Image, r.id, r.value, {}, {}});
-        }
-    }
     QrFolder qrFolder;
-    for (const Request& r : qrs) {
-        if (!RegisterQr(document, r, qrFolder, done)) refused = true;
-    }
-    for (const Request& r : sounds) {
-        std::optional<std::string> file;
-        if (!FindSound(document, r.id)) {
-            Complain("the movie lists no sound with id " + std::to_string(r.id));
-            refused = true;
-        } else if (!(file = files.Sound(r.id, r.value))) {
-            refused = true;
-        } else if (Registers([&] { return document.RegisterSound(r.id, *file); }, r.value)) {
-            Note(done, {Registered::Sound, r.id, r.value, {}, {}});
-        } else {
-            refused = true;
+    ApplyRun run{document, codePage, files, qrFolder, done};
+    for (const ReplacementKindInfo& kind : ReplacementKinds()) {
+        for (const Request& r : requests[KindIndex(kind.kind)]) {
+            if (!ListInfo(kind.list).holds(document, r.id)) {
+                Complain("the movie lists no " + std::string(kind.item) + " with id " + std::to_string(r.id));
+                refused = true;
+            } else if (!ApplyKindOf(kind.kind).registers(run, r)) {
+                refused = true;
+            }
         }
-    }
-    for (const Request& r : urls) {
-        const std::string what = "the URL for button " + std::to_string(r.id);
-        if (!ListsUrlOf(document, r.id)) {
-            Complain("the movie lists no URL of a button with id " + std::to_string(r.id));
-            refused = true;
-            continue;
-        }
-        // The editor refuses an empty URL and one that is only its input's preset prefix.
-        if (r.value.empty() || r.value == "http://") {
-            ShowPlainMessage("URLを正しく入力して下さい。");
-            refused = true;
-            continue;
-        }
-        const std::optional<std::string> bytes = MovieBytes(r.value, codePage, what);
-        if (!bytes) {
-            refused = true;
-            continue;
-        }
-        document.RegisterUrl(r.id, *bytes);
-        Note(done, {Registered::Url, r.id, r.value, *bytes, {}});
-    }
-    for (const Request& r : texts) {
-        if (document.FindEditTextById(r.id) < 0) {
-            Complain("the movie lists no edit text with id " + std::to_string(r.id));
-            refused = true;
-            continue;
-        }
-        const std::optional<std::string> bytes = MovieBytes(r.value, codePage, "the text for edit text " + std::to_string(r.id));
-        if (!bytes) {
-            refused = true;
-            continue;
-        }
-        // An empty text empties the field; the editor warns about it and goes on.
-        if (bytes->empty()) ShowPlainMessage("テキストが未入力です。続行するとテキストが消去されます。");
-        document.RegisterText(r.id, *bytes);
-        Note(done, {Registered::Text, r.id, r.value, *bytes, {}});
     }
     if (refused) {
         Complain("nothing was written");
@@ -488,22 +517,11 @@ const CliCommandRegistrar kApplyCommand(
         sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself; - for standard output)")
             ->required();
         // Each occurrence takes one value, so an option may come before MOVIE.
-        sub.add_option("--image", options->images,
-                       "ID=FILE: a picture for bitmap ID: JPEG, PNG, GIF (its first frame), BMP or WebP")
-            ->allow_extra_args(false);
-        sub.add_option("--sound", options->sounds,
-                       "ID=FILE: a sound for sound ID: MP3, WAV, FLAC, Ogg Vorbis, Opus or another kind libsndfile reads")
-            ->allow_extra_args(false);
-        sub.add_option("--url", options->urls, "ID=URL: a new URL for the get-URL actions of button ID")
-            ->allow_extra_args(false);
-        sub.add_option("--text", options->texts, "ID=TEXT: a new initial text for edit text ID (may be empty)")
-            ->allow_extra_args(false);
+        for (const ReplacementKindInfo& kind : ReplacementKinds()) {
+            sub.add_option(kind.option, options->values[KindIndex(kind.kind)], kind.help)->allow_extra_args(false);
+        }
         sub.add_option("--compress", options->compress,
                        "none, zlib or lzma: the compression of the movie written (default: the input's)");
-        sub.add_option("--qr", options->qrs,
-                       "ID=TEXT[,SIZE[,MARGIN]]: a QR Code picture of TEXT for bitmap ID, SIZE pixels square "
-                       "(default: the bitmap's smaller side) with MARGIN white modules (default 0)")
-            ->allow_extra_args(false);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

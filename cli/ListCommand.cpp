@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ErrorReport.h"
 #include "swf/SwfContainer.h"
+#include "swf/ReplacementKinds.h"
 #include "swf/TagCode.h"
 
 namespace {
@@ -62,41 +64,131 @@ std::string SoundTime(const SoundEntry& sound)
     return text;
 }
 
-nlohmann::ordered_json ToJson(const SwfDocument& document, const LoadedMovie& loaded)
+using Json = nlohmann::ordered_json;
+
+Json ImagesJson(const SwfDocument& document, CodePage)
+{
+    Json out = Json::array();
+    int index = 0;
+    for (const auto& e : document.images) {
+        out.push_back({{"index", index++}, {"id", e->id}, {"tagCode", e->tagCode}, {"kind", e->kind},
+                       {"width", e->width}, {"height", e->height}, {"shapeId", e->shapeId}, {"depth", e->depth},
+                       {"preview", e->preview != 0}});
+    }
+    return out;
+}
+
+Json SoundsJson(const SwfDocument& document, CodePage)
+{
+    Json out = Json::array();
+    int index = 0;
+    for (const auto& s : document.sounds) {
+        out.push_back({{"index", index++}, {"id", s->id}, {"formatName", s->formatName}, {"rate", s->rate},
+                       {"sampleCount", s->sampleCount}, {"stereo", s->stereo}, {"time", SoundTime(*s)}});
+    }
+    return out;
+}
+
+Json UrlsJson(const SwfDocument& document, CodePage codePage)
+{
+    Json out = Json::array();
+    int index = 0;
+    for (const auto& u : document.urls) {
+        out.push_back({{"index", index++}, {"buttonId", u->buttonId}, {"url", BytesToDisplay(u->url, codePage)},
+                       {"urlHex", Hex(u->url)}, {"target", BytesToDisplay(u->target, codePage)},
+                       {"targetHex", Hex(u->target)}});
+    }
+    return out;
+}
+
+Json EditTextsJson(const SwfDocument& document, CodePage codePage)
+{
+    Json out = Json::array();
+    int index = 0;
+    for (const auto& t : document.editTexts) {
+        out.push_back({{"index", index++}, {"id", t->id}, {"left", t->left}, {"top", t->top}, {"right", t->right},
+                       {"bottom", t->bottom}, {"fontHeight", t->fontHeight},
+                       {"initialText", BytesToDisplay(t->initialText, codePage)},
+                       {"initialTextHex", Hex(t->initialText)}});
+    }
+    return out;
+}
+
+void PrintImages(const SwfDocument& document, CodePage)
+{
+    int index = 0;
+    for (const auto& e : document.images) {
+        std::printf("  %d: id %u, %s (kind %u), %d x %d, shapeId %u, depth %u, %s\n", index++, e->id,
+                    TagName(e->tagCode), e->kind, e->width, e->height, e->shapeId, e->depth,
+                    e->preview ? "preview" : "no preview");
+    }
+}
+
+void PrintSounds(const SwfDocument& document, CodePage)
+{
+    int index = 0;
+    for (const auto& s : document.sounds) {
+        std::printf("  %d: id %u, %s, %u Hz, %u samples, %s, time %s\n", index++, s->id,
+                    s->formatName.empty() ? "(unknown format)" : s->formatName.c_str(), s->rate, s->sampleCount,
+                    s->stereo ? "stereo" : "mono", SoundTime(*s).c_str());
+    }
+}
+
+void PrintUrls(const SwfDocument& document, CodePage codePage)
+{
+    int index = 0;
+    for (const auto& u : document.urls) {
+        std::printf("  %d: button %u, url \"%s\", target \"%s\"\n", index++, u->buttonId,
+                    ForTerminal(u->url, codePage).c_str(), ForTerminal(u->target, codePage).c_str());
+    }
+}
+
+void PrintEditTexts(const SwfDocument& document, CodePage codePage)
+{
+    int index = 0;
+    for (const auto& t : document.editTexts) {
+        std::printf("  %d: id %u, bounds (%d, %d)-(%d, %d), fontHeight %u, initialText \"%s\"\n", index++, t->id,
+                    t->left, t->top, t->right, t->bottom, t->fontHeight,
+                    ForTerminal(t->initialText, codePage).c_str());
+    }
+}
+
+// How each of the document's lists is shown, in the order of the lists' table.
+struct ListFormat {
+    ItemList list;
+    void (*print)(const SwfDocument& document, CodePage codePage);
+    Json (*json)(const SwfDocument& document, CodePage codePage);
+};
+
+constexpr std::array<ListFormat, 4> kListFormats{{
+    {ItemList::Images, PrintImages, ImagesJson},
+    {ItemList::Sounds, PrintSounds, SoundsJson},
+    {ItemList::Urls, PrintUrls, UrlsJson},
+    {ItemList::EditTexts, PrintEditTexts, EditTextsJson},
+}};
+
+constexpr bool ListFormatsInOrder()
+{
+    for (size_t i = 0; i < kListFormats.size(); ++i) {
+        if (static_cast<size_t>(kListFormats[i].list) != i) return false;
+    }
+    return true;
+}
+static_assert(ListFormatsInOrder());
+
+const ListFormat& FormatOf(ItemList list)
+{
+    return kListFormats[static_cast<size_t>(list)];
+}
+
+Json ToJson(const SwfDocument& document, const LoadedMovie& loaded)
 {
     const CodePage codePage = CodePageForVersion(document.Version());
-    nlohmann::ordered_json out;
+    Json out;
     out["signature"] = loaded.signature;
     out["compression"] = CompressionName(loaded.compression);
     out["version"] = document.Version();
-    out["images"] = nlohmann::ordered_json::array();
-    out["sounds"] = nlohmann::ordered_json::array();
-    out["urls"] = nlohmann::ordered_json::array();
-    out["editTexts"] = nlohmann::ordered_json::array();
-    int index = 0;
-    for (const auto& e : document.images) {
-        out["images"].push_back({{"index", index++}, {"id", e->id}, {"tagCode", e->tagCode}, {"kind", e->kind},
-                                 {"width", e->width}, {"height", e->height}, {"shapeId", e->shapeId},
-                                 {"depth", e->depth}, {"preview", e->preview != 0}});
-    }
-    index = 0;
-    for (const auto& s : document.sounds) {
-        out["sounds"].push_back({{"index", index++}, {"id", s->id}, {"formatName", s->formatName}, {"rate", s->rate},
-                                 {"sampleCount", s->sampleCount}, {"stereo", s->stereo}, {"time", SoundTime(*s)}});
-    }
-    index = 0;
-    for (const auto& u : document.urls) {
-        out["urls"].push_back({{"index", index++}, {"buttonId", u->buttonId},
-                               {"url", BytesToDisplay(u->url, codePage)}, {"urlHex", Hex(u->url)},
-                               {"target", BytesToDisplay(u->target, codePage)}, {"targetHex", Hex(u->target)}});
-    }
-    index = 0;
-    for (const auto& t : document.editTexts) {
-        out["editTexts"].push_back({{"index", index++}, {"id", t->id}, {"left", t->left}, {"top", t->top},
-                                    {"right", t->right}, {"bottom", t->bottom}, {"fontHeight", t->fontHeight},
-                                    {"initialText", BytesToDisplay(t->initialText, codePage)},
-                                    {"initialTextHex", Hex(t->initialText)}});
-    }
+    for (const ItemListInfo& list : ItemLists()) out[list.name] = FormatOf(list.list).json(document, codePage);
     return out;
 }
 
@@ -109,32 +201,9 @@ void PrintText(const std::string& path, const SwfDocument& document, const Loade
         std::printf(" (%llu bytes in the file)", static_cast<unsigned long long>(loaded.fileBytes));
     }
     std::printf("\n");
-    std::printf("images: %d\n", document.images.Count());
-    int index = 0;
-    for (const auto& e : document.images) {
-        std::printf("  %d: id %u, %s (kind %u), %d x %d, shapeId %u, depth %u, %s\n", index++, e->id,
-                    TagName(e->tagCode), e->kind, e->width, e->height, e->shapeId, e->depth,
-                    e->preview ? "preview" : "no preview");
-    }
-    std::printf("sounds: %d\n", document.sounds.Count());
-    index = 0;
-    for (const auto& s : document.sounds) {
-        std::printf("  %d: id %u, %s, %u Hz, %u samples, %s, time %s\n", index++, s->id,
-                    s->formatName.empty() ? "(unknown format)" : s->formatName.c_str(), s->rate, s->sampleCount,
-                    s->stereo ? "stereo" : "mono", SoundTime(*s).c_str());
-    }
-    std::printf("urls: %d\n", document.urls.Count());
-    index = 0;
-    for (const auto& u : document.urls) {
-        std::printf("  %d: button %u, url \"%s\", target \"%s\"\n", index++, u->buttonId,
-                    ForTerminal(u->url, codePage).c_str(), ForTerminal(u->target, codePage).c_str());
-    }
-    std::printf("editTexts: %d\n", document.editTexts.Count());
-    index = 0;
-    for (const auto& t : document.editTexts) {
-        std::printf("  %d: id %u, bounds (%d, %d)-(%d, %d), fontHeight %u, initialText \"%s\"\n", index++, t->id,
-                    t->left, t->top, t->right, t->bottom, t->fontHeight,
-                    ForTerminal(t->initialText, codePage).c_str());
+    for (const ItemListInfo& list : ItemLists()) {
+        std::printf("%s: %d\n", list.name, list.count(document));
+        FormatOf(list.list).print(document, codePage);
     }
 }
 
@@ -146,13 +215,12 @@ int RunList(const ListOptions& options)
     const LoadedMovie loaded = LoadMovie(options.movie);
 
     if (options.json) {
-        nlohmann::ordered_json out;
+        Json out;
         if (loaded.document) {
             out = ToJson(*loaded.document, loaded);
         } else {
-            out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}, {"images", nlohmann::ordered_json::array()},
-                   {"sounds", nlohmann::ordered_json::array()}, {"urls", nlohmann::ordered_json::array()},
-                   {"editTexts", nlohmann::ordered_json::array()}};
+            out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}};
+            for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
         }
         if (!loaded.failure.empty()) out["error"] = loaded.failure;
         out["messages"] = nlohmann::ordered_json::array();

@@ -11,6 +11,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
+#include "swf/ReplacementKinds.h"
 #include "swf/SwfContainer.h"
 
 const char* const kMovieFilesHelp =
@@ -38,10 +39,7 @@ std::string ShowSignature(const uint8_t* data, size_t size)
 
 void RefuseSize(const std::string& path, LoadedMovie& loaded)
 {
-    char text[256];
-    std::snprintf(text, sizeof text, "ファイルサイズが大きすぎます。\n可能なサイズは%uバイトまでです。",
-                  static_cast<unsigned>(kMaxLargeMovieBytes));
-    ShowPlainMessage(text);
+    ShowPlainMessage(MovieTooLargeMessage(kMaxLargeMovieBytes));
     loaded.failure = path + " is larger than " + std::to_string(kMaxLargeMovieBytes) + " bytes (64 MiB)";
 }
 

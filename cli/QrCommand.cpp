@@ -39,11 +39,11 @@ int RunQr(const QrOptions& options)
                     std::to_string(kQrMaxTextBytes) + " bytes can be encoded");
     }
     if (bytes.find('\0') != std::string::npos) return Fail("the text contains a zero byte");
-    if (options.size && (*options.size < kQrMinImageSize || *options.size > kQrMaxImageSize)) {
+    if (options.size && !QrImageSizeFits(*options.size)) {
         return Fail("the size must be from " + std::to_string(kQrMinImageSize) + " to " +
                     std::to_string(kQrMaxImageSize) + " pixels");
     }
-    if (options.margin < 0 || options.margin > kQrMaxMargin) {
+    if (!QrMarginFits(options.margin)) {
         return Fail("the margin must be from 0 to " + std::to_string(kQrMaxMargin) + " modules");
     }
 

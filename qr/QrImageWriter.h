@@ -28,6 +28,8 @@ inline constexpr int32_t kQrMaxTextBytes = 1023;
 inline constexpr int32_t kQrMinImageSize = 1;
 inline constexpr int32_t kQrMaxImageSize = 4096;
 inline constexpr int32_t kQrMaxMargin = 255;
+constexpr bool QrImageSizeFits(int64_t side) { return side >= kQrMinImageSize && side <= kQrMaxImageSize; }
+constexpr bool QrMarginFits(int64_t margin) { return margin >= 0 && margin <= kQrMaxMargin; }
 
 // The largest side of the intermediate bitmap (symbol plus margins) that is drawn.
 inline constexpr int32_t kMaxQrBitmapSide = 8192;

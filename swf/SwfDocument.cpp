@@ -74,6 +74,16 @@ int32_t SwfDocument::FindEditTextById(uint16_t id) const
     return FindBy(editTexts, &EditTextEntry::id, id);
 }
 
+int32_t SwfDocument::FindSoundById(uint16_t id) const
+{
+    return FindBy(sounds, &SoundEntry::id, id);
+}
+
+int32_t SwfDocument::FindUrlByButton(uint16_t buttonId) const
+{
+    return FindBy(urls, &UrlEntry::buttonId, buttonId);
+}
+
 int32_t SwfDocument::FindImageReplacement(uint16_t id) const
 {
     return FindBy(imageReplacements, &ImageReplacement::id, id);

@@ -123,6 +123,9 @@ public:
     int32_t FindImageByShape(uint16_t shapeId) const;
     int32_t FindImageByDepth(uint16_t depth) const;
     int32_t FindEditTextById(uint16_t id) const;
+    int32_t FindSoundById(uint16_t id) const;
+    // The first get-URL action of the button.
+    int32_t FindUrlByButton(uint16_t buttonId) const;
 
     int32_t FindImageReplacement(uint16_t id) const;
     int32_t FindSoundReplacement(uint16_t id) const;
