@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
   libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev python3-pil
+  libgettextpo-dev gettext
 )
 
 missing=()

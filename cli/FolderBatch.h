@@ -1,0 +1,46 @@
+// Running one job per movie of a folder, several at once.
+//
+// Each job runs in a child process of its own: a movie that makes the program fail, or even
+// crash, is reported as failed and the others go on, and the jobs share none of the
+// program's state (message sinks, the image library, the analysis' globals). What a job
+// prints is collected and shown with its movie's progress line once it ends, so the output
+// of jobs running side by side never interleaves.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct BatchMovie {
+    std::string path;  // the folder joined with the name
+    std::string name;  // the file name, e.g. "intro.swf"
+    std::string stem;  // the name without its last ".swf" (any case), e.g. "intro"
+};
+
+// The movies of a folder: the regular files directly in it whose names end in ".swf" in
+// any case, sorted by name (byte order). False with `problem` set when the folder cannot
+// be read or is not a folder. Symbolic links count by what they lead to.
+bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies, std::string& problem);
+
+// The job for one movie: runs in the child, returns the exit status (0 for success). Its
+// stdout is passed on to the program's stdout, its stderr to the program's stderr, each in
+// one piece when the job ends.
+using FolderJob = std::function<int(const BatchMovie& movie)>;
+
+struct FolderBatchOptions {
+    int jobs = 0;         // jobs at once; 0 or less: one per core
+    std::string command;  // for the lines: "quorvant-cli export"
+    // Shows the progress bar on stderr: -1 when stderr is a terminal, 0 never, 1 always.
+    int progressBar = -1;
+};
+
+// The number of jobs run at once for `requested` (0 or less: one per core, at least 1).
+int BatchJobCount(int requested);
+
+// Runs `job` for every movie, at most options.jobs at once, started in the order given.
+// A line per movie on stderr as it ends:
+//   "[3/12] intro.swf: ok (0.42 s)"  or  "[4/12] broken.swf: failed (exit 1)"
+// then the summary "quorvant-cli export: 12 movies, 11 ok, 1 failed" and, when some
+// failed, "failed: broken.swf, other.swf". Returns 0 when every job succeeded, 1 otherwise
+// (also when a child cannot be started). An empty list prints the summary and returns 0.
+int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, const FolderBatchOptions& options);
