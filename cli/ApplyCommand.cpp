@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "cli/MovieWriting.h"
 #include "cli/PictureCheck.h"
 #include "cli/ReplacementFiles.h"
+#include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
@@ -41,6 +43,7 @@ struct ApplyOptions {
     std::array<std::vector<std::string>, kReplacementKindCount> values;
     bool strict = false;
     std::string compress;  // empty: the input's compression
+    std::shared_ptr<UrlRules> urlRules = std::make_shared<UrlRules>();
 };
 
 // One ID=VALUE option.
@@ -414,6 +417,8 @@ int RunApply(const ApplyOptions& options)
         const size_t k = KindIndex(kind.kind);
         if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
     }
+    for (const std::string& problem : options.urlRules->usage) Usage(problem);
+    if (!options.urlRules->usage.empty()) return kExitUsage;
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
     LoadedMovie loaded = LoadMovie(options.movie);
     if (!loaded.failure.empty()) {
@@ -486,9 +491,24 @@ int RunApply(const ApplyOptions& options)
         }
     }
 
+    // The URL rules rewrite the checked movie; the buttons --url names keep their own URL.
+    std::vector<uint8_t> rewritten;
+    std::vector<std::string> urlLines;
+    if (!options.urlRules->rules.empty()) {
+        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        std::set<uint16_t> kept;
+        for (const Request& r : requests[KindIndex(ReplacementKind::Url)]) kept.insert(r.id);
+        if (!RewriteMovieUrls(*options.urlRules, rewritten, kept, urlLines)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+    }
+    const uint8_t* final = rewritten.empty() ? movie->Data() : rewritten.data();
+    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+
     // The checked movie in the compression asked for.
     std::vector<uint8_t> packed;
-    if (!PackMovie("apply", movie->Data(), static_cast<size_t>(movie->Size()), outputCompression, packed)) {
+    if (!PackMovie("apply", final, finalSize, outputCompression, packed)) {
         return kExitFailure;
     }
     const size_t written = packed.size();
@@ -502,10 +522,13 @@ int RunApply(const ApplyOptions& options)
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
         return kExitFailure;
     }
+    for (const std::string& line : urlLines) std::cerr << line << "\n";
     for (const Registered& r : done) report << Describe(document, r, codePage) << r.note << "\n";
     report << "wrote " << (toStdout ? std::string("standard output") : options.output) << " (" << written
            << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
-           << (done.size() == 1 ? " item" : " items") << " replaced\n";
+           << (done.size() == 1 ? " item" : " items") << " replaced";
+    if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
+    report << "\n";
     return kExitOk;
 }
 
@@ -520,6 +543,7 @@ const CliCommandRegistrar kApplyCommand(
         for (const ReplacementKindInfo& kind : ReplacementKinds()) {
             sub.add_option(kind.option, options->values[KindIndex(kind.kind)], kind.help)->allow_extra_args(false);
         }
+        AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
                        "none, zlib or lzma: the compression of the movie written (default: the input's)");
         sub.add_flag("--strict", options->strict,
@@ -536,7 +560,7 @@ const CliCommandRegistrar kApplyCommand(
             "are converted to the movie's code page: CP932 for SWF version 5 and lower, UTF-8 from version 6. "
             "Exit status: 0 when everything was replaced and written, 1 when a replacement was refused or the "
             "movie could not be read or written (nothing is written then), 2 for a usage error.\n" +
-            std::string(kMovieFilesHelp) +
+            std::string(kUrlRulesHelp) + "\n" + std::string(kMovieFilesHelp) +
             "\nThe movie is written in the input's compression unless --compress names another. "
             "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
             "apply says so in a warning and writes the movie all the same.");
