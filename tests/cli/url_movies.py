@@ -1,0 +1,446 @@
+"""quorvant-cli urls and apply --url-replace / --url-regex over movies laid out here from the
+published format, and over the shared corpus: every get-URL action is listed once with its
+place, rewritten wherever it stands with its target kept, and the movie written passes a
+structural check of this script's own (every length, size and offset recomputed here).
+
+    url_movies.py QUORVANT_CLI SCRATCH_FOLDER [CORPUS_FOLDER]
+"""
+import json
+import lzma
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+CLI, SCRATCH = sys.argv[1], sys.argv[2]
+CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    failures.append(text)
+
+
+def check(condition, text):
+    if not condition:
+        fail(text)
+    return condition
+
+
+def run(*args):
+    r = subprocess.run([CLI, *args], capture_output=True)
+    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
+
+
+def path(name):
+    return os.path.join(SCRATCH, name)
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+def read(p):
+    with open(p, "rb") as f:
+        return f.read()
+
+
+# ---- laying movies out ----
+def u8(v):
+    return struct.pack("<B", v)
+
+
+def u16(v):
+    return struct.pack("<H", v & 0xFFFF)
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+def tag(code, body):
+    if len(body) < 63:
+        return u16(code << 6 | len(body)) + body
+    return u16(code << 6 | 63) + u32(len(body)) + body
+
+
+def movie(version, tags):
+    rect = bytes([0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00])  # 0..11000, 0..8000 twips
+    rest = rect + u16(0x0C00) + u16(2) + b"".join(tags) + tag(0, b"")
+    return b"FWS" + bytes([version]) + u32(8 + len(rest)) + rest
+
+
+def action(code, data=b""):
+    return bytes([code]) if code < 0x80 else bytes([code]) + u16(len(data)) + data
+
+
+def get_url(url, target):
+    return action(0x83, url + b"\0" + target + b"\0")
+
+
+STOP = action(0x07)
+MARK = action(0x96, b"\x00mark\x00")  # Push "mark": where the jump lands
+
+
+def five_places(a, b, c, d, e, version=8):
+    """A DoAction of frame 1 (a jump over its GetURL to the Push "mark"), a DoAction in frame 2
+    of sprite 5, DefineButton 6, DefineButton2 7 (two conditions) and the clip actions of a
+    PlaceObject2 of sprite 5 in frame 2; and a GetURL2 after Push "http://d2/" "_blank"."""
+    frame = get_url(a, b"_blank") + STOP
+    doaction = action(0x99, u16(len(frame))) + frame + MARK + action(0x96, b"\x00http://d2/\x00\x00_blank\x00") + \
+        action(0x9A, b"\x40") + b"\0"
+    sprite = u16(5) + u16(2) + tag(1, b"") + tag(12, get_url(b, b"_self") + b"\0") + tag(1, b"") + tag(0, b"")
+    button = u16(6) + b"\x0F" + u16(5) + u16(1) + b"\x00" + b"\x00" + get_url(c, b"") + b"\0"
+    records = b"\x0F" + u16(5) + u16(1) + b"\x00" + b"\x00"  # states, character, depth, MATRIX, CXFORM
+    cond1 = get_url(d, b"frame1") + b"\0"
+    cond2 = STOP + b"\0"
+    button2 = u16(7) + b"\x00" + u16(2 + len(records) + 1) + records + b"\0" + \
+        u16(4 + len(cond1)) + u16(0x0008) + cond1 + u16(0) + u16(0x0001) + cond2
+    clip = get_url(e, b"_top") + b"\0"
+    # Clip event flags are 16 bits wide up to SWF 5, 32 bits from SWF 6.
+    flags = u16 if version <= 5 else u32
+    place = b"\x82" + u16(1) + u16(5) + u16(0) + flags(0x0C00) + flags(0x0C00) + u32(len(clip)) + clip + flags(0)
+    return movie(version, [tag(12, doaction), tag(39, sprite), tag(7, button), tag(34, button2), tag(1, b""),
+                           tag(26, place), tag(1, b"")])
+
+
+# ---- the structural check: this script's own walk ----
+class Bad(Exception):
+    pass
+
+
+def need(condition, text):
+    if not condition:
+        raise Bad(text)
+
+
+def actions_of(block, where):
+    """The action records of a block that must end with its end flag at its last byte:
+    [(offset, code, data)]."""
+    out, p = [], 0
+    while True:
+        need(p < len(block), where + ": actions end without their end flag")
+        code = block[p]
+        if code == 0:
+            need(p == len(block) - 1, where + ": %d bytes after the end flag" % (len(block) - 1 - p))
+            return out
+        if code < 0x80:
+            out.append((p, code, b""))
+            p += 1
+            continue
+        need(p + 3 <= len(block), where + ": action header cut")
+        n = struct.unpack("<H", block[p + 1:p + 3])[0]
+        need(p + 3 + n <= len(block), where + ": action 0x%02X at %d runs past its block" % (code, p))
+        out.append((p, code, block[p + 3:p + 3 + n]))
+        p += 3 + n
+
+
+def urls_of(block, where, found):
+    acts = actions_of(block, where)
+    for offset, code, data in acts:
+        if code == 0x83:
+            parts = data.split(b"\0")
+            need(len(parts) == 3 and parts[2] == b"", where + ": GetURL data is not URL, target")
+            found.append((where, parts[0], parts[1]))
+        if code in (0x99, 0x9D):
+            dest = offset + 5 + struct.unpack("<h", data[:2])[0]
+            need(any(o == dest for o, _, _ in acts) or dest == len(block) - 1,
+                 where + ": branch at %d lands at %d, not on an action" % (offset, dest))
+    return acts
+
+
+def walk_tags(data, p, end, where, found, version, blocks):
+    """Tag records from p; they must end exactly at `end`, with an End tag or (as some movies'
+    sprites do) without one."""
+    while True:
+        if p == end:
+            return
+        need(p + 2 <= end, where + ": tag header cut")
+        head = struct.unpack("<H", data[p:p + 2])[0]
+        code, n, p = head >> 6, head & 63, p + 2
+        if n == 63:
+            need(p + 4 <= end, where + ": long header cut")
+            n, p = struct.unpack("<I", data[p:p + 4])[0], p + 4
+        need(p + n <= end, where + ": tag %d of %d bytes runs past its container" % (code, n))
+        body = data[p:p + n]
+        p += n
+        here = "%s tag %d" % (where, code)
+        if code == 0:
+            need(p == end, where + ": %d bytes after the End tag" % (end - p))
+            return
+        if code == 12:
+            blocks.append(urls_of(body, here, found))
+        elif code == 59:
+            blocks.append(urls_of(body[2:], here, found))
+        elif code == 39:
+            walk_tags(body, 4, len(body), here + " (sprite %d)" % struct.unpack("<H", body[:2])[0], found, version,
+                      blocks)
+        elif code == 7:
+            q = 2
+            while body[q] != 0:
+                q += 5  # states, character, depth; then the MATRIX
+                q += matrix_size(body, q)
+            blocks.append(urls_of(body[q + 1:], here, found))
+        elif code == 34:
+            offset = struct.unpack("<H", body[3:5])[0]
+            if offset:
+                q = 3 + offset
+                while True:
+                    need(q + 4 <= len(body), here + ": condition header cut")
+                    size = struct.unpack("<H", body[q:q + 2])[0]
+                    stop = q + size if size else len(body)
+                    need(stop <= len(body), here + ": condition size %d runs past the button" % size)
+                    blocks.append(urls_of(body[q + 4:stop], here, found))
+                    if not size:
+                        break
+                    q = stop
+        elif code == 26 and body and body[0] & 0x80:
+            q = place2_clip_actions(body)
+            wide = version >= 6
+            flag_bytes = 4 if wide else 2
+            q += 2 + flag_bytes
+            while True:
+                flags = int.from_bytes(body[q:q + flag_bytes], "little")
+                q += flag_bytes
+                if flags == 0:
+                    need(q == len(body), here + ": %d bytes after the clip actions" % (len(body) - q))
+                    break
+                size = struct.unpack("<I", body[q:q + 4])[0]
+                q += 4
+                key = 1 if wide and flags & 0x00020000 else 0
+                need(q + size <= len(body), here + ": clip action record of %d bytes runs past" % size)
+                blocks.append(urls_of(body[q + key:q + size], here, found))
+                q += size
+
+
+class Bits:
+    def __init__(self, data, at):
+        self.data, self.bit = data, at * 8
+
+    def get(self, n):
+        v = 0
+        for _ in range(n):
+            v = v << 1 | (self.data[self.bit // 8] >> (7 - self.bit % 8)) & 1
+            self.bit += 1
+        return v
+
+
+def matrix_size(data, at):
+    b = Bits(data, at)
+    for _ in range(2):  # scale, rotate
+        if b.get(1):
+            n = b.get(5)
+            b.get(2 * n)
+    n = b.get(5)
+    b.get(2 * n)
+    return (b.bit + 7) // 8 - at
+
+
+def cxform_size(data, at):
+    b = Bits(data, at)
+    add, mult, n = b.get(1), b.get(1), b.get(4)
+    b.get(n * 4 * (add + mult))
+    return (b.bit + 7) // 8 - at
+
+
+def place2_clip_actions(body):
+    flags, q = body[0], 3
+    if flags & 0x02:
+        q += 2
+    if flags & 0x04:
+        q += matrix_size(body, q)
+    if flags & 0x08:
+        q += cxform_size(body, q)
+    if flags & 0x10:
+        q += 2
+    if flags & 0x20:
+        q = body.index(b"\0", q) + 1
+    if flags & 0x40:
+        q += 2
+    return q
+
+
+def uncompressed(file):
+    if file[:3] == b"CWS":
+        return b"FWS" + file[3:8] + zlib.decompress(file[8:])
+    if file[:3] == b"ZWS":
+        n = struct.unpack("<I", file[4:8])[0]
+        return b"FWS" + file[3:8] + lzma.decompress(file[12:17] + struct.pack("<Q", n - 8) + file[17:],
+                                                     format=lzma.FORMAT_ALONE)
+    return file
+
+
+def structure(file):
+    """The get-URL actions [(where, url, target)] and the action blocks of a movie whose every
+    length is checked; raises Bad."""
+    data = uncompressed(file)
+    need(data[:3] == b"FWS", "not an FWS movie")
+    need(struct.unpack("<I", data[4:8])[0] == len(data), "file length %d for %d bytes" %
+         (struct.unpack("<I", data[4:8])[0], len(data)))
+    first = 8 + (5 + 4 * (data[8] >> 3) + 7) // 8 + 4
+    found, blocks = [], []
+    walk_tags(data, first, len(data), "movie", found, data[3], blocks)
+    return found, blocks
+
+
+def checked(file, name):
+    try:
+        return structure(file)
+    except (Bad, IndexError, struct.error) as e:
+        fail("%s: the structural check fails: %s" % (name, e))
+        return None, None
+
+
+# ---- the fixture movie ----
+OLD = [b"http://old/a", b"http://old/b", b"http://old/c", b"mailto:x@old", b"http://old/e"]
+PLACES = [("DoAction", None, 1, None), ("DoAction", None, 2, 5), ("DefineButton", 6, 1, None),
+          ("DefineButton2", 7, 1, None), ("PlaceObject2", 5, 2, None)]
+TARGETS = ["_blank", "_self", "", "frame1", "_top"]
+
+
+def listed(p):
+    code, out, err = run("urls", "--json", p)
+    if not check(code == 0, "urls %s exits %d: %s" % (p, code, err)):
+        return []
+    return json.loads(out)["urls"]
+
+
+def check_listing(entries, urls, name):
+    statics = [e for e in entries if not e["dynamic"]]
+    check(len(statics) == 5, "%s: %d static get-URLs listed, not 5" % (name, len(statics)))
+    for e, url, (tag_name, id_, frame, sprite), target in zip(statics, urls, PLACES, TARGETS):
+        got = (e["url"], e["urlHex"], e["target"], e["where"]["tag"], e["where"]["id"], e["where"]["frame"],
+               e["where"]["sprite"])
+        want = (url.decode(), url.hex(), target, tag_name, id_, frame, sprite)
+        check(got == want, "%s: listed %r, not %r" % (name, got, want))
+    dynamic = [e for e in entries if e["dynamic"]]
+    check(len(dynamic) == 1 and dynamic[0]["url"] == "http://d2/" and dynamic[0]["target"] == "_blank",
+          "%s: GetURL2 listed as %r" % (name, dynamic))
+
+
+def jump_lands_on_mark(blocks, name):
+    acts = blocks[0]
+    jump = acts[0]
+    dest = jump[0] + 5 + struct.unpack("<h", jump[2])[0]
+    at = [a for a in acts if a[0] == dest]
+    check(at and at[0][1] == 0x96 and at[0][2] == b"\x00mark\x00", "%s: the jump lands at %d, not on Push \"mark\"" %
+          (name, dest))
+
+
+def fixture_tests():
+    original = five_places(*OLD)
+    source = write("five.swf", original)
+    found, blocks = structure(original)  # the check's own walk agrees with the layout
+    check([u for _, u, _ in found] == OLD, "the fixture walks as laid out: %r" % found)
+    check_listing(listed(source), OLD, "five.swf")
+    code, out, _ = run("urls", source)
+    check(code == 0 and "DoAction in frame 2 of sprite 5: url \"http://old/b\", target \"_self\"" in out,
+          "urls text: %s" % out)
+
+    new = [b"https://www.new.example/a", b"https://www.new.example/b", b"https://www.new.example/c", b"mailto:x@new",
+           b"https://www.new.example/e"]
+    cases = [
+        ("prefix", ["--url-replace", "http://old/=https://www.new.example/", "--url-replace", "mailto:x@old=mailto:x@new"],
+         new),
+        ("regex", ["--url-regex", "^http://old/(.)$=https://www.new.example/$1", "--url-regex", "@(o)ld$=@new"], new),
+        ("shorter", ["--url-regex", "^[a-z]+:(//)?[a-z]+[@/](.*)$=u:$2"], [b"u:a", b"u:b", b"u:c", b"u:old", b"u:e"]),
+    ]
+    for name, options, want in cases:
+        out_path = path("five-%s.swf" % name)
+        code, out, err = run("apply", source, "-o", out_path, *options)
+        if not check(code == 0, "%s: apply exits %d: %s" % (name, code, err)):
+            continue
+        check(err.count("URL of ") == 5 and "(target \"frame1\")" in err, "%s: stderr %r" % (name, err))
+        check("5 URLs rewritten" in out, "%s: stdout %r" % (name, out))
+        found, blocks = checked(read(out_path), name)
+        if found is None:
+            continue
+        check([(u, t) for _, u, t in found] == [(u, t.encode()) for u, t in zip(want, TARGETS)],
+              "%s: the movie holds %r" % (name, found))
+        jump_lands_on_mark(blocks, name)
+        check_listing(listed(out_path), want, name)
+
+    # A button --url names keeps its own URL; the rules rewrite the rest.
+    code, out, err = run("apply", source, "-o", path("five-url.swf"), "--url", "7=http://own/", "--url-replace",
+                         "http://old/=http://n/", "--url-replace", "mailto:=x:")
+    if check(code == 0, "--url with rules exits %d: %s" % (code, err)):
+        found, _ = checked(read(path("five-url.swf")), "--url with rules")
+        check(found and [u for _, u, _ in found] == [b"http://n/a", b"http://n/b", b"http://n/c", b"http://own/",
+                                                     b"http://n/e"], "--url with rules: %r" % found)
+
+    # Compressed movies are rewritten and written in their own compression.
+    cws = b"CWS" + original[3:8] + zlib.compress(original[8:])
+    code, out, err = run("apply", write("five.cws.swf", cws), "-o", path("five-out.cws.swf"), "--url-replace",
+                         "http://old/=http://z/")
+    if check(code == 0, "CWS apply exits %d: %s" % (code, err)):
+        written = read(path("five-out.cws.swf"))
+        check(written[:3] == b"CWS", "CWS written as %r" % written[:3])
+        found, _ = checked(written, "CWS")
+        check(found and found[0][1] == b"http://z/a", "CWS: %r" % found)
+
+    # Up to SWF 5 URLs are CP932 text.
+    sjis = five_places(*["http://old/日本".encode("cp932")] * 5, version=5)
+    code, out, err = run("apply", write("sjis.swf", sjis), "-o", path("sjis-out.swf"), "--url-replace",
+                         "http://old/日本=http://新/")
+    if check(code == 0, "CP932 apply exits %d: %s" % (code, err)):
+        found, _ = checked(read(path("sjis-out.swf")), "CP932")
+        check(found and len(found) == 5 and all(u == "http://新/".encode("cp932") for _, u, _ in found), "CP932: %r" % found)
+
+    # Refusals: nothing is written, the exit status says why.
+    refusals = [
+        ("empty result", ["--url-regex", "^.*$="], 1),
+        ("not in CP932", None, 1),
+        ("no =", ["--url-replace", "http://old/"], 2),
+        ("bad regex", ["--url-regex", "(=x"], 2),
+    ]
+    for name, options, status in refusals:
+        target_movie = source
+        if options is None:
+            target_movie, options = path("sjis.swf"), ["--url-replace", "http://old/=http://😀/"]
+        out_path = path("refused.swf")
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        code, out, err = run("apply", target_movie, "-o", out_path, *options)
+        check(code == status and not os.path.exists(out_path), "%s: exit %d, %s written: %s" %
+              (name, code, "something" if os.path.exists(out_path) else "nothing", err))
+
+
+def corpus_tests():
+    if not CORPUS or not os.path.isdir(CORPUS):
+        print("SKIP: the shared corpus of movies is absent")
+        return
+    movies = sorted(f for f in os.listdir(CORPUS) if f.endswith(".swf"))
+    rewritten = 0
+    for name in movies:
+        source = os.path.join(CORPUS, name)
+        entries = listed(source)
+        statics = [e for e in entries if not e["dynamic"]]
+        if not statics:
+            continue
+        out_path = path("corpus-out.swf")
+        code, out, err = run("apply", source, "-o", out_path, "--url-regex", "^(.*)$=$1#rewritten")
+        if not check(code == 0, "%s: apply exits %d: %s" % (name, code, err)):
+            continue
+        rewritten += 1
+        found, _ = checked(read(out_path), name)
+        after = listed(out_path)
+        check([e["url"] for e in after if not e["dynamic"]] == [e["url"] + "#rewritten" for e in statics] and
+              [e["where"] for e in after] == [e["where"] for e in entries] and
+              [e["target"] for e in after] == [e["target"] for e in entries], "%s: listed after: %r" % (name, after))
+        before_list = json.loads(run("list", "--json", source)[1])
+        after_list = json.loads(run("list", "--json", out_path)[1])
+        check(after_list["messages"] == before_list["messages"], "%s: messages %r, before %r" %
+              (name, after_list["messages"], before_list["messages"]))
+    print("corpus: %d of %d movies have static get-URLs, all rewritten" % (rewritten, len(movies)))
+
+
+fixture_tests()
+corpus_tests()
+if failures:
+    print("%d failures" % len(failures))
+    sys.exit(1)
+print("PASS")
