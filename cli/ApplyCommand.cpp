@@ -503,12 +503,12 @@ int RunApply(const ApplyOptions& options)
             return kExitFailure;
         }
     }
-    const uint8_t* final = rewritten.empty() ? movie->Data() : rewritten.data();
+    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
 
     // The checked movie in the compression asked for.
     std::vector<uint8_t> packed;
-    if (!PackMovie("apply", final, finalSize, outputCompression, packed)) {
+    if (!PackMovie("apply", finalBytes, finalSize, outputCompression, packed)) {
         return kExitFailure;
     }
     const size_t written = packed.size();
