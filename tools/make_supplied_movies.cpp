@@ -16,9 +16,9 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
-#include "tools/SwfAuthoring.h"
+#include "support/SwfBuilder.h"
 
-namespace sa = swfauthor;
+namespace ts = testsupport;
 
 namespace {
 
@@ -26,17 +26,17 @@ constexpr int StageWidth = 240;
 constexpr int StageHeight = 320;
 constexpr uint8_t MovieVersion = 6;
 
-sa::Bytes Deflate(const sa::Bytes& raw)
+ts::Bytes Deflate(const ts::Bytes& raw)
 {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    sa::Bytes out(size);
+    ts::Bytes out(size);
     compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
     out.resize(size);
     return out;
 }
 
 // A baseline JPEG of RGB pixels, made with libjpeg.
-sa::Bytes EncodeJpeg(int width, int height, const sa::Bytes& rgb)
+ts::Bytes EncodeJpeg(int width, int height, const ts::Bytes& rgb)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -57,16 +57,16 @@ sa::Bytes EncodeJpeg(int width, int height, const sa::Bytes& rgb)
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
-    sa::Bytes out(buffer, buffer + size);
+    ts::Bytes out(buffer, buffer + size);
     jpeg_destroy_compress(&c);
     std::free(buffer);
     return out;
 }
 
 // The photo: an orange-to-yellow evening sky with a red sun and a dark hill line.
-sa::Bytes SunsetPixels(int w, int h)
+ts::Bytes SunsetPixels(int w, int h)
 {
-    sa::Bytes rgb(static_cast<size_t>(w) * h * 3);
+    ts::Bytes rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             double t = static_cast<double>(y) / (h - 1);
@@ -84,9 +84,9 @@ sa::Bytes SunsetPixels(int w, int h)
 }
 
 // Format 5 pixels (A, R, G, B; rows need no padding): a green and white checkerboard.
-sa::Bytes CheckerPixels(int w, int h)
+ts::Bytes CheckerPixels(int w, int h)
 {
-    sa::Bytes argb;
+    ts::Bytes argb;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             bool dark = ((x / 10) + (y / 10)) % 2 == 0;
@@ -99,9 +99,9 @@ sa::Bytes CheckerPixels(int w, int h)
 
 // Format 5 pixels with alpha, premultiplied as DefineBitsLossless2 stores them: a blue disc
 // on a transparent ground.
-sa::Bytes DiscPixels(int w, int h)
+ts::Bytes DiscPixels(int w, int h)
 {
-    sa::Bytes argb;
+    ts::Bytes argb;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
@@ -115,15 +115,15 @@ sa::Bytes DiscPixels(int w, int h)
     return argb;
 }
 
-sa::Bytes Placeholder()
+ts::Bytes Placeholder()
 {
-    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
-    sa::PutBytes(records, sa::ShowFrame());
-    sa::PutBytes(records, sa::End());
-    return sa::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 1, records);
+    ts::Bytes records = ts::SetBackgroundColorRecord(255, 255, 255);
+    ts::Append(records, ts::ShowFrameRecord());
+    ts::Append(records, ts::EndRecord());
+    return ts::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 1, records);
 }
 
-sa::Bytes Sample()
+ts::Bytes Sample()
 {
     enum : uint16_t {
         Photo = 1, PhotoShape, Checker, CheckerShape, Disc, DiscShape, Chime, ButtonFace, LinkButton,
@@ -131,47 +131,47 @@ sa::Bytes Sample()
     };
     const int photoW = 200, photoH = 90, tileW = 100, tileH = 80;
 
-    sa::Bytes r = sa::SetBackgroundColor(250, 245, 230);
+    ts::Bytes r = ts::SetBackgroundColorRecord(250, 245, 230);
     // Each bitmap is followed by the shape that shows it.
-    sa::PutBytes(r, sa::DefineBitsJpeg2(Photo, EncodeJpeg(photoW, photoH, SunsetPixels(photoW, photoH))));
-    sa::PutBytes(r, sa::DefineShape(PhotoShape, photoW, photoH, sa::BitmapFill(Photo)));
-    sa::PutBytes(r, sa::DefineBitsLosslessFormat5(sa::tag::DefineBitsLossless, Checker, tileW, tileH,
+    ts::Append(r, ts::DefineBitsJpeg2Record(Photo, EncodeJpeg(photoW, photoH, SunsetPixels(photoW, photoH))));
+    ts::Append(r, ts::DefineShapeRecord(PhotoShape, photoW, photoH, ts::BitmapFill(Photo)));
+    ts::Append(r, ts::DefineBitsLosslessFormat5Record(ts::swftag::DefineBitsLossless, Checker, tileW, tileH,
                                                   Deflate(CheckerPixels(tileW, tileH))));
-    sa::PutBytes(r, sa::DefineShape(CheckerShape, tileW, tileH, sa::BitmapFill(Checker)));
-    sa::PutBytes(r, sa::DefineBitsLosslessFormat5(sa::tag::DefineBitsLossless2, Disc, tileW, tileH,
+    ts::Append(r, ts::DefineShapeRecord(CheckerShape, tileW, tileH, ts::BitmapFill(Checker)));
+    ts::Append(r, ts::DefineBitsLosslessFormat5Record(ts::swftag::DefineBitsLossless2, Disc, tileW, tileH,
                                                   Deflate(DiscPixels(tileW, tileH))));
-    sa::PutBytes(r, sa::DefineShape(DiscShape, tileW, tileH, sa::BitmapFill(Disc)));
+    ts::Append(r, ts::DefineShapeRecord(DiscShape, tileW, tileH, ts::BitmapFill(Disc)));
 
     // Half a second of MP3 (20 frames of 1152 samples at 44100 Hz, single channel):
     // flags 0x2E = MP3 (2 << 4), 44100 Hz (3 << 2), 16-bit (2), mono.
-    sa::Bytes frames;
-    for (int i = 0; i < 20; ++i) sa::PutBytes(frames, sa::SilentMp3Frame());
-    sa::PutBytes(r, sa::DefineSoundMp3(Chime, 0x2E, 20 * 1152, frames));
+    ts::Bytes frames;
+    for (int i = 0; i < 20; ++i) ts::Append(frames, ts::SilentMp3Frame());
+    ts::Append(r, ts::DefineSoundMp3Record(Chime, 0x2E, 20 * 1152, frames));
 
-    sa::PutBytes(r, sa::DefineShape(ButtonFace, 200, 40, sa::SolidFill(150, 30, 40)));
-    sa::PutBytes(r, sa::DefineButton2(LinkButton, ButtonFace, 1, sa::ActionGetUrl("https://example.com/", "_blank")));
-    sa::PutBytes(r, sa::DefineDeviceFont(SansFont, "_sans"));
-    sa::PutBytes(r, sa::DefineEditText(Greeting, sa::PixelRect(0, 0, 200, 40), SansFont, 18 * sa::Twips, 0x202020FF,
+    ts::Append(r, ts::DefineShapeRecord(ButtonFace, 200, 40, ts::SolidFill(150, 30, 40)));
+    ts::Append(r, ts::DefineButton2Record(LinkButton, ButtonFace, 1, ts::ActionGetUrl("https://example.com/", "_blank")));
+    ts::Append(r, ts::DefineDeviceFontRecord(SansFont, "_sans"));
+    ts::Append(r, ts::DefineEditTextRecord(Greeting, ts::PixelRect(0, 0, 200, 40), SansFont, 18 * ts::Twips, 0x202020FF,
                                        "greeting", "Hello, Quorvant!"));
-    sa::PutBytes(r, sa::DefineShape(NightShape, photoW, photoH, sa::SolidFill(20, 30, 90)));
+    ts::Append(r, ts::DefineShapeRecord(NightShape, photoW, photoH, ts::SolidFill(20, 30, 90)));
 
     // Frame 1: everything in place; the movie waits here.
-    sa::PutBytes(r, sa::PlaceObject2(1, PhotoShape, 20, 10));
-    sa::PutBytes(r, sa::PlaceObject2(2, CheckerShape, 10, 110));
-    sa::PutBytes(r, sa::PlaceObject2(3, DiscShape, 130, 110));
-    sa::PutBytes(r, sa::PlaceObject2(4, LinkButton, 20, 205));
-    sa::PutBytes(r, sa::PlaceObject2(5, Greeting, 20, 260));
-    sa::PutBytes(r, sa::StartSound(Chime));
-    sa::PutBytes(r, sa::DoAction(sa::ActionStop()));
-    sa::PutBytes(r, sa::ShowFrame());
+    ts::Append(r, ts::PlaceObject2Record(1, PhotoShape, 20, 10));
+    ts::Append(r, ts::PlaceObject2Record(2, CheckerShape, 10, 110));
+    ts::Append(r, ts::PlaceObject2Record(3, DiscShape, 130, 110));
+    ts::Append(r, ts::PlaceObject2Record(4, LinkButton, 20, 205));
+    ts::Append(r, ts::PlaceObject2Record(5, Greeting, 20, 260));
+    ts::Append(r, ts::StartSoundRecord(Chime));
+    ts::Append(r, ts::DoActionRecord(ts::ActionStop()));
+    ts::Append(r, ts::ShowFrameRecord());
     // Frame 2: night falls over the photo.
-    sa::PutBytes(r, sa::PlaceObject2(6, NightShape, 20, 10));
-    sa::PutBytes(r, sa::ShowFrame());
-    sa::PutBytes(r, sa::End());
-    return sa::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 2, r);
+    ts::Append(r, ts::PlaceObject2Record(6, NightShape, 20, 10));
+    ts::Append(r, ts::ShowFrameRecord());
+    ts::Append(r, ts::EndRecord());
+    return ts::Movie(MovieVersion, StageWidth, StageHeight, 12 << 8, 2, r);
 }
 
-bool Write(const std::filesystem::path& path, const sa::Bytes& bytes)
+bool Write(const std::filesystem::path& path, const ts::Bytes& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -64,14 +64,6 @@ if(TARGET quorvant_app)
   target_link_libraries(quorvant_app PUBLIC quorvant_player)
 endif()
 
-# A check of the player alone: shows RufflePlayer in a window and reads its pixels.
-if(QUORVANT_TESTS)
-  find_package(GTest REQUIRED)
-  add_executable(player_check ${_player_dir}/PlayerCheck.cpp)
-  set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(player_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
-endif()
-
 # The files supplied beside the program, written by the generator tools/make_supplied_movies:
 # the placeholder movie __dummy.swf and the bundled sample movie.
 add_custom_command(

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/AboutDialog.h"
 #include "app/FileDialogs.h"
 #include "app/QrDialog.h"

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/AppResources.h"
 #include "app/BackgroundSet.h"
 #include "app/BitmapButtonSet.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/DibImage.h"
 #include "app/PreviewPane.h"
 

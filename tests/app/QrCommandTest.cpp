@@ -1,13 +1,11 @@
 // The QR command: the dialog's preset, the picture in the start folder, its registration.
 #include <QSlider>
 #include <ZXing/ReadBarcode.h>
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
-#include <jpeglib.h>
 
-#include "AppTestSupport.h"
 #include "app/DibImage.h"
+#include "support/AppTestSupport.h"
+#include "support/JpegDecode.h"
 
 namespace {
 
@@ -22,40 +20,17 @@ struct Grey {
     std::vector<uint8_t> pixels;
 };
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
 // Decodes a JPEG file to grey with libjpeg.
 Grey ReadJpeg(const std::string& path)
 {
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpegFile(path, testsupport::JpegPixels::Grey);
+    if (!decoded.ok) return {};
     Grey grey;
-    const testsupport::Bytes data = testsupport::ReadFileBytes(path);
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1); };
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return {};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    grey.components = info.num_components;
-    grey.progressive = info.progressive_mode;
-    info.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    grey.width = static_cast<int>(info.output_width);
-    grey.height = static_cast<int>(info.output_height);
-    grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = grey.pixels.data() + static_cast<size_t>(info.output_scanline) * grey.width;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    grey.width = decoded.width;
+    grey.height = decoded.height;
+    grey.components = decoded.components;
+    grey.progressive = decoded.progressive;
+    grey.pixels = decoded.pixels;
     return grey;
 }
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/AppResources.h"
 #include "app/QtMessages.h"
 

@@ -2,9 +2,9 @@
 #include <QSlider>
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/PreviewPane.h"
-#include "swf/RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 
 namespace {
 

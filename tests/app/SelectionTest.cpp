@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 

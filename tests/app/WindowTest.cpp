@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/BackgroundSet.h"
 #include "app/BitmapButtonSet.h"
 #include "app/ClickStatic.h"

@@ -6,10 +6,9 @@ if(TARGET quorvant_app)
   find_library(QUORVANT_ZXING_LIBRARY NAMES ZXing REQUIRED)
   find_path(QUORVANT_ZXING_INCLUDE ZXing/ReadBarcode.h REQUIRED)
   file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-  add_executable(test_app ${app_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../support/TestSupport.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/../support/SwfBuilder.cpp)
-  target_include_directories(test_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(test_app PRIVATE quorvant_app Qt6::Test ${QUORVANT_ZXING_LIBRARY} GTest::gtest GTest::gmock)
+  add_executable(test_app ${app_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../support/AppTestSupport.cpp)
+  target_link_libraries(test_app PRIVATE quorvant_app quorvant_testsupport Qt6::Test ${QUORVANT_ZXING_LIBRARY}
+                        GTest::gtest GTest::gmock)
   target_include_directories(test_app PRIVATE ${QUORVANT_ZXING_INCLUDE})
   set_target_properties(test_app PROPERTIES AUTOMOC ON)
   target_compile_definitions(test_app PRIVATE

@@ -1,9 +1,7 @@
 # The conversions of pictures and sounds, checked with libjpeg, LAME and libsndfile themselves.
 file(GLOB CONVERSION_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-add_executable(test_conversion ${CONVERSION_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/../support/TestSupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../support/SwfBuilder.cpp)
-target_include_directories(test_conversion PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(test_conversion PRIVATE quorvant_conversion PkgConfig::CONVERSION_LIBS
+add_executable(test_conversion ${CONVERSION_TEST_SOURCES})
+target_link_libraries(test_conversion PRIVATE quorvant_conversion quorvant_testsupport PkgConfig::CONVERSION_LIBS
   GTest::gtest GTest::gtest_main)
 gtest_discover_tests(test_conversion DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(test_conversion PRIVATE QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}")

@@ -43,7 +43,7 @@
 #include "app/TextInputDialog.h"
 #include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
-#include "tests/support/PlayerPage.h"
+#include "support/PlayerPage.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "app/EditorWindow.h"
 #include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
-#include "tests/support/PlayerPage.h"
-#include "tools/SwfAuthoring.h"
+#include "support/PlayerPage.h"
+#include "support/SwfBuilder.h"
 
-namespace sa = swfauthor;
+namespace ts = testsupport;
 
 namespace {
 
@@ -51,13 +51,13 @@ struct Rgb {
 Rgb FrameColour(int k) { return {10 + 4 * k, 250 - 4 * k, k % 2 ? 40 : 200}; }
 
 // The colour movie, with an event sound (40 silent MP3 frames) started on its first frame.
-sa::Bytes ColourMovie(int frames)
+ts::Bytes ColourMovie(int frames)
 {
-    sa::Bytes mp3;
-    for (int i = 0; i < 40; ++i) sa::PutBytes(mp3, sa::SilentMp3Frame());
-    sa::Bytes sound = sa::DefineSoundMp3(500, 0x2E, 40 * 1152, mp3);
-    sa::PutBytes(sound, sa::StartSound(500));
-    return sa::SolidFramesMovie(8, 240, 320, 12, frames, [](int k) {
+    ts::Bytes mp3;
+    for (int i = 0; i < 40; ++i) ts::Append(mp3, ts::SilentMp3Frame());
+    ts::Bytes sound = ts::DefineSoundMp3Record(500, 0x2E, 40 * 1152, mp3);
+    ts::Append(sound, ts::StartSoundRecord(500));
+    return ts::SolidFramesMovie(8, 240, 320, 12, frames, [](int k) {
         const Rgb c = FrameColour(k);
         return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
     }, sound);
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     }
     g_kind = argv[2];
     if (g_kind == "colours") {
-        const sa::Bytes movie = ColourMovie(60);
+        const ts::Bytes movie = ColourMovie(60);
         std::ofstream(argv[1], std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
     }

@@ -3,7 +3,7 @@
 if(TARGET quorvant_app AND TARGET quorvant_player AND TARGET quorvant_help)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   add_executable(e2e_editor ${CMAKE_CURRENT_LIST_DIR}/EditorEndToEnd.cpp)
-  target_link_libraries(e2e_editor PRIVATE quorvant_app Qt6::Test)
+  target_link_libraries(e2e_editor PRIVATE quorvant_app quorvant_testsupport Qt6::Test)
   set_target_properties(e2e_editor PROPERTIES AUTOMOC ON)
   add_dependencies(e2e_editor quorvant_player_files quorvant_supplied_movies quorvant_help_file)
 
@@ -15,7 +15,7 @@ if(TARGET quorvant_app AND TARGET quorvant_player AND TARGET quorvant_help)
 
   # The probe that bench/editor_frame_slider.sh runs.
   add_executable(editor_frame_slider_probe ${CMAKE_CURRENT_LIST_DIR}/FrameSliderProbe.cpp)
-  target_link_libraries(editor_frame_slider_probe PRIVATE quorvant_app Qt6::Test)
+  target_link_libraries(editor_frame_slider_probe PRIVATE quorvant_app quorvant_testsupport Qt6::Test)
   set_target_properties(editor_frame_slider_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
   add_dependencies(editor_frame_slider_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
 

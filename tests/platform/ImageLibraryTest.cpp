@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "support/JpegDecode.h"
 #include "support/TestSupport.h"
 
 using testsupport::Bytes;
@@ -46,7 +47,7 @@ Picture Quadrants()
     return p;
 }
 
-// ---- an independent JPEG encoder and decoder: libjpeg used directly ----
+// ---- an independent JPEG encoder: libjpeg used directly ----
 
 struct TestJpegErrors {
     jpeg_error_mgr base;
@@ -131,45 +132,6 @@ std::vector<uint8_t> RgbSamples(const Picture& p)
 Bytes EncodeRgbJpeg(const Picture& p)
 {
     return EncodeJpeg(RgbSamples(p), p.width, p.height, 3, JCS_RGB).second;
-}
-
-struct ReadBack {
-    int width = 0;
-    int height = 0;
-    int hSamp = 0;
-    int vSamp = 0;
-    bool progressive = false;
-    std::vector<uint8_t> rgb;  // top row first
-};
-
-bool DecodeJpegRaw(const Bytes& bytes, ReadBack& out)
-{
-    jpeg_decompress_struct cinfo;
-    TestJpegErrors errors;
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = TestJpegErrorExit;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    out.hSamp = cinfo.comp_info[0].h_samp_factor;
-    out.vSamp = cinfo.comp_info[0].v_samp_factor;
-    out.progressive = cinfo.progressive_mode != 0;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    out.width = static_cast<int>(cinfo.output_width);
-    out.height = static_cast<int>(cinfo.output_height);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
 }
 
 // ---- an independent PNG encoder: libpng's simplified writer ----
@@ -792,8 +754,8 @@ TEST_F(ImageLibraryTest, WritesBaselineJpegReadableByLibjpeg)
     EXPECT_TRUE(sof0);
     EXPECT_FALSE(otherFrame);
 
-    ReadBack back;
-    ASSERT_TRUE(DecodeJpegRaw(file, back));
+    const testsupport::DecodedJpeg back = testsupport::DecodeJpeg(file);
+    ASSERT_TRUE(back.ok);
     EXPECT_FALSE(back.progressive);
     EXPECT_EQ(back.width, 32);
     EXPECT_EQ(back.height, 32);
@@ -802,7 +764,7 @@ TEST_F(ImageLibraryTest, WritesBaselineJpegReadableByLibjpeg)
     const Picture expected = Quadrants();
     for (int y : {4, 12, 20, 28}) {
         for (int x : {4, 12, 20, 28}) {
-            const uint8_t* p = back.rgb.data() + (static_cast<size_t>(y) * 32 + x) * 3;
+            const uint8_t* p = back.pixels.data() + (static_cast<size_t>(y) * 32 + x) * 3;
             EXPECT_TRUE(Near({p[0], p[1], p[2]}, expected.At(x, y))) << x << "," << y;
         }
     }

@@ -1,9 +1,16 @@
 # The player's movie preparation (no window), and the player itself shown under Xvfb.
 if(TARGET quorvant_player)
   file(GLOB player_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  list(REMOVE_ITEM player_test_sources ${CMAKE_CURRENT_LIST_DIR}/PlayerCheck.cpp)
   add_executable(test_player ${player_test_sources})
   target_link_libraries(test_player PRIVATE quorvant_player GTest::gtest GTest::gtest_main ZLIB::ZLIB)
   gtest_discover_tests(test_player DISCOVERY_TIMEOUT 60)
+
+  # The check of the player alone: shows RufflePlayer in a window and reads its pixels. It
+  # runs beside the program, where the player's page is.
+  add_executable(player_check ${CMAKE_CURRENT_LIST_DIR}/PlayerCheck.cpp)
+  set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
+  target_link_libraries(player_check PRIVATE quorvant_player quorvant_testsupport GTest::gtest ZLIB::ZLIB)
 
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN AND TARGET player_check)

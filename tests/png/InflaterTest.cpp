@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "png/PngFixtures.h"
+#include "support/PngFixtures.h"
 #include "png/PngInflater.h"
 #include "png/Trace.h"
 

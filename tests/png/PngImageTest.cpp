@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "png/PngFixtures.h"
+#include "support/PngFixtures.h"
 #include "png/PngImage.h"
 #include "png/PngInflater.h"
 #include "png/Trace.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "QrDecode.h"
+#include "support/QrDecode.h"
 #include "qr/QrEncoder.h"
 
 namespace {

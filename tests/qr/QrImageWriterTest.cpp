@@ -1,17 +1,14 @@
 // The .bmp writer, the drawing of the symbol and the JPEG the picture writer leaves behind.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include <jpeglib.h>
-
-#include "QrDecode.h"
 #include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
+#include "support/JpegDecode.h"
+#include "support/QrDecode.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -46,41 +43,16 @@ struct JpegFile {
     qrtest::GreyImage image;
 };
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
 // Decoded with libjpeg as grey levels.
 JpegFile ReadJpeg(const std::string& path)
 {
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpegFile(path, testsupport::JpegPixels::Grey);
     JpegFile result;
-    if (!std::filesystem::exists(path)) return result;
-    const Bytes data = ReadFileBytes(path);
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1); };
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return JpegFile{};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    result.progressive = info.progressive_mode != 0;
-    info.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    result.image.width = static_cast<int>(info.output_width);
-    result.image.height = static_cast<int>(info.output_height);
-    result.image.pixels.resize(static_cast<size_t>(result.image.width) * result.image.height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = result.image.pixels.data() + static_cast<size_t>(info.output_scanline) * result.image.width;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    result.ok = true;
+    result.ok = decoded.ok;
+    result.progressive = decoded.progressive;
+    result.image.width = decoded.width;
+    result.image.height = decoded.height;
+    result.image.pixels = decoded.pixels;
     return result;
 }
 

@@ -1,7 +1,8 @@
 #include "support/SwfBuilder.h"
 
+#include "support/JpegDecode.h"
+
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -259,54 +260,12 @@ Bytes JpegFrameHeaderOnly(int width, int height, bool progressive)
                 {0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9}});
 }
 
-namespace {
-
-struct DecodeError {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnDecodeError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
-}
-
-// Decodes into `out`; only trivially destructible objects live in this frame (longjmp).
-bool DecodeInto(const Bytes& jpeg, Bytes& out, int& width, int& height)
-{
-    jpeg_decompress_struct cinfo;
-    DecodeError error;
-    cinfo.err = jpeg_std_error(&error.base);
-    error.base.error_exit = OnDecodeError;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    width = static_cast<int>(cinfo.output_width);
-    height = static_cast<int>(cinfo.output_height);
-    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * static_cast<size_t>(width) * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
-}  // namespace
-
 Bytes DecodeJpegRgb(const Bytes& jpeg, int& width, int& height)
 {
-    Bytes out;
-    width = height = 0;
-    if (!DecodeInto(jpeg, out, width, height)) return {};
-    return out;
+    const DecodedJpeg decoded = DecodeJpeg(jpeg, JpegPixels::Rgb);
+    width = decoded.width;
+    height = decoded.height;
+    return decoded.pixels;
 }
 
 Bytes StrayMarkerPair()
@@ -430,6 +389,211 @@ Bytes DefineShapeBody(uint16_t shapeId, const Bytes& bounds, uint16_t bitmapId)
     // NTranslateBits 0 (7 zero bits: one byte). LineStyleArray: count 0. NumFillBits 1,
     // NumLineBits 0. Shape records: the end-of-shape record (6 zero bits: one byte).
     return Cat({U16(shapeId), bounds, {0x01, 0x41}, U16(bitmapId), {0x00}, {0x00}, {0x10}, {0x00}});
+}
+
+// ---- whole records and movies that play ----
+
+namespace {
+
+int SignedWidthFor(std::initializer_list<int64_t> values)
+{
+    int n = 1;
+    for (int64_t v : values) n = std::max(n, SignedWidth(v));
+    return n;
+}
+
+}  // namespace
+
+Bytes PixelRect(int x, int y, int width, int height)
+{
+    return EncodeRect(x * Twips, (x + width) * Twips, y * Twips, (y + height) * Twips);
+}
+
+Bytes EncodeMatrix(int32_t translateX, int32_t translateY, int32_t scaleX, int32_t scaleY)
+{
+    BitPacker bits;
+    const bool scaled = scaleX != 0x10000 || scaleY != 0x10000;
+    bits.Put(scaled ? 1 : 0, 1);
+    if (scaled) {
+        const int n = SignedWidthFor({scaleX, scaleY});
+        bits.Put(n, 5).Put(scaleX, n).Put(scaleY, n);
+    }
+    bits.Put(0, 1);  // no rotate/skew
+    const int n = (translateX == 0 && translateY == 0) ? 0 : SignedWidthFor({translateX, translateY});
+    bits.Put(n, 5).Put(translateX, n).Put(translateY, n);
+    return bits.Done();
+}
+
+Bytes Movie(uint8_t version, int widthPx, int heightPx, uint16_t frameRate88, uint16_t frameCount,
+            const Bytes& records)
+{
+    return SwfBuilder(version)
+        .FrameRect(PixelRect(0, 0, widthPx, heightPx))
+        .FrameRate(frameRate88)
+        .FrameCount(frameCount)
+        .Raw(records)
+        .Build();
+}
+
+Bytes SetBackgroundColorRecord(uint8_t r, uint8_t g, uint8_t b)
+{
+    return TagRecord(swftag::SetBackgroundColor, {r, g, b});
+}
+
+Bytes ShowFrameRecord()
+{
+    return TagRecord(swftag::ShowFrame, {});
+}
+
+Bytes EndRecord()
+{
+    return TagRecord(swftag::End, {});
+}
+
+Bytes RectangleShapeBody(uint16_t shapeId, int widthPx, int heightPx, const Bytes& fillStyle)
+{
+    const int32_t w = widthPx * Twips;
+    const int32_t h = heightPx * Twips;
+    // One fill style, no line styles.
+    Bytes body = Cat({U16(shapeId), EncodeRect(0, w, 0, h), U8(1), fillStyle, U8(0)});
+    BitPacker bits;
+    bits.Put(1, 4).Put(0, 4);  // NumFillBits, NumLineBits
+    // Style change: StateFillStyle1 and StateMoveTo, a move to (0, 0) in 1-bit fields, fill style 1.
+    bits.Put(0, 1).Put(0b00101, 5).Put(1, 5).Put(0, 1).Put(0, 1).Put(1, 1);
+    // Four straight edges around the rectangle, clockwise on screen.
+    auto line = [&bits](int32_t dx, int32_t dy) {
+        const int n = SignedWidthFor({dx, dy});
+        bits.Put(1, 1).Put(1, 1).Put(n - 2, 4);  // edge, straight, NumBits - 2
+        if (dx != 0 && dy != 0) {
+            bits.Put(1, 1).Put(dx, n).Put(dy, n);  // general line
+        } else {
+            bits.Put(0, 1).Put(dx != 0 ? 0 : 1, 1).Put(dx != 0 ? dx : dy, n);  // vertical line flag
+        }
+    };
+    line(w, 0);
+    line(0, h);
+    line(-w, 0);
+    line(0, -h);
+    bits.Put(0, 6);  // end of shape
+    Append(body, bits.Done());
+    return body;
+}
+
+Bytes SolidFill(uint8_t r, uint8_t g, uint8_t b)
+{
+    return {0x00, r, g, b};
+}
+
+Bytes BitmapFill(uint16_t bitmapId)
+{
+    return Cat({U8(0x41), U16(bitmapId), EncodeMatrix(0, 0, 20 << 16, 20 << 16)});
+}
+
+Bytes DefineShapeRecord(uint16_t shapeId, int widthPx, int heightPx, const Bytes& fillStyle)
+{
+    return TagRecord(swftag::DefineShape, RectangleShapeBody(shapeId, widthPx, heightPx, fillStyle));
+}
+
+Bytes PlaceObject2Record(uint16_t depth, uint16_t characterId, int xPx, int yPx)
+{
+    // HasMatrix; PlaceObject2Body adds HasCharacter.
+    return TagRecord(swftag::PlaceObject2, PlaceObject2Body(0x04, depth, characterId, EncodeMatrix(xPx * Twips, yPx * Twips)));
+}
+
+Bytes RemoveObject2Record(uint16_t depth)
+{
+    return TagRecord(swftag::RemoveObject2, U16(depth));
+}
+
+Bytes ActionGotoFrame(uint16_t frame)
+{
+    return Action(0x81, U16(frame));
+}
+
+Bytes ActionStop()
+{
+    return Action(0x07);
+}
+
+Bytes DoActionRecord(const Bytes& actions)
+{
+    return TagRecord(swftag::DoAction, Cat({actions, U8(0)}));
+}
+
+Bytes DefineBitsJpeg2Record(uint16_t id, const Bytes& jpeg)
+{
+    return TagRecord(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, jpeg));
+}
+
+Bytes DefineBitsLosslessFormat5Record(uint16_t code, uint16_t id, int width, int height, const Bytes& zlibPixels)
+{
+    return TagRecord(code, LosslessBodyRaw(id, 5, static_cast<uint16_t>(width), static_cast<uint16_t>(height), zlibPixels));
+}
+
+Bytes DefineSoundMp3Record(uint16_t id, uint8_t flags, uint32_t sampleCount, const Bytes& frames)
+{
+    return TagRecord(swftag::DefineSound, DefineSoundBody(id, flags, sampleCount, Cat({U16(0), frames})));
+}
+
+Bytes StartSoundRecord(uint16_t soundId)
+{
+    return TagRecord(swftag::StartSound, Cat({U16(soundId), U8(0)}));
+}
+
+Bytes DefineButton2Record(uint16_t id, uint16_t characterId, uint16_t depth, const Bytes& actions)
+{
+    ButtonCondition click;
+    click.actions = actions;
+    return TagRecord(swftag::DefineButton2, DefineButton2Body(id, {click}, ButtonRecord(characterId, depth)));
+}
+
+Bytes DefineDeviceFontRecord(uint16_t id, const std::string& name)
+{
+    // Wide codes (always from SWF 6 on), no layout, narrow offsets; language code Latin; the
+    // name; no glyphs, and CodeTableOffset 0 (the offset table is empty).
+    return TagRecord(swftag::DefineFont2,
+                     Cat({U16(id), U8(0x04), U8(1), U8(static_cast<uint32_t>(name.size())), Str(name), U16(0), U16(0)}));
+}
+
+Bytes DefineEditTextRecord(uint16_t id, const Bytes& bounds, uint16_t fontId, uint16_t fontHeightTwips, uint32_t rgba,
+                           const std::string& variableName, const std::string& initialText)
+{
+    EditTextField field;
+    field.id = id;
+    field.bounds = bounds;
+    field.fontId = fontId;
+    field.fontHeight = fontHeightTwips;
+    field.textColor = rgba;
+    field.variableName = variableName;
+    field.initialText = initialText;
+    field.extraFlags1 = 0x08;  // ReadOnly
+    field.extraFlags2 = 0x10;  // NoSelect
+    return TagRecord(swftag::DefineEditText, DefineEditTextBody(field));
+}
+
+Bytes SilentMp3Frame()
+{
+    Bytes frame = {0xFF, 0xFB, 0x90, 0xC0};
+    frame.resize(417, 0);
+    return frame;
+}
+
+Bytes SolidFramesMovie(uint8_t version, int widthPx, int heightPx, int fps, int frames,
+                       const std::function<std::array<uint8_t, 3>(int)>& colour, const Bytes& firstFrame)
+{
+    Bytes records = SetBackgroundColorRecord(255, 255, 255);
+    for (int k = 0; k < frames; ++k) {
+        const std::array<uint8_t, 3> c = colour(k);
+        Append(records, DefineShapeRecord(static_cast<uint16_t>(k + 1), widthPx, heightPx, SolidFill(c[0], c[1], c[2])));
+    }
+    for (int k = 0; k < frames; ++k) {
+        if (k > 0) Append(records, RemoveObject2Record(1));
+        Append(records, PlaceObject2Record(1, static_cast<uint16_t>(k + 1), 0, 0));
+        if (k == 0) Append(records, firstFrame);
+        Append(records, ShowFrameRecord());
+    }
+    Append(records, EndRecord());
+    return Movie(version, widthPx, heightPx, static_cast<uint16_t>(fps << 8), static_cast<uint16_t>(frames), records);
 }
 
 }  // namespace testsupport

@@ -1,12 +1,16 @@
-// A small builder of fixture movies, written byte by byte from the SWF file format and
-// independent of the code under test: its own little-endian writers, its own bit packer
-// for RECTs, tag record headers laid out by hand, bodies of the tags the editor reads.
+// The builder of movies for tests, fixture generators, the player's check and the probes,
+// written byte by byte from the SWF file format and independent of the code under test:
+// its own little-endian writers, its own bit packer for RECTs and MATRIXes, tag record
+// headers laid out by hand, bodies of the tags the editor reads, and whole records and
+// movies that play (shapes, placements, buttons, sounds, device fonts).
 //
 // Every function returns plain bytes; a test may splice, cut or patch them to make a
 // malformed movie.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -29,11 +33,13 @@ inline constexpr uint16_t SetBackgroundColor = 9;
 inline constexpr uint16_t DefineText = 11;
 inline constexpr uint16_t DoAction = 12;
 inline constexpr uint16_t DefineSound = 14;
+inline constexpr uint16_t StartSound = 15;
 inline constexpr uint16_t SoundStreamBlock = 19;
 inline constexpr uint16_t DefineBitsLossless = 20;
 inline constexpr uint16_t DefineBitsJpeg2 = 21;
 inline constexpr uint16_t DefineShape2 = 22;
 inline constexpr uint16_t PlaceObject2 = 26;
+inline constexpr uint16_t RemoveObject2 = 28;
 inline constexpr uint16_t DefineShape3 = 32;
 inline constexpr uint16_t DefineText2 = 33;
 inline constexpr uint16_t DefineButton2 = 34;
@@ -41,7 +47,10 @@ inline constexpr uint16_t DefineBitsJpeg3 = 35;
 inline constexpr uint16_t DefineBitsLossless2 = 36;
 inline constexpr uint16_t DefineEditText = 37;
 inline constexpr uint16_t DefineSprite = 39;
+inline constexpr uint16_t DefineFont2 = 48;
 }  // namespace swftag
+
+inline constexpr int32_t Twips = 20;  // twips per pixel
 
 // ---- plain pieces ----
 Bytes U8(uint32_t v);
@@ -216,5 +225,65 @@ Bytes PlaceObject2Body(uint8_t flags, uint16_t depth, std::optional<uint16_t> ch
 // A minimal DefineShape: id, bounds, one clipped bitmap fill (0x41) of `bitmapId` with an
 // empty matrix, no line styles, NumFillBits 1 / NumLineBits 0, and an end-of-shape record.
 Bytes DefineShapeBody(uint16_t shapeId, const Bytes& bounds, uint16_t bitmapId);
+
+
+// ---- whole records and movies that play ----
+// A RECT of whole pixels.
+Bytes PixelRect(int x, int y, int width, int height);
+// MATRIX with an optional scale (16.16 fixed) and a translation in twips; no rotation.
+Bytes EncodeMatrix(int32_t translateX, int32_t translateY, int32_t scaleX = 0x10000, int32_t scaleY = 0x10000);
+// An uncompressed movie of widthPx x heightPx: "FWS", version, file length, frame RECT,
+// frame rate (8.8), frame count, then `records` as they are.
+Bytes Movie(uint8_t version, int widthPx, int heightPx, uint16_t frameRate88, uint16_t frameCount,
+            const Bytes& records);
+
+Bytes SetBackgroundColorRecord(uint8_t r, uint8_t g, uint8_t b);
+Bytes ShowFrameRecord();
+Bytes EndRecord();
+
+// A shape that is one rectangle of widthPx x heightPx at its origin, filled either with a
+// solid colour or with a bitmap drawn at one pixel per pixel; only the fill style differs.
+Bytes RectangleShapeBody(uint16_t shapeId, int widthPx, int heightPx, const Bytes& fillStyle);
+Bytes SolidFill(uint8_t r, uint8_t g, uint8_t b);
+// A clipped bitmap fill (0x41), scaled by 20 so that one bitmap pixel covers one pixel.
+Bytes BitmapFill(uint16_t bitmapId);
+Bytes DefineShapeRecord(uint16_t shapeId, int widthPx, int heightPx, const Bytes& fillStyle);
+
+// PlaceObject2 putting a character at a depth, moved to (xPx, yPx).
+Bytes PlaceObject2Record(uint16_t depth, uint16_t characterId, int xPx, int yPx);
+Bytes RemoveObject2Record(uint16_t depth);
+
+Bytes ActionGotoFrame(uint16_t frame);
+Bytes ActionStop();
+// DoAction: the actions and the ActionEndFlag.
+Bytes DoActionRecord(const Bytes& actions);
+
+Bytes DefineBitsJpeg2Record(uint16_t id, const Bytes& jpeg);
+// DefineBitsLossless (code 20) or DefineBitsLossless2 (code 36) in format 5: zlib data of
+// 32-bit pixels, A (ignored by code 20, premultiplied by code 36), R, G, B.
+Bytes DefineBitsLosslessFormat5Record(uint16_t code, uint16_t id, int width, int height, const Bytes& zlibPixels);
+// DefineSound with MP3 data: flags, sample count, SeekSamples 0, the frames.
+Bytes DefineSoundMp3Record(uint16_t id, uint8_t flags, uint32_t sampleCount, const Bytes& frames);
+// StartSound with an empty SOUNDINFO (play once from the start).
+Bytes StartSoundRecord(uint16_t soundId);
+// DefineButton2 with one character record in all four states and one condition
+// (OverDownToOverUp, a click) holding the given actions.
+Bytes DefineButton2Record(uint16_t id, uint16_t characterId, uint16_t depth, const Bytes& actions);
+// DefineFont2 of a device font: a name and no glyphs.
+Bytes DefineDeviceFontRecord(uint16_t id, const std::string& name);
+// DefineEditText with a font, a text colour, read-only, without selection, and an initial text.
+Bytes DefineEditTextRecord(uint16_t id, const Bytes& bounds, uint16_t fontId, uint16_t fontHeightTwips, uint32_t rgba,
+                           const std::string& variableName, const std::string& initialText);
+
+// One silent MPEG-1 Layer III frame: 44100 Hz, 128 kbit/s, single channel, no CRC. Its side
+// information is all zero (no main data: every granule decodes to silence), padded with
+// zeros to the frame length floor(144 * 128000 / 44100) = 417 bytes.
+Bytes SilentMp3Frame();
+
+// A movie whose frame k fills the whole stage with colour(k) (red, green, blue): one
+// DefineShape per frame, each placed in turn at depth 1 over a white background. The records
+// of `firstFrame` go into the first frame after its placement.
+Bytes SolidFramesMovie(uint8_t version, int widthPx, int heightPx, int fps, int frames,
+                       const std::function<std::array<uint8_t, 3>(int)>& colour, const Bytes& firstFrame = {});
 
 }  // namespace testsupport

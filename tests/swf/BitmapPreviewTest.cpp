@@ -4,7 +4,7 @@
 
 #include "support/SwfBuilder.h"
 #include "swf/BitmapPreview.h"
-#include "swf/PreviewProbe.h"
+#include "support/PreviewProbe.h"
 
 using namespace testsupport;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "swf/PreviewProbe.h"
+#include "support/PreviewProbe.h"
 
 using namespace testsupport;
 

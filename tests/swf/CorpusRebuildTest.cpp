@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/SwfDocument.h"
 

@@ -8,7 +8,7 @@
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 #include "platform/ErrorReport.h"
-#include "swf/PreviewProbe.h"
+#include "support/PreviewProbe.h"
 #include "swf/SwfDocument.h"
 
 using namespace testsupport;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/SwfDocument.h"
 

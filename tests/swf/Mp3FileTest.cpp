@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "support/SwfBuilder.h"
-#include "swf/PreviewProbe.h"
+#include "support/PreviewProbe.h"
 
 using namespace testsupport;
 namespace tag = testsupport::swftag;

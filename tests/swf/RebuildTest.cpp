@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/SwfDocument.h"
 

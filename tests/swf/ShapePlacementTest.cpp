@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/FixedPoint.h"
 #include "swf/SwfDocument.h"

@@ -2,7 +2,7 @@
 // record written with every frame of the file.
 #include <gtest/gtest.h>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/SwfDocument.h"
 

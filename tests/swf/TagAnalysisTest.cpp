@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/SwfBuilder.h"
-#include "swf/PreviewProbe.h"
+#include "support/PreviewProbe.h"
 
 using namespace testsupport;
 namespace tag = testsupport::swftag;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "RewriteFixtures.h"
+#include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/SwfDocument.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "png/PngFixtures.h"
+#include "support/PngFixtures.h"
 #include "png/Trace.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"

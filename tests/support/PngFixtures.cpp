@@ -1,4 +1,4 @@
-#include "png/PngFixtures.h"
+#include "support/PngFixtures.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -29,10 +29,10 @@
 #include <memory>
 
 #include "app/player/RufflePlayer.h"
-#include "tests/support/PlayerPage.h"
-#include "tools/SwfAuthoring.h"
+#include "support/PlayerPage.h"
+#include "support/SwfBuilder.h"
 
-namespace sa = swfauthor;
+namespace ts = testsupport;
 
 namespace {
 
@@ -49,18 +49,18 @@ const Rgb Palette[] = {
 constexpr Rgb White = {255, 255, 255};
 
 // A movie of `frames` frames at `fps`, frame k filling the stage with Palette[(k + shift) % 10].
-sa::Bytes ColourMovie(int frames, int fps, int shift = 0, const sa::Bytes& firstFrameExtra = {})
+ts::Bytes ColourMovie(int frames, int fps, int shift = 0, const ts::Bytes& firstFrameExtra = {})
 {
-    return sa::SolidFramesMovie(8, Width, Height, fps, frames, [shift](int k) {
+    return ts::SolidFramesMovie(8, Width, Height, fps, frames, [shift](int k) {
         const Rgb& c = Palette[(k + shift) % 10];
         return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
     }, firstFrameExtra);
 }
 
-sa::Bytes Compress(const sa::Bytes& fws)
+ts::Bytes Compress(const ts::Bytes& fws)
 {
     uLongf size = compressBound(static_cast<uLong>(fws.size() - 8));
-    sa::Bytes out(8 + size);
+    ts::Bytes out(8 + size);
     std::copy(fws.begin(), fws.begin() + 8, out.begin());
     out[0] = 'C';
     compress(out.data() + 8, &size, fws.data() + 8, static_cast<uLong>(fws.size() - 8));
@@ -68,7 +68,7 @@ sa::Bytes Compress(const sa::Bytes& fws)
     return out;
 }
 
-void Write(const QString& path, const sa::Bytes& bytes)
+void Write(const QString& path, const ts::Bytes& bytes)
 {
     std::ofstream f(path.toStdString(), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -307,7 +307,7 @@ TEST_F(PlayerCheck, ADamagedMovieTakesTheOldOneAway)
     g->player->Play();
     ASSERT_GE(FirstColour(), 0);
     // Records whose lengths run far past the end, and a header that promises far more.
-    sa::Bytes damaged = ColourMovie(3, 4);
+    ts::Bytes damaged = ColourMovie(3, 4);
     damaged.resize(40);
     for (size_t i = 21; i < damaged.size(); ++i) damaged[i] = 0xFF;
     damaged[6] = 0x40;
@@ -341,10 +341,10 @@ TEST_F(PlayerCheck, AMovieCannotScriptOrNavigateThePage)
     ASSERT_NE(view, nullptr);
     const QUrl pageUrl = view->url();
     const QString title = view->title();
-    sa::Bytes actions = sa::ActionGetUrl("javascript:document.title='moviewashere';void 0", "");
-    sa::PutBytes(actions, sa::ActionGetUrl("file:///etc/hostname", "_self"));
-    sa::PutBytes(actions, sa::ActionGetUrl("http://127.0.0.1:9/", "_blank"));
-    Write(MoviePath("hostile.swf"), ColourMovie(3, 4, 0, sa::DoAction(actions)));
+    ts::Bytes actions = ts::ActionGetUrl("javascript:document.title='moviewashere';void 0", "");
+    ts::Append(actions, ts::ActionGetUrl("file:///etc/hostname", "_self"));
+    ts::Append(actions, ts::ActionGetUrl("http://127.0.0.1:9/", "_blank"));
+    Write(MoviePath("hostile.swf"), ColourMovie(3, 4, 0, ts::DoActionRecord(actions)));
     Open(MoviePath("hostile.swf"));
     g->player->Play();
     EXPECT_GE(FirstColour(), 0);
@@ -379,22 +379,22 @@ TEST_F(PlayerCheck, ThePageReadsItsOwnFilesAndNothingElse)
 // and one device-font text field above it, black on white.
 constexpr int TextLeft = 10, TextTop = 40, TextWidth = 220, TextHeight = 40;
 
-sa::Bytes DeviceTextMovie(const std::string& fontName, const std::string& text)
+ts::Bytes DeviceTextMovie(const std::string& fontName, const std::string& text)
 {
     constexpr uint16_t Marker = 1, Font = 2, Field = 3;
     const Rgb& c = Palette[2];
-    sa::Bytes records = sa::SetBackgroundColor(255, 255, 255);
-    sa::PutBytes(records, sa::DefineShape(Marker, 20, 20,
-                                          sa::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+    ts::Bytes records = ts::SetBackgroundColorRecord(255, 255, 255);
+    ts::Append(records, ts::DefineShapeRecord(Marker, 20, 20,
+                                          ts::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
                                                         static_cast<uint8_t>(c.b))));
-    sa::PutBytes(records, sa::DefineDeviceFont(Font, fontName));
-    sa::PutBytes(records, sa::DefineEditText(Field, sa::PixelRect(0, 0, TextWidth, TextHeight), Font, 24 * sa::Twips,
+    ts::Append(records, ts::DefineDeviceFontRecord(Font, fontName));
+    ts::Append(records, ts::DefineEditTextRecord(Field, ts::PixelRect(0, 0, TextWidth, TextHeight), Font, 24 * ts::Twips,
                                              0x000000FF, "", text));
-    sa::PutBytes(records, sa::PlaceObject2(1, Marker, Width / 2 - 10, Height / 2 - 10));
-    sa::PutBytes(records, sa::PlaceObject2(2, Field, TextLeft, TextTop));
-    sa::PutBytes(records, sa::ShowFrame());
-    sa::PutBytes(records, sa::End());
-    return sa::Movie(8, Width, Height, 12 << 8, 1, records);
+    ts::Append(records, ts::PlaceObject2Record(1, Marker, Width / 2 - 10, Height / 2 - 10));
+    ts::Append(records, ts::PlaceObject2Record(2, Field, TextLeft, TextTop));
+    ts::Append(records, ts::ShowFrameRecord());
+    ts::Append(records, ts::EndRecord());
+    return ts::Movie(8, Width, Height, 12 << 8, 1, records);
 }
 
 // The text field's area as on screen.
