@@ -17,7 +17,9 @@ const char* const kUrlRulesHelp =
     "expression whose first match is replaced by REPLACEMENT ($1... for its groups, $& for the match; "
     "anchor it with ^ and $ to replace the whole URL). A = inside FROM or RE is written \\=. URLs are "
     "matched as text and written in the movie's code page. Buttons given a URL with --url keep that one. "
-    "URLs that ActionGetURL2 takes from the stack are not rewritten. Each rewritten URL is said on stderr.";
+    "URLs that ActionGetURL2 takes from the stack are not rewritten. Each rewritten URL is said on stderr. "
+    "When a URL a rule matches cannot be rewritten (the code page cannot hold the new one, it would be empty, "
+    "a size would no longer fit its field, a branch lands inside the action) nothing is written.";
 
 namespace {
 

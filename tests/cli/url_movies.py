@@ -382,6 +382,19 @@ def fixture_tests():
         found, _ = checked(written, "CWS")
         check(found and found[0][1] == b"http://z/a", "CWS: %r" % found)
 
+    # An LZMA-compressed movie: the LZMA1 data of the movie after its first 8 bytes.
+    packed = lzma.compress(original[8:], format=lzma.FORMAT_RAW,
+                           filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16, "lc": 3, "lp": 0, "pb": 2}])
+    zws = b"ZWS" + original[3:8] + u32(len(packed)) + bytes([(2 * 5 + 0) * 9 + 3]) + u32(1 << 16) + packed
+    zws_path = write("five.zws.swf", zws)
+    check_listing(listed(zws_path), OLD, "five.zws.swf")
+    code, out, err = run("apply", zws_path, "-o", path("five-out.zws.swf"), "--url-replace", "http://old/=http://y/")
+    if check(code == 0, "ZWS apply exits %d: %s" % (code, err)):
+        written = read(path("five-out.zws.swf"))
+        check(written[:3] == b"ZWS", "ZWS written as %r" % written[:3])
+        found, _ = checked(written, "ZWS")
+        check(found and found[4][1] == b"http://y/e", "ZWS: %r" % found)
+
     # Up to SWF 5 URLs are CP932 text.
     sjis = five_places(*["http://old/日本".encode("cp932")] * 5, version=5)
     code, out, err = run("apply", write("sjis.swf", sjis), "-o", path("sjis-out.swf"), "--url-replace",
