@@ -341,6 +341,13 @@ def fixture_tests():
     check(code == 0 and "DoAction in frame 2 of sprite 5: url \"http://old/b\", target \"_self\"" in out,
           "urls text: %s" % out)
 
+    # What is not a movie is refused with the reason, in the JSON too.
+    code, out, err = run("urls", "--json", write("not-a-movie.swf", b"hello, world"))
+    check(code == 1 and "not a SWF movie" in json.loads(out).get("error", "") and "not a SWF movie" in err,
+          "urls of a text file: exit %d, %s, %s" % (code, out, err))
+    code, out, err = run("urls")
+    check(code == 2, "urls without a movie exits %d" % code)
+
     new = [b"https://www.new.example/a", b"https://www.new.example/b", b"https://www.new.example/c", b"mailto:x@new",
            b"https://www.new.example/e"]
     cases = [
