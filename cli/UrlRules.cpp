@@ -199,6 +199,7 @@ bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const 
         const GetUrlEntry& a = after[i];
         const std::optional<std::string> want = again(b);
         same = a.dynamic == b.dynamic && a.target == b.target && a.place.tag == b.place.tag &&
+               a.place.id == b.place.id &&
                a.place.frame == b.place.frame && a.place.sprite == b.place.sprite &&
                a.url == (want ? want : b.url);
     }

@@ -127,7 +127,9 @@ public:
             place.frame = frame;
             place.sprite = sprite;
             std::vector<uint8_t> body;
-            if (Record(place, walk.Body(), walk.Length(), depth, body)) changed.emplace_back(walk.Offset(), std::move(body));
+            if (Record(place, walk.Body(), walk.Length(), depth, body)) {
+                changed.emplace_back(walk.Offset(), std::move(body));
+            }
         }
         if (changed.empty()) return false;
 
