@@ -1,7 +1,9 @@
 // quorvant-cli apply: registers replacements for the items of a movie, as the editor's
 // replacement commands do, and runs the rebuild pass into a new movie file.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/DryRunReport.h"
+#include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
 #include "cli/PictureCheck.h"
@@ -44,6 +48,18 @@ struct ApplyOptions {
     bool strict = false;
     std::string compress;  // empty: the input's compression
     std::shared_ptr<UrlRules> urlRules = std::make_shared<UrlRules>();
+    std::string manifest;  // an exported folder's manifest.json
+    std::string po;        // a translated PO file
+    bool dryRun = false;
+    bool json = false;     // with dryRun: one JSON object on stdout
+};
+
+// What a dry run found, for its JSON object.
+struct DryRunResult {
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    bool built = false;
+    size_t bytes = 0;
+    std::string compression;
 };
 
 // One ID=VALUE option.
@@ -136,6 +152,32 @@ bool ParseRequests(const std::vector<std::string>& options, const std::string& o
         }
         requests.push_back({*id, text.substr(equals + 1)});
     }
+    return true;
+}
+
+// Adds the requests of an exported folder's manifest and of a PO file in front of the
+// options' own: an option for the same item wins. False after the problems were told.
+bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
+                         std::array<std::vector<Request>, kReplacementKindCount>& requests)
+{
+    std::vector<ExportedChange> changes;
+    std::vector<std::string> problems;
+    bool ok = true;
+    if (!options.manifest.empty()) ok = ReadManifestChanges(options.manifest, codePage, changes, problems) && ok;
+    for (const std::string& problem : problems) Complain(problem);
+    if (!ok) return false;
+    std::array<std::vector<Request>, kReplacementKindCount> found;
+    for (const ExportedChange& change : changes) {
+        // A bitmap's picture or QR option wins over the file of the manifest alike.
+        auto given = [&](ReplacementKind kind) {
+            const std::vector<Request>& list = requests[KindIndex(kind)];
+            return std::any_of(list.begin(), list.end(), [&change](const Request& r) { return r.id == change.id; });
+        };
+        const bool overridden =
+            given(change.kind) || (change.kind == ReplacementKind::Bitmap && given(ReplacementKind::Qr));
+        if (!overridden) found[KindIndex(change.kind)].push_back({change.id, change.value});
+    }
+    for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
     return true;
 }
 
@@ -405,7 +447,60 @@ std::string Describe(const SwfDocument& document, const Registered& r, CodePage 
     return ApplyKindOf(r.kind).describe(document, r, codePage);
 }
 
-int RunApply(const ApplyOptions& options)
+// The dry run's line and JSON entry for a registered item: its old and new record size, or
+// its old and new string.
+void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const uint8_t* written, size_t size,
+                  const Registered& r, CodePage codePage, std::ostream* report, DryRunResult& dry)
+{
+    const bool sound = r.kind == ReplacementKind::Sound;
+    const char* name = r.kind == ReplacementKind::Url ? "url" : r.kind == ReplacementKind::Text ? "text" : sound ? "sound" : "bitmap";
+    nlohmann::ordered_json item{{"kind", name}, {"id", r.id}};
+    std::string change;
+    if (r.kind == ReplacementKind::Bitmap || sound) {
+        const auto before = DefinitionSizes(document.Data(), document.Size(), sound);
+        const auto after = DefinitionSizes(written, size, sound);
+        item["file"] = r.shown;
+        const auto old = before.find(r.id);
+        const auto now = after.find(r.id);
+        item["oldSize"] = old == before.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(old->second);
+        item["newSize"] = now == after.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(now->second);
+        if (!sound) {
+            const ImageEntry* a = document.images.At(document.FindImageById(r.id));
+            const ImageEntry* b = result ? result->images.At(result->FindImageById(r.id)) : nullptr;
+            if (a) item["old"] = {{"kind", a->kind}, {"width", a->width}, {"height", a->height}};
+            if (b) item["new"] = {{"kind", b->kind}, {"width", b->width}, {"height", b->height}};
+        } else {
+            const SoundEntry* a = document.sounds.At(document.FindSoundById(r.id));
+            const SoundEntry* b = result ? result->sounds.At(result->FindSoundById(r.id)) : nullptr;
+            if (a) item["old"] = {{"formatName", a->formatName}, {"rate", a->rate}, {"sampleCount", a->sampleCount}};
+            if (b) item["new"] = {{"formatName", b->formatName}, {"rate", b->rate}, {"sampleCount", b->sampleCount}};
+        }
+        if (old != before.end() && now != after.end()) {
+            change = "record of " + std::to_string(old->second) + " bytes becomes " + std::to_string(now->second) + " bytes";
+        }
+    } else {
+        std::string old;
+        if (r.kind == ReplacementKind::Url) {
+            for (const auto& entry : document.urls) {
+                if (entry->buttonId == r.id) {
+                    old = entry->url;
+                    break;
+                }
+            }
+        } else if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(r.id))) {
+            old = entry->initialText;
+        }
+        item["old"] = BytesToDisplay(old, codePage);
+        item["new"] = BytesToDisplay(r.bytes, codePage);
+        change = "was \"" + BytesToDisplay(old, codePage) + "\"";
+    }
+    const std::string line = Describe(document, r, codePage) + r.note + (change.empty() ? "" : ": " + change);
+    item["line"] = line;
+    dry.items.push_back(std::move(item));
+    if (report) *report << line << "\n";
+}
+
+int RunApply(const ApplyOptions& options, DryRunResult* dry)
 {
     std::optional<MovieCompression> compression;
     if (!options.compress.empty()) {
@@ -428,6 +523,10 @@ int RunApply(const ApplyOptions& options)
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
     const MovieCompression outputCompression = compression.value_or(loaded.compression);
+    if (!AddExportedRequests(options, codePage, requests)) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
 
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
@@ -451,7 +550,7 @@ int RunApply(const ApplyOptions& options)
     }
 
     // "-o -" sends the movie to standard output; the lines about the run then go to stderr.
-    const bool toStdout = options.output == "-";
+    const bool toStdout = options.output == "-" && !options.dryRun;
     std::ostream& report = toStdout ? std::cerr : std::cout;
     TraceSink previousTrace;
     if (toStdout && CliOptions().trace) {
@@ -469,10 +568,10 @@ int RunApply(const ApplyOptions& options)
         Complain("nothing was written");
         return kExitFailure;
     }
+    std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
         // The result's own analysis repeats what the movie's showed; it stays quiet.
         RecordingMessages quiet;
-        std::unique_ptr<SwfDocument> result;
         {
             ScopedMessages scope(quiet);
             result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()));
@@ -512,6 +611,22 @@ int RunApply(const ApplyOptions& options)
         return kExitFailure;
     }
     const size_t written = packed.size();
+    if (options.dryRun) {
+        std::ostream* lines = options.json ? nullptr : &report;
+        for (const std::string& line : urlLines) std::cerr << line << "\n";
+        for (const Registered& r : done) ReportDryRun(document, result.get(), finalBytes, finalSize, r, codePage, lines, *dry);
+        dry->built = true;
+        dry->bytes = written;
+        dry->compression = CompressionName(outputCompression);
+        if (lines) {
+            *lines << "dry run: " << options.output << " would be written (" << written << " bytes, compression "
+                   << CompressionName(outputCompression) << "), " << done.size()
+                   << (done.size() == 1 ? " item" : " items") << " replaced";
+            if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
+            *lines << "; nothing was written\n";
+        }
+        return kExitOk;
+    }
     if (toStdout) {
         std::cout.flush();
         if (std::fwrite(packed.data(), 1, written, stdout) != written || std::fflush(stdout) != 0) {
@@ -532,13 +647,42 @@ int RunApply(const ApplyOptions& options)
     return kExitOk;
 }
 
+// One movie, or with --dry-run --json one JSON object of what the run found and said.
+int RunApplyCommand(const ApplyOptions& options)
+{
+    if (options.output.empty() && !options.dryRun) return Usage("-o OUT is needed (or --dry-run)");
+    DryRunResult dry;
+    if (!options.json) return RunApply(options, &dry);
+    int status;
+    std::vector<std::string> messages;
+    {
+        MessageLog log;
+        status = RunApply(options, &dry);
+        messages = log.Lines();
+    }
+    nlohmann::ordered_json out;
+    out["movie"] = options.movie;
+    out["output"] = options.output;
+    out["dryRun"] = true;
+    out["ok"] = status == kExitOk;
+    out["exitStatus"] = status;
+    if (dry.built) {
+        out["bytes"] = dry.bytes;
+        out["compression"] = dry.compression;
+    }
+    out["items"] = dry.items;
+    out["messages"] = messages;
+    std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    return status;
+}
+
 const CliCommandRegistrar kApplyCommand(
     "apply", "Replaces bitmaps, sounds, button URLs and edit texts of a movie and writes the new movie",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to read (FWS, CWS or ZWS)")->required();
-        sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself; - for standard output)")
-            ->required();
+        sub.add_option("-o,--output", options->output,
+                       "The movie to write (may be MOVIE itself; - for standard output); needed unless --dry-run");
         // Each occurrence takes one value, so an option may come before MOVIE.
         for (const ReplacementKindInfo& kind : ReplacementKinds()) {
             sub.add_option(kind.option, options->values[KindIndex(kind.kind)], kind.help)->allow_extra_args(false);
@@ -546,6 +690,18 @@ const CliCommandRegistrar kApplyCommand(
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
                        "none, zlib or lzma: the compression of the movie written (default: the input's)");
+        sub.add_option("--manifest", options->manifest,
+                       "DIR/manifest.json of `quorvant-cli export`: every picture or sound file whose content and every "
+                       "URL or text whose string differs from what the manifest recorded is replaced");
+        sub.add_option("--po", options->po,
+                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
+                       "untranslated and fuzzy entries change nothing");
+        auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
+                                    "Register and check everything, write nothing, and say what would be replaced");
+        sub.add_flag("--json", options->json,
+                     "With --dry-run: print one JSON object: movie, output, ok, exitStatus, bytes, compression, items "
+                     "(kind, id, file, oldSize and newSize in bytes, old and new, line) and messages")
+            ->needs(dryRun);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");
@@ -564,7 +720,7 @@ const CliCommandRegistrar kApplyCommand(
             "\nThe movie is written in the input's compression unless --compress names another. "
             "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
             "apply says so in a warning and writes the movie all the same.");
-        return [options] { return RunApply(*options); };
+        return [options] { return RunApplyCommand(*options); };
     });
 
 }  // namespace

@@ -1,0 +1,27 @@
+// What an apply run takes from an exported folder: the items of its manifest.json whose file
+// or string differs from what the manifest recorded when it was written, and the translated
+// strings of a PO file. They are registered as the --image, --sound, --url and --text options
+// of the same IDs would be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/TextCodec.h"
+#include "swf/ReplacementKinds.h"
+
+struct ExportedChange {
+    ReplacementKind kind;  // Bitmap, Sound, Url or Text
+    uint16_t id = 0;
+    // A picture's or sound's file (a path inside the manifest's folder), or the URL or text
+    // as UTF-8.
+    std::string value;
+};
+
+// Reads the manifest and adds a change for each item that differs. Strings recorded as hex
+// are read in `codePage` (the movie's), as `list` shows them. False, with every problem
+// found in `problems`, when the manifest cannot be read, is not one, or names a file that is
+// not inside its folder or cannot be read; nothing is added then.
+bool ReadManifestChanges(const std::string& manifestPath, CodePage codePage, std::vector<ExportedChange>& changes,
+                         std::vector<std::string>& problems);

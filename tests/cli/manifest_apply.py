@@ -1,0 +1,262 @@
+"""apply --manifest, --po and --dry-run: manifests written here from `list --json` with the
+SHA-256 of each file taken by hashlib, pictures made by PIL, records read back by a record
+walker of this file, texts encoded by Python's codecs.
+
+    manifest_apply.py QUORVANT_CLI SCRATCH_FOLDER FIXTURE_FOLDER
+"""
+import hashlib
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+from PIL import Image
+
+CLI, SCRATCH, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    failures.append(text)
+
+
+def run(*args):
+    result = subprocess.run([CLI, *args], capture_output=True)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def path(*names):
+    return os.path.join(SCRATCH, *names)
+
+
+def read(p):
+    with open(p, "rb") as f:
+        return f.read()
+
+
+def write(p, data):
+    os.makedirs(os.path.dirname(p), exist_ok=True)
+    with open(p, "wb") as f:
+        f.write(data)
+
+
+def sha256(p):
+    return hashlib.sha256(read(p)).hexdigest()
+
+
+def records(movie):
+    """The records of an uncompressed movie after its header: (code, body) in order."""
+    bits = movie[8] >> 3
+    at = 8 + (5 + 4 * bits + 7) // 8 + 4
+    out = []
+    while at + 2 <= len(movie):
+        head = struct.unpack_from("<H", movie, at)[0]
+        code, length, at = head >> 6, head & 0x3F, at + 2
+        if length == 0x3F:
+            length, at = struct.unpack_from("<I", movie, at)[0], at + 4
+        out.append((code, movie[at:at + length]))
+        at += length
+        if code == 0:
+            break
+    return out
+
+
+def defined_id(record):
+    code, body = record
+    if len(body) < 3:
+        return None
+    # PlaceObject2: flags, then the depth.
+    if code == 26:
+        return "depth %d" % struct.unpack_from("<H", body, 1)[0]
+    # Shapes, bitmaps, sounds, buttons and edit texts start with their character id.
+    return struct.unpack_from("<H", body)[0] if code in (2, 6, 14, 20, 21, 22, 32, 34, 35, 36, 37) else None
+
+
+ITEM_CODES = (6, 14, 20, 21, 34, 35, 36, 37)  # the records of bitmaps, sounds, buttons and edit texts
+
+
+def differing(a, b):
+    """The (code, id) of the item records that differ between two movies of the same layout."""
+    ra, rb = records(a), records(b)
+    if len(ra) != len(rb):
+        return None
+    return sorted({(x[0], defined_id(x)) for x, y in zip(ra, rb) if x != y and x[0] in ITEM_CODES} |
+                  {(y[0], defined_id(y)) for x, y in zip(ra, rb) if x != y and y[0] in ITEM_CODES})
+
+
+def record_of(movie, code, char_id):
+    for record in records(movie):
+        if record[0] == code and defined_id(record) == char_id:
+            return record[1]
+    return None
+
+
+def make_manifest(movie, folder, files):
+    """A manifest of the movie as an export writes it: list --json and, per image and sound
+    id, the file given in `files` (written here), with its SHA-256."""
+    status, out, err = run("list", movie, "--json")
+    if status != 0:
+        fail("list %s: %s" % (movie, err))
+        return None
+    listing = json.loads(out)
+    os.makedirs(folder, exist_ok=True)
+    manifest = {"manifest": 1, "movie": os.path.basename(movie), "signature": listing["signature"],
+                "compression": listing["compression"], "version": listing["version"],
+                "codePage": "CP932" if listing["version"] <= 5 else "UTF-8"}
+    for kind in ("images", "sounds"):
+        entries = []
+        for item in listing[kind]:
+            item = dict(item)
+            name = files.get((kind, item["id"]))
+            if name:
+                write(os.path.join(folder, name), files[(kind, item["id"], "data")])
+                item["file"], item["sha256"] = name, sha256(os.path.join(folder, name))
+            else:
+                item["file"], item["sha256"] = None, None
+            entries.append(item)
+        manifest[kind] = entries
+    manifest["urls"] = listing["urls"]
+    manifest["editTexts"] = listing["editTexts"]
+    save_manifest(folder, manifest)
+    return manifest
+
+
+def save_manifest(folder, manifest):
+    write(os.path.join(folder, "manifest.json"), json.dumps(manifest, ensure_ascii=False, indent=2).encode("utf-8"))
+
+
+def picture(size, colour_of, kind, mode="RGB"):
+    image = Image.new(mode, size)
+    image.putdata([colour_of(x, y) for y in range(size[1]) for x in range(size[0])])
+    p = path("picture.tmp")
+    image.save(p, kind)
+    return read(p)
+
+
+def plain_rebuild(movie, name):
+    out = path(name)
+    status, _, err = run("apply", movie, "-o", out)
+    if status != 0:
+        fail("plain rebuild of %s: %s" % (movie, err))
+    return read(out) if status == 0 else b""
+
+
+sample = os.path.join(FIXTURES, "sample.swf")
+plain = plain_rebuild(sample, "plain-sample.swf")
+jpeg_data = picture((160, 100), lambda x, y: (x, y, 128), "JPEG")
+png_data = picture((64, 40), lambda x, y: (x * 4, y * 6, 200), "PNG")
+files = {("images", 1): "images/1.jpg", ("images", 1, "data"): jpeg_data,
+         ("images", 3): "images/3.png", ("images", 3, "data"): png_data,
+         ("sounds", 5): "sounds/5.mp3", ("sounds", 5, "data"): b"\xff\xfb\x90\x64" + bytes(413)}
+
+# ---- nothing changed: the movie is the plain rebuild, nothing is registered ----
+folder = path("sample")
+manifest = make_manifest(sample, folder, files)
+status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "-o", path("same.swf"))
+if status != 0:
+    fail("apply of an unchanged manifest: " + err)
+elif read(path("same.swf")) != plain:
+    fail("apply of an unchanged manifest differs from a plain rebuild")
+elif "0 items replaced" not in out:
+    fail("apply of an unchanged manifest says: " + out)
+
+# ---- one picture file and one text changed: exactly those two records are replaced ----
+new_png = picture((64, 40), lambda x, y: (255 - x, 3 * y, x ^ y), "PNG")
+write(os.path.join(folder, "images/3.png"), new_png)
+manifest["editTexts"][0]["initialText"] = "Changed by the manifest"
+save_manifest(folder, manifest)
+status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "-o", path("two.swf"))
+if status != 0:
+    fail("apply of a manifest with a picture and a text changed: " + err)
+else:
+    written = read(path("two.swf"))
+    changed = differing(plain, written)
+    # (Shapes and placements are rewritten by any picture's replacement.)
+    if changed != [(20, 3), (37, 7)]:
+        fail("a picture and a text changed: the records that differ are %r" % (changed,))
+    body = record_of(written, 20, 3) or b""
+    # DefineBitsLossless: id, format 5, width, height, then zlib data of one pad byte and R, G, B per pixel.
+    if body[2:7] != b"\x05\x40\x00\x28\x00":
+        fail("the new lossless record's head: %r" % body[2:7])
+    else:
+        pixels = zlib.decompress(body[7:])
+        expected = b"".join(b"\xff" + bytes(c) for c in Image.open(os.path.join(folder, "images/3.png")).convert("RGB").getdata())
+        if bytes(p if i % 4 else 0xFF for i, p in enumerate(pixels)) != expected:
+            fail("the new lossless record does not hold the PNG's pixels")
+    if b"\x00Changed by the manifest\x00" not in (record_of(written, 37, 7) or b""):
+        fail("the edit text record does not hold the new text")
+    if "2 items replaced" not in out:
+        fail("apply says: " + out)
+
+# ---- an option for the same item wins over the manifest ----
+status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "--text", "7=From the option",
+                       "-o", path("option.swf"))
+if status != 0 or b"\x00From the option\x00" not in (record_of(read(path("option.swf")), 37, 7) or b""):
+    fail("--text with --manifest for the same field: %d %s" % (status, err))
+
+# ---- names that leave the manifest's folder are refused, and nothing is written ----
+write(path("outside.png"), new_png)
+os.symlink(path("outside.png"), os.path.join(folder, "images", "link.png"))
+for name, said in (("../outside.png", "without \"..\""), (path("outside.png"), "without \"..\""),
+                   ("images/../../outside.png", "without \"..\""), ("images/link.png", "symbolic link")):
+    bad = json.loads(json.dumps(manifest))
+    bad["images"][1]["file"] = name
+    save_manifest(folder, bad)
+    out_path = path("refused.swf")
+    status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "-o", out_path)
+    if status != 1 or os.path.exists(out_path) or said not in err or "nothing was written" not in err:
+        fail("a manifest naming %s: exit %d, output %s, stderr %s" % (name, status, os.path.exists(out_path), err))
+os.remove(os.path.join(folder, "images", "link.png"))
+save_manifest(folder, manifest)
+
+# ---- a dry run writes nothing and says what would change ----
+shutil.copy(sample, path("existing.swf"))
+before = read(path("existing.swf"))
+for out_name in ("absent.swf", "existing.swf"):
+    status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "--dry-run",
+                           "-o", path(out_name))
+    if status != 0:
+        fail("dry run to %s: %s" % (out_name, err))
+if os.path.exists(path("absent.swf")) or read(path("existing.swf")) != before:
+    fail("a dry run wrote its output")
+if 'text 7: "Changed by the manifest": was "Hello from Quorvant"' not in out or "nothing was written" not in out:
+    fail("the dry run says: " + out)
+status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "--dry-run", "--json",
+                       "--url", "6=", "-o", path("absent.swf"))
+try:
+    report = json.loads(out)
+except ValueError:
+    report = None
+    fail("the dry run's JSON does not parse: " + out)
+if report is not None:
+    items = {(i["kind"], i["id"]): i for i in report["items"]}
+    if status != 1 or report["ok"] or report["exitStatus"] != 1 or os.path.exists(path("absent.swf")):
+        fail("a dry run with a refused URL: %d %r" % (status, report))
+    if "URLを正しく入力して下さい。" not in report["messages"] or \
+            "quorvant-cli apply: nothing was written" not in report["messages"]:
+        fail("the dry run's messages: %r" % report["messages"])
+status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "--dry-run", "--json",
+                       "-o", path("absent.swf"))
+report = json.loads(out) if status == 0 else {}
+items = {(i["kind"], i["id"]): i for i in report.get("items", [])}
+old_record, new_record = record_of(plain, 20, 3), record_of(read(path("two.swf")), 20, 3)
+bitmap = items.get(("bitmap", 3), {})
+text = items.get(("text", 7), {})
+if status != 0 or sorted(items) != [("bitmap", 3), ("text", 7)] or os.path.exists(path("absent.swf")):
+    fail("the dry run's JSON: %d %r" % (status, report))
+elif (bitmap.get("oldSize"), bitmap.get("newSize")) != (len(old_record) + 6, len(new_record) + 6):
+    # Both records are long enough for the 6-byte record header.
+    fail("the dry run's sizes for bitmap 3: %r" % bitmap)
+elif (text.get("old"), text.get("new")) != ("Hello from Quorvant", "Changed by the manifest"):
+    fail("the dry run's strings for text 7: %r" % text)
+elif report.get("bytes") != len(read(path("two.swf"))):
+    fail("the dry run's size of the movie: %r" % report.get("bytes"))
+
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("all manifest checks passed")
