@@ -163,7 +163,11 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
     std::vector<ExportedChange> changes;
     std::vector<std::string> problems;
     bool ok = true;
+    std::vector<std::string> warnings;
     if (!options.manifest.empty()) ok = ReadManifestChanges(options.manifest, codePage, changes, problems) && ok;
+    // The PO file's translations come after the manifest's strings and win over them.
+    if (!options.po.empty()) ok = ReadPoChanges(options.po, changes, problems, warnings) && ok;
+    for (const std::string& warning : warnings) Complain("warning: " + warning);
     for (const std::string& problem : problems) Complain(problem);
     if (!ok) return false;
     std::array<std::vector<Request>, kReplacementKindCount> found;
@@ -175,7 +179,10 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
         };
         const bool overridden =
             given(change.kind) || (change.kind == ReplacementKind::Bitmap && given(ReplacementKind::Qr));
-        if (!overridden) found[KindIndex(change.kind)].push_back({change.id, change.value});
+        if (overridden) continue;
+        std::vector<Request>& list = found[KindIndex(change.kind)];
+        std::erase_if(list, [&change](const Request& r) { return r.id == change.id; });
+        list.push_back({change.id, change.value});
     }
     for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
     return true;
@@ -619,7 +626,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         dry->bytes = written;
         dry->compression = CompressionName(outputCompression);
         if (lines) {
-            *lines << "dry run: " << options.output << " would be written (" << written << " bytes, compression "
+            *lines << "dry run: " << (options.output.empty() ? std::string("the movie") : options.output)
+                   << " would be written (" << written << " bytes, compression "
                    << CompressionName(outputCompression) << "), " << done.size()
                    << (done.size() == 1 ? " item" : " items") << " replaced";
             if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";

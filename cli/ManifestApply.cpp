@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/FileHash.h"
+#include "cli/PoFile.h"
 #include "platform/FileAccess.h"
 
 namespace {
@@ -231,4 +232,40 @@ bool ReadManifestChanges(const std::string& manifestPath, CodePage codePage, std
 {
     ManifestReader reader(manifestPath, codePage, problems);
     return reader.Read(changes);
+}
+
+bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& changes, std::vector<std::string>& problems,
+                   std::vector<std::string>& warnings)
+{
+    PoCatalog catalog;
+    std::string problem;
+    if (!ReadPoFile(poPath, catalog, problem)) {
+        problems.push_back("cannot read the PO file " + poPath + ": " + problem);
+        return false;
+    }
+    const size_t before = problems.size();
+    std::vector<ExportedChange> found;
+    for (const PoEntry& entry : catalog.entries) {
+        if (!entry.Translated()) continue;
+        std::string kind;
+        unsigned id = 0;
+        if (!ParseTextContext(entry.context, kind, id)) {
+            warnings.push_back(poPath + ": the translation of \"" + entry.msgid +
+                               "\" is left alone: its msgctxt is not edittext:ID or url:BUTTONID");
+            continue;
+        }
+        const ReplacementKind what = kind == "url" ? ReplacementKind::Url : ReplacementKind::Text;
+        bool same = false;
+        for (const ExportedChange& change : found) {
+            if (change.kind != what || change.id != id) continue;
+            same = true;
+            if (change.value != entry.msgstr) {
+                problems.push_back(poPath + ": two entries of msgctxt " + entry.context + " give different translations");
+            }
+        }
+        if (!same) found.push_back({what, static_cast<uint16_t>(id), entry.msgstr});
+    }
+    if (problems.size() != before) return false;
+    changes.insert(changes.end(), found.begin(), found.end());
+    return true;
 }

@@ -25,3 +25,11 @@ struct ExportedChange {
 // not inside its folder or cannot be read; nothing is added then.
 bool ReadManifestChanges(const std::string& manifestPath, CodePage codePage, std::vector<ExportedChange>& changes,
                          std::vector<std::string>& problems);
+
+// Reads a PO file of the movie's texts and adds a change for every translated entry: msgctxt
+// "edittext:ID" gives the text of edit text ID, "url:BUTTONID" the URL of that button.
+// Untranslated and fuzzy entries change nothing; entries of other contexts are left alone,
+// each said in `warnings`. False, with the problems, when the file cannot be read or gives one
+// item two different translations; nothing is added then.
+bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& changes, std::vector<std::string>& problems,
+                   std::vector<std::string>& warnings);

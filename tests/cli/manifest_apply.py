@@ -256,6 +256,51 @@ elif (text.get("old"), text.get("new")) != ("Hello from Quorvant", "Changed by t
 elif report.get("bytes") != len(read(path("two.swf"))):
     fail("the dry run's size of the movie: %r" % report.get("bytes"))
 
+# ---- a PO file with one translation, one fuzzy entry and one untranslated entry ----
+# An SWF 5 movie: the translation is stored in CP932. The untranslated entry names an edit
+# text the movie does not have, so taking it would fail the run.
+cp932 = os.path.join(FIXTURES, "cp932.swf")
+plain_cp932 = plain_rebuild(cp932, "plain-cp932.swf")
+po = path("cp932.po")
+write(po, """# Translation of cp932.swf
+msgid ""
+msgstr ""
+"Project-Id-Version: cp932.swf\\n"
+"Content-Type: text/plain; charset=UTF-8\\n"
+"Content-Transfer-Encoding: 8bit\\n"
+
+msgctxt "edittext:2"
+msgid "テスト"
+msgstr "翻訳されたテキスト"
+
+#, fuzzy
+msgctxt "url:1"
+msgid "http://example.jp/テスト"
+msgstr "http://example.jp/fuzzy"
+
+msgctxt "edittext:99"
+msgid "not in the movie"
+msgstr ""
+""".encode("utf-8"))
+status, out, err = run("apply", cp932, "--po", po, "-o", path("translated.swf"))
+if status != 0:
+    fail("apply --po on an SWF 5 movie: " + err)
+else:
+    written = read(path("translated.swf"))
+    if differing(plain_cp932, written) != [(37, 2)]:
+        fail("apply --po: the records that differ are %r" % (differing(plain_cp932, written),))
+    if b"\x00" + "翻訳されたテキスト".encode("cp932") + b"\x00" not in (record_of(written, 37, 2) or b""):
+        fail("apply --po: the edit text does not hold the translation in CP932")
+    if "http://example.jp/テスト".encode("cp932") + b"\x00" not in (record_of(written, 34, 1) or b""):
+        fail("apply --po: the fuzzy entry changed the button's URL")
+# A PO file that is not one, and one that gives a text two translations.
+write(path("broken.po"), b'msgid "a"\nmsgstr "b\n')
+write(path("twice.po"), 'msgctxt "edittext:2"\nmsgid "テスト"\nmsgstr "one"\n\nmsgctxt "edittext:2"\nmsgid "other"\nmsgstr "two"\n'.encode("utf-8"))
+for name in ("broken.po", "twice.po"):
+    status, out, err = run("apply", cp932, "--po", path(name), "-o", path("refused.swf"))
+    if status != 1 or os.path.exists(path("refused.swf")) or name not in err:
+        fail("apply --po %s: exit %d, stderr %s" % (name, status, err))
+
 if failures:
     print("%d failure(s)" % len(failures))
     sys.exit(1)
