@@ -20,6 +20,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DryRunReport.h"
+#include "cli/FolderBatch.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -52,6 +53,10 @@ struct ApplyOptions {
     std::string po;        // a translated PO file
     bool dryRun = false;
     bool json = false;     // with dryRun: one JSON object on stdout
+    // Folder mode: every movie of inDir with its export's manifest, written to outDir.
+    std::string inDir;
+    std::string outDir;
+    int jobs = 0;
 };
 
 // What a dry run found, for its JSON object.
@@ -658,6 +663,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
 // One movie, or with --dry-run --json one JSON object of what the run found and said.
 int RunApplyCommand(const ApplyOptions& options)
 {
+    if (options.movie.empty()) return Usage("MOVIE is needed (or --in-dir MOVIES for a folder)");
     if (options.output.empty() && !options.dryRun) return Usage("-o OUT is needed (or --dry-run)");
     DryRunResult dry;
     if (!options.json) return RunApply(options, &dry);
@@ -684,11 +690,54 @@ int RunApplyCommand(const ApplyOptions& options)
     return status;
 }
 
+// Folder mode: each MOVIES/NAME.swf with EXPORTS/NAME/manifest.json (and the PO file of that
+// folder when named and there) into OUT/NAME.swf, one child process per movie.
+int RunApplyFolder(const ApplyOptions& options)
+{
+    if (!options.movie.empty() || !options.output.empty()) {
+        return Usage("a folder is applied with --in-dir MOVIES --manifest EXPORTS --out-dir OUT (without MOVIE and -o)");
+    }
+    if (options.manifest.empty()) return Usage("--in-dir needs --manifest EXPORTS, the folder the movies were exported to");
+    if (options.outDir.empty() && !options.dryRun) return Usage("--in-dir needs --out-dir OUT (or --dry-run)");
+    if (!options.po.empty() && (options.po.find('/') != std::string::npos || options.po == "." || options.po == "..")) {
+        return Usage("with --in-dir, --po names a file (no folder) in each movie's export folder");
+    }
+    std::vector<BatchMovie> movies;
+    std::string problem;
+    if (!ListFolderMovies(options.inDir, movies, problem)) {
+        Complain(problem);
+        return kExitFailure;
+    }
+    std::error_code ec;
+    if (!options.dryRun && !fs::is_directory(options.outDir, ec) && !fs::create_directories(options.outDir, ec)) {
+        Complain("cannot make the folder " + options.outDir + ": " + ec.message());
+        return kExitFailure;
+    }
+    FolderBatchOptions batch;
+    batch.jobs = options.jobs;
+    batch.command = "quorvant-cli apply";
+    return RunFolderBatch(
+        movies,
+        [&options](const BatchMovie& movie) {
+            ApplyOptions one = options;
+            one.inDir.clear();
+            one.movie = movie.path;
+            const fs::path exported = fs::path(options.manifest) / movie.stem;
+            one.manifest = (exported / "manifest.json").string();
+            std::error_code missing;
+            one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
+                                                                                       : std::string();
+            one.output = options.outDir.empty() ? std::string() : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
+            return RunApplyCommand(one);
+        },
+        batch);
+}
+
 const CliCommandRegistrar kApplyCommand(
     "apply", "Replaces bitmaps, sounds, button URLs and edit texts of a movie and writes the new movie",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
-        sub.add_option("MOVIE", options->movie, "The SWF movie to read (FWS, CWS or ZWS)")->required();
+        sub.add_option("MOVIE", options->movie, "The SWF movie to read (FWS, CWS or ZWS)");
         sub.add_option("-o,--output", options->output,
                        "The movie to write (may be MOVIE itself; - for standard output); needed unless --dry-run");
         // Each occurrence takes one value, so an option may come before MOVIE.
@@ -728,7 +777,17 @@ const CliCommandRegistrar kApplyCommand(
             "\nThe movie is written in the input's compression unless --compress names another. "
             "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
             "apply says so in a warning and writes the movie all the same.");
-        return [options] { return RunApplyCommand(*options); };
+        sub.add_option("--in-dir", options->inDir,
+                       "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json of "
+                       "--manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)");
+        sub.add_option("--out-dir", options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
+        sub.add_option("-j,--jobs", options->jobs, "With --in-dir: movies applied at once (default: one per core)")
+            ->check(CLI::NonNegativeNumber);
+        return [options] {
+            if (!options->inDir.empty()) return RunApplyFolder(*options);
+            if (!options->outDir.empty() || options->jobs != 0) return Usage("--out-dir and -j go with --in-dir");
+            return RunApplyCommand(*options);
+        };
     });
 
 }  // namespace

@@ -151,7 +151,7 @@ private:
                     " is refused: it leads outside the manifest's folder through a symbolic link");
             return {};
         }
-        return real.string();
+        return path.string();
     }
 
     void ReadFiles(const Json& root, const char* list, const char* noun, const std::string& folder,
@@ -180,9 +180,16 @@ private:
                 Problem("cannot read " + (folder_ / name).string() + " (the file for " + what + "): " + why);
                 continue;
             }
-            // The file the export wrote for the item, as it wrote it, changes nothing.
+            // The file the export wrote for the item, as it wrote it, changes nothing: ID.ext, or
+            // ID-INDEX.ext for a later item of the same id.
+            std::vector<std::string> own{folder + std::to_string(*id)};
+            if (item.contains("index") && item["index"].is_number_integer()) {
+                own.push_back(own[0] + "-" + std::to_string(item["index"].get<int64_t>()));
+            }
             bool ownName = false;
-            for (const char* extension : extensions) ownName = ownName || name == folder + std::to_string(*id) + extension;
+            for (const std::string& stem : own) {
+                for (const char* extension : extensions) ownName = ownName || name == stem + extension;
+            }
             if (ownName && sha.is_string() && sha.get<std::string>() == *digest) continue;
             found.push_back({kind, *id, *path});
         }

@@ -301,6 +301,33 @@ for name in ("broken.po", "twice.po"):
     if status != 1 or os.path.exists(path("refused.swf")) or name not in err:
         fail("apply --po %s: exit %d, stderr %s" % (name, status, err))
 
+# ---- folder mode: each movie with its own export folder; a movie without one fails alone ----
+movies, exports, outputs = path("movies"), path("exports"), path("outputs")
+os.makedirs(movies)
+shutil.copy(sample, os.path.join(movies, "sample.swf"))
+shutil.copy(cp932, os.path.join(movies, "Cp932.SWF"))
+shutil.copy(os.path.join(FIXTURES, "edittexts.swf"), os.path.join(movies, "lost.swf"))
+shutil.copytree(folder, os.path.join(exports, "sample"))
+make_manifest(cp932, os.path.join(exports, "Cp932"), {})
+shutil.copy(po, os.path.join(exports, "Cp932", "texts.po"))
+status, out, err = run("apply", "--in-dir", movies, "--manifest", exports, "--out-dir", outputs, "--po", "texts.po",
+                       "-j", "2")
+if status != 1 or "3 movies, 2 ok, 1 failed" not in err or "lost.swf" not in err.split("failed:")[-1]:
+    fail("folder mode with a movie without an export: exit %d, stderr %s" % (status, err))
+if sorted(os.listdir(outputs)) != ["Cp932.swf", "sample.swf"]:
+    fail("folder mode wrote %r" % sorted(os.listdir(outputs)))
+else:
+    if read(os.path.join(outputs, "sample.swf")) != read(path("two.swf")):
+        fail("folder mode: sample.swf is not what apply --manifest writes for it alone")
+    if read(os.path.join(outputs, "Cp932.swf")) != read(path("translated.swf")):
+        fail("folder mode: Cp932.SWF did not take its folder's PO file")
+for args, said in ((["--in-dir", movies, "--manifest", exports], "--out-dir"),
+                   (["--in-dir", movies, "--manifest", exports, "--out-dir", outputs, "--po", "x/texts.po"], "no folder"),
+                   ([sample, "--manifest", folder, "--out-dir", outputs], "--in-dir")):
+    status, out, err = run("apply", *args)
+    if status != 2 or said not in err:
+        fail("apply %r: exit %d, stderr %s" % (args, status, err))
+
 if failures:
     print("%d failure(s)" % len(failures))
     sys.exit(1)
