@@ -1,7 +1,7 @@
 // The application object: start-up runs the one editor window and ends when it closes.
 #pragma once
 
-#include "app/EditorWindow.h"
+#include "app/window/EditorWindow.h"
 
 class EditorApp {
 public:

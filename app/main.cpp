@@ -28,6 +28,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 1;
     }
+    PreparePlayerProcess();
     EditorApp app;
     return app.Run(argc, argv, CreateMoviePlayer);
 }

@@ -17,8 +17,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/EditorWindow.h"
+#include "app/window/EditorWindow.h"
 #include "platform/Messages.h"
+#include "support/EditorWindowTestAccess.h"
 #include "support/SwfBuilder.h"
 
 using namespace testsupport;
@@ -93,7 +94,7 @@ void BM_RepaintWithLargePendingPicture(benchmark::State& state)
 {
     EditorWindow& window = *g_scene->window;
     window.ReplaceImage(g_scene->picturePath);
-    if (window.pendingImagePath.empty()) std::abort();
+    if (State(window).pendingImagePath.empty()) std::abort();
     for (auto _ : state) {
         window.repaint();
     }
@@ -102,7 +103,7 @@ void BM_RepaintWithLargePendingPicture(benchmark::State& state)
 void BM_RepaintWithoutPendingPicture(benchmark::State& state)
 {
     EditorWindow& window = *g_scene->window;
-    window.pendingImagePath.clear();
+    State(window).pendingImagePath.clear();
     for (auto _ : state) {
         window.repaint();
     }

@@ -133,9 +133,6 @@ QString RufflePlayer::PageFolder()
 
 RufflePlayer::RufflePlayer(QWidget* parent) : QWidget(parent)
 {
-    // QtWebEngine's sandbox cannot run as root (CI); it stays on for everyone else.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // WebEngine describes its GL set-up at start; that is not for the user's terminal.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
 
@@ -427,5 +424,11 @@ void RufflePlayer::RunScript(const QString& script)
 }
 
 std::unique_ptr<MoviePlayer> CreateMoviePlayer(QWidget* parent) { return std::make_unique<RufflePlayer>(parent); }
+
+void PreparePlayerProcess()
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
 
 #include "RufflePlayer.moc"

@@ -79,7 +79,7 @@ TEST_F(CommandsTest, HelpOpenStopAndPlayWorkWithoutAMovie)
     EXPECT_EQ(dialogs_->openCalls[0].filter, "SWFファイル|*.swf|");
     for (int32_t id : {-1, 12, 100}) DispatchButtonCommand(id);
     EXPECT_TRUE(Texts().empty());
-    EXPECT_EQ(W().document, nullptr);
+    EXPECT_EQ(State(W()).document, nullptr);
 }
 
 TEST_F(CommandsTest, OpenCopiesTheMovieToTheWorkingFileAndListsItsAssets)
@@ -87,7 +87,7 @@ TEST_F(CommandsTest, OpenCopiesTheMovieToTheWorkingFileAndListsItsAssets)
     const Bytes movie = BuildMovie(RichAssets());
     player_->frames = 12;
     OpenMovie(movie);
-    ASSERT_NE(W().document, nullptr);
+    ASSERT_NE(State(W()).document, nullptr);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), movie);
     EXPECT_EQ(player_->calls, (std::vector<std::string>{"Movie " + StartFile("__dummy.swf"), "Movie " + WorkingFile(),
                                                          "Play", "TotalFrames"}));
@@ -107,26 +107,26 @@ TEST_F(CommandsTest, AMovieOfTheLimitLoadsAndOneByteMoreIsRefused)
     const Bytes limit = MovieOfSize(983040, 1);
     ASSERT_EQ(limit.size(), 983040u);
     OpenMovie(limit, "limit.swf");
-    ASSERT_NE(W().document, nullptr);
+    ASSERT_NE(State(W()).document, nullptr);
     // The whole-file read of exactly the limit says so, and the movie loads all the same.
     EXPECT_EQ(Texts(), std::vector<std::string>{"GENE0100000A データが大きすぎます。"});
     ClearMessages();
-    EXPECT_EQ(W().document->images.Count(), 1);
-    const SwfDocument* before = W().document.get();
+    EXPECT_EQ(State(W()).document->images.Count(), 1);
+    const SwfDocument* before = State(W()).document.get();
 
     const Bytes over = MovieOfSize(983041, 2);
     ASSERT_EQ(over.size(), 983041u);
     OpenMovie(over, "over.swf");
     EXPECT_EQ(Texts(), std::vector<std::string>{kTooLarge});
     // The movie on screen stays, and so does its working file.
-    EXPECT_EQ(W().document.get(), before);
+    EXPECT_EQ(State(W()).document.get(), before);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), limit);
 
     // The same for a dropped movie.
     ClearMessages();
     W().OnDropFiles({Write("over-dropped.swf", over)});
     EXPECT_EQ(Texts(), std::vector<std::string>{kTooLarge});
-    EXPECT_EQ(W().document.get(), before);
+    EXPECT_EQ(State(W()).document.get(), before);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), limit);
 }
 
@@ -147,14 +147,14 @@ TEST_F(CommandsTest, AnOpenWhoseFileCannotBeCopiedKeepsTheMovieOnScreen)
     OpenMovie(BuildMovie(RichAssets()));
     dialogs_->textAnswers.push_back("http://kept.example/");
     W().ReplaceUrl();
-    const SwfDocument* before = W().document.get();
+    const SwfDocument* before = State(W()).document.get();
     const Bytes working = ReadFileBytes(WorkingFile());
     dialogs_->openAnswers.push_back(OtherFile("no-such-movie.swf"));
     W().OpenMovie();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_NE(Texts()[0].find("no-such-movie.swf"), std::string::npos);
-    EXPECT_EQ(W().document.get(), before);
-    EXPECT_EQ(W().document->urlReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).document.get(), before);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 1);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), working);
 }
 
@@ -163,9 +163,9 @@ TEST_F(CommandsTest, ApplyRebuildsReloadsAndResetsTheSelection)
     OpenMovie(BuildMovie(RichAssets()));
     W().Slider(ControlId::ImageSlider)->setValue(2);
     W().Slider(ControlId::SoundSlider)->setValue(1);
-    W().pendingImagePath = Write("p.jpg", SolidJpeg(8, 8, 0, 0, 255));
-    W().pendingImageCount = 1;
-    W().pendingImages[0] = {3, W().pendingImagePath};
+    State(W()).pendingImagePath = Write("p.jpg", SolidJpeg(8, 8, 0, 0, 255));
+    State(W()).pendingImageCount = 1;
+    State(W()).pendingImages[0] = {3, State(W()).pendingImagePath};
     // The rebuild writes the working file anew from the document.
     WriteFileBytes(WorkingFile(), {1, 2, 3});
     player_->calls.clear();
@@ -173,9 +173,9 @@ TEST_F(CommandsTest, ApplyRebuildsReloadsAndResetsTheSelection)
     EXPECT_EQ(ReadFileBytes(WorkingFile()), BuildMovie(RichAssets()));
     EXPECT_EQ(Pos(ControlId::ImageSlider), 0);
     EXPECT_EQ(Pos(ControlId::SoundSlider), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
-    EXPECT_TRUE(W().pendingImagePath.empty());
-    EXPECT_EQ(W().document->images.Count(), 3);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
+    EXPECT_EQ(State(W()).document->images.Count(), 3);
     EXPECT_EQ(player_->calls.front(), "Movie " + StartFile("__dummy.swf"));
     EXPECT_TRUE(Texts().empty());
 }
@@ -194,8 +194,8 @@ TEST_F(CommandsTest, ApplyListsTheReplacementsOfTheRewrittenMovie)
     W().ShowTextInfo(1);
     EXPECT_EQ(Line(ControlId::TextInfo), "ID = 11  New text");
     // The new document starts with empty replacement lists.
-    EXPECT_EQ(W().document->urlReplacements.Count(), 0);
-    EXPECT_EQ(W().document->textReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).document->textReplacements.Count(), 0);
 }
 
 TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
@@ -203,33 +203,33 @@ TEST_F(CommandsTest, AFailedRebuildKeepsTheRegistrationsAndThePendingPictures)
     OpenMovie(BuildMovie(RichAssets()));
     const std::string picture = Write("pending.jpg", SolidJpeg(40, 30, 0, 0, 255));
     W().ReplaceImage(picture);
-    const std::string registered = W().pendingImagePath;
+    const std::string registered = State(W()).pendingImagePath;
     dialogs_->textAnswers.push_back("http://kept.example/");
     W().ReplaceUrl();
-    ASSERT_EQ(W().document->imageReplacements.Count(), 1);
-    const SwfDocument* before = W().document.get();
+    ASSERT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    const SwfDocument* before = State(W()).document.get();
     ClearMessages();
     fs::remove_all(W().WorkingFolder());  // the working file's folder is gone: nothing can be written there
     W().ApplyReplacements();
     EXPECT_FALSE(Texts().empty());  // the rebuild reported it
-    EXPECT_EQ(W().document.get(), before);
-    EXPECT_EQ(W().document->imageReplacements.Count(), 1);
-    EXPECT_EQ(W().document->urlReplacements.Count(), 1);
-    EXPECT_EQ(W().pendingImageCount, 1u);
-    EXPECT_EQ(W().pendingImagePath, registered);
+    EXPECT_EQ(State(W()).document.get(), before);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).pendingImagePath, registered);
 }
 
 TEST_F(CommandsTest, OpeningAnotherMovieForgetsThePicturesChosenForThePreviousOne)
 {
     OpenMovie(BuildMovie(RichAssets()));
     W().ReplaceImage(Write("chosen.jpg", SolidJpeg(40, 30, 0, 0, 255)));
-    ASSERT_EQ(W().pendingImageCount, 1u);
+    ASSERT_EQ(State(W()).pendingImageCount, 1u);
     OpenMovie(BuildMovie(RichAssets()));
-    ASSERT_NE(W().document, nullptr);
-    EXPECT_EQ(W().document->imageReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
-    EXPECT_TRUE(W().pendingImagePath.empty());
-    EXPECT_EQ(W().FindPendingImage(W().document->images.At(0)->id), -1);
+    ASSERT_NE(State(W()).document, nullptr);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
+    EXPECT_EQ(W().FindPendingImage(State(W()).document->images.At(0)->id), -1);
 }
 
 TEST_F(CommandsTest, AnApplyTooLargeToLoadKeepsTheDocumentButClearsThePendingPictures)
@@ -238,16 +238,16 @@ TEST_F(CommandsTest, AnApplyTooLargeToLoadKeepsTheDocumentButClearsThePendingPic
     OpenMovie(MovieOfSize(983000));
     const std::string big = Write("big.jpg", SolidJpeg(400, 400, 1, 2, 3));
     W().ReplaceImage(big);
-    ASSERT_EQ(W().document->imageReplacements.Count(), 1);
-    const SwfDocument* before = W().document.get();
+    ASSERT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    const SwfDocument* before = State(W()).document.get();
     ClearMessages();
     W().ApplyReplacements();
     ASSERT_GT(fs::file_size(WorkingFile()), 983040u);
     EXPECT_EQ(Texts(), std::vector<std::string>{kTooLarge});
-    EXPECT_EQ(W().document.get(), before);
-    EXPECT_EQ(W().document->imageReplacements.Count(), 1);
-    EXPECT_EQ(W().pendingImageCount, 0u);
-    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_EQ(State(W()).document.get(), before);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
 }
 
 TEST_F(CommandsTest, SaveMovesTheWorkingFileOutAndASecondSaveFindsNone)
@@ -383,31 +383,31 @@ TEST_F(CommandsTest, TheWorkingFileIsPrivateAndALinkAtItsNameIsNeverFollowed)
 TEST_F(CommandsTest, AMovieThatIsNotARegularFileIsRefusedWithoutWaiting)
 {
     OpenMovie(BuildMovie(RichAssets()));
-    const SwfDocument* before = W().document.get();
+    const SwfDocument* before = State(W()).document.get();
     ASSERT_EQ(::mkfifo(OtherFile("movie.fifo.swf").c_str(), 0600), 0);
     ClearMessages();
     dialogs_->openAnswers.push_back(OtherFile("movie.fifo.swf"));
     W().OpenMovie();  // a FIFO would keep a reader waiting for a writer that never comes
     EXPECT_EQ(Texts(), std::vector<std::string>{CopyFailedMessage(OtherFile("movie.fifo.swf"))});
-    EXPECT_EQ(W().document.get(), before);
+    EXPECT_EQ(State(W()).document.get(), before);
 }
 
 TEST_F(CommandsTest, DropsTakeOneFileAndMatchTheExtensionInAnyCase)
 {
     const Bytes movie = BuildMovie(RichAssets());
     W().OnDropFiles({Write("movie.SWF", movie)});
-    ASSERT_NE(W().document, nullptr);
+    ASSERT_NE(State(W()).document, nullptr);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), movie);
 
     W().OnDropFiles({Write("photo.JPG", SolidJpeg(30, 20, 0, 0, 255))});
-    EXPECT_EQ(W().document->imageReplacements.Count(), 1);
-    EXPECT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).pendingImageCount, 1u);
 
     W().OnDropFiles({Write("photo.jpeg", SolidJpeg(30, 20, 0, 0, 255))});
     W().OnDropFiles({Write("picture.png", {1})});
     W().OnDropFiles({Write("noextension", {1})});
-    EXPECT_EQ(W().document->imageReplacements.Count(), 1);
-    EXPECT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).pendingImageCount, 1u);
     EXPECT_TRUE(Texts().empty());
 
     W().OnDropFiles({Write("a.swf", movie), Write("b.swf", movie)});
@@ -415,7 +415,7 @@ TEST_F(CommandsTest, DropsTakeOneFileAndMatchTheExtensionInAnyCase)
     ClearMessages();
     W().OnDropFiles({});
     EXPECT_EQ(Texts(), std::vector<std::string>{"ファイルは一つずつしかドロップできません。"});
-    EXPECT_EQ(W().document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 1);
 }
 
 TEST_F(CommandsTest, ACompressedMovieListsNothing)
@@ -423,7 +423,7 @@ TEST_F(CommandsTest, ACompressedMovieListsNothing)
     Bytes movie = BuildMovie(RichAssets());
     movie[0] = 'C';  // "CWS": recognised, never decompressed
     OpenMovie(movie, "compressed.swf");
-    ASSERT_NE(W().document, nullptr);
+    ASSERT_NE(State(W()).document, nullptr);
     for (int id : {ControlId::ImageSlider, ControlId::SoundSlider, ControlId::UrlSlider, ControlId::TextSlider})
         EXPECT_EQ(Max(id), 0) << id;
     EXPECT_EQ(Line(ControlId::SoundInfo), "");
@@ -437,10 +437,10 @@ TEST_F(CommandsTest, ACompressedMovieListsNothing)
     dialogs_->textAnswers.push_back("text");
     W().ReplaceText();
     EXPECT_EQ(Texts(), std::vector<std::string>{"SWF内にテキストがありませんでした。置き換えはできません。"});
-    EXPECT_EQ(W().document->imageReplacements.Count() + W().document->soundReplacements.Count() +
-                  W().document->urlReplacements.Count() + W().document->textReplacements.Count(),
+    EXPECT_EQ(State(W()).document->imageReplacements.Count() + State(W()).document->soundReplacements.Count() +
+                  State(W()).document->urlReplacements.Count() + State(W()).document->textReplacements.Count(),
               0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
 }
 
 TEST_F(CommandsTest, TheFrameSliderReloadsTheMovieAndGoesToItsFrame)

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/QrDialog.h"
+#include "app/dialogs/TextInputDialog.h"
 #include "support/AppTestSupport.h"
-#include "app/AboutDialog.h"
-#include "app/FileDialogs.h"
-#include "app/QrDialog.h"
-#include "app/TextInputDialog.h"
 
 namespace {
 

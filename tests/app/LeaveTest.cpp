@@ -28,7 +28,7 @@ protected:
     {
         dialogs_->textAnswers.push_back(url);
         W().ReplaceUrl();
-        ASSERT_EQ(W().document->urlReplacements.Count(), 1);
+        ASSERT_EQ(State(W()).document->urlReplacements.Count(), 1);
     }
 };
 
@@ -71,7 +71,7 @@ TEST_F(LeaveTest, UnappliedReplacementsAskAndCancelKeepsEverything)
     EXPECT_FALSE(Has(call.question, kUnsavedMovieText)) << call.question;
     EXPECT_TRUE(Has(call.question, kAskSaveText)) << call.question;
     EXPECT_TRUE(call.canSave);
-    EXPECT_EQ(W().document->urlReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 1);
     EXPECT_TRUE(fs::exists(WorkingFile()));
 
     dialogs_->leaveAnswers = {LeaveAnswer::Discard};

@@ -4,11 +4,11 @@
 #include <QTest>
 #include <vector>
 
-#include "support/AppTestSupport.h"
 #include "app/AppResources.h"
-#include "app/BackgroundSet.h"
-#include "app/BitmapButtonSet.h"
-#include "app/ClickStatic.h"
+#include "app/controls/BackgroundSet.h"
+#include "app/controls/BitmapButtonSet.h"
+#include "app/controls/ClickStatic.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 

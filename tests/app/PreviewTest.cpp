@@ -3,9 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/controls/DibImage.h"
+#include "app/controls/PreviewPane.h"
 #include "support/AppTestSupport.h"
-#include "app/DibImage.h"
-#include "app/PreviewPane.h"
 
 namespace {
 
@@ -257,15 +257,15 @@ TEST_F(PaneTest, ABitmapWithoutAPreviewLeavesThePaneWhite)
     MovieAssets assets;
     assets.bitmaps = {{1, 100, 50}};
     OpenMovie(BuildMovie(assets));
-    ImageEntry* entry = window_->document->images.At(0);
+    ImageEntry* entry = State(*window_).document->images.At(0);
     CurrentImageLibrary().ReleaseDib(entry->preview);
     entry->preview = 0;
     window_->OnPaint();
     EXPECT_FALSE(RedBounds(ImagePane()).isValid());
     entry->width = 0;
-    window_->DrawImagePreview(window_->document.get(), 0, 240);
-    window_->DrawImagePreview(window_->document.get(), 5, 240);  // beyond the list: nothing
-    window_->DrawImagePreview(window_->document.get(), -1, 240);
+    window_->DrawImagePreview(State(*window_).document.get(), 0, 240);
+    window_->DrawImagePreview(State(*window_).document.get(), 5, 240);  // beyond the list: nothing
+    window_->DrawImagePreview(State(*window_).document.get(), -1, 240);
     EXPECT_FALSE(RedBounds(ImagePane()).isValid());
 }
 

@@ -3,7 +3,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <filesystem>
 
-#include "app/DibImage.h"
+#include "app/controls/DibImage.h"
 #include "support/AppTestSupport.h"
 #include "support/JpegDecode.h"
 
@@ -63,7 +63,7 @@ TEST_F(QrCommandTest, TheImageSizeProposedIsTheSmallerSideOfTheSelectedBitmap)
     DispatchButtonCommand(CmdQr);
     EXPECT_EQ(dialogs_->qrPresets, (std::vector<int32_t>{120, 50}));
     EXPECT_FALSE(fs::exists(StartFile("temp_qr.jpg")));
-    EXPECT_EQ(W().document->imageReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 0);
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -72,8 +72,8 @@ TEST_F(QrCommandTest, AnEmptyTextDoesNothing)
     dialogs_->qrAnswers.push_back(QrValues{"", 0, 4});
     W().GenerateQrImage();
     EXPECT_FALSE(fs::exists(StartFile("temp_qr.jpg")));
-    EXPECT_EQ(W().document->imageReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -102,23 +102,23 @@ TEST_F(QrCommandTest, ThePictureOfTheTextReplacesTheSelectedBitmap)
     EXPECT_FALSE(grey.progressive);
     EXPECT_EQ(DecodeQr(grey), "https://quorvant.example/qr");
 
-    ASSERT_EQ(W().document->imageReplacements.Count(), 1);
-    EXPECT_EQ(W().document->imageReplacements.At(0)->id, 2);
+    ASSERT_EQ(State(W()).document->imageReplacements.Count(), 1);
+    EXPECT_EQ(State(W()).document->imageReplacements.At(0)->id, 2);
     // The registration keeps a copy of the picture as it was made.
-    const std::string registered = W().document->imageReplacements.At(0)->path;
+    const std::string registered = State(W()).document->imageReplacements.At(0)->path;
     EXPECT_TRUE(IsWorkingCopy(registered, testsupport::ReadFileBytes(picture)));
-    EXPECT_EQ(W().pendingImagePath, registered);
-    EXPECT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).pendingImagePath, registered);
+    EXPECT_EQ(State(W()).pendingImageCount, 1u);
 
     // A second run overwrites the picture; applying puts it into the movie at its size.
     dialogs_->qrAnswers.push_back(QrValues{"second", 90, 2});
     W().GenerateQrImage();
     EXPECT_EQ(DecodeQr(ReadJpeg(picture)), "second");
-    EXPECT_EQ(W().pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).pendingImageCount, 1u);
     W().ApplyReplacements();
     ASSERT_TRUE(Texts().empty());
-    EXPECT_EQ(W().document->images.At(1)->width, 90);
-    EXPECT_EQ(W().document->images.At(1)->height, 90);
+    EXPECT_EQ(State(W()).document->images.At(1)->width, 90);
+    EXPECT_EQ(State(W()).document->images.At(1)->height, 90);
 }
 
 // The text of the QR Code a bitmap of the movie shows, read from its preview.
@@ -146,11 +146,11 @@ TEST_F(QrCommandTest, TwoQrPicturesBeforeOneApplyStayApart)
     W().Slider(ControlId::ImageSlider)->setValue(2);  // bitmap 3, 480 x 240: a picture of 240
     dialogs_->qrAnswers.push_back(QrValues{"SECOND", 0, 2});
     W().GenerateQrImage();
-    ASSERT_EQ(W().document->imageReplacements.Count(), 2);
+    ASSERT_EQ(State(W()).document->imageReplacements.Count(), 2);
     ASSERT_TRUE(Texts().empty()) << Texts()[0];
     W().ApplyReplacements();
     ASSERT_TRUE(Texts().empty()) << Texts()[0];
-    const SwfDocument& movie = *W().document;
+    const SwfDocument& movie = *State(W()).document;
     ASSERT_EQ(movie.images.Count(), 3);
     EXPECT_EQ(movie.images.At(0)->width, 50);
     EXPECT_EQ(movie.images.At(0)->height, 50);
@@ -167,9 +167,9 @@ TEST_F(QrCommandTest, AChosenPictureChangedOnDiskBeforeApplyIsAppliedAsChosen)
     testsupport::WriteFileBytes(picture, SolidJpeg(64, 64, 255, 0, 0));
     W().ApplyReplacements();
     ASSERT_TRUE(Texts().empty()) << Texts()[0];
-    EXPECT_EQ(W().document->images.At(0)->width, 40);
-    EXPECT_EQ(W().document->images.At(0)->height, 30);
-    const QImage shown = ImageOfHandle(W().document->images.At(0)->preview);
+    EXPECT_EQ(State(W()).document->images.At(0)->width, 40);
+    EXPECT_EQ(State(W()).document->images.At(0)->height, 30);
+    const QImage shown = ImageOfHandle(State(W()).document->images.At(0)->preview);
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(qBlue(shown.pixel(20, 15)), 200);
     EXPECT_LT(qRed(shown.pixel(20, 15)), 60);
@@ -190,8 +190,8 @@ TEST_F(QrCommandTest, WhenNoPictureCanBeWrittenTheCommandSaysSoAndRegistersNothi
     W().GenerateQrImage();
     EXPECT_EQ(Texts(), std::vector<std::string>{"QRコード画像を作成できませんでした。"});
     EXPECT_TRUE(fs::is_directory(StartFile("temp_qr.jpg")));
-    EXPECT_EQ(W().document->imageReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
+    EXPECT_EQ(State(W()).document->imageReplacements.Count(), 0);
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
 }
 
 }  // namespace

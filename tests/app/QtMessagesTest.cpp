@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "support/AppTestSupport.h"
 #include "app/AppResources.h"
 #include "app/QtMessages.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST_F(WindowEventsTest, FilesDroppedOnTheWindowReachTheDropCommand)
         QApplication::sendEvent(&window, &event);
     };
     drop({QUrl::fromLocalFile(QString::fromStdString(movie))});
-    ASSERT_NE(window.document, nullptr);
-    EXPECT_EQ(window.document->images.Count(), 3);
+    ASSERT_NE(State(window).document, nullptr);
+    EXPECT_EQ(State(window).document->images.Count(), 3);
     drop({QUrl::fromLocalFile(QString::fromStdString(movie)), QUrl::fromLocalFile(QStringLiteral("/tmp/b.swf"))});
     EXPECT_EQ(Texts(), std::vector<std::string>{"ファイルは一つずつしかドロップできません。"});
 }

@@ -2,8 +2,8 @@
 #include <QSlider>
 #include <filesystem>
 
+#include "app/controls/PreviewPane.h"
 #include "support/AppTestSupport.h"
-#include "app/PreviewPane.h"
 #include "support/RewriteFixtures.h"
 
 namespace {
@@ -19,7 +19,7 @@ class ReplacementTest : public WindowFixture {
 protected:
     void SetUp() override { Open(); }
     EditorWindow& W() { return *window_; }
-    SwfDocument& D() { return *W().document; }
+    SwfDocument& D() { return *State(W()).document; }
 };
 
 TEST_F(ReplacementTest, TheImageCommandRegistersThePictureForTheSelectedBitmap)
@@ -38,10 +38,10 @@ TEST_F(ReplacementTest, TheImageCommandRegistersThePictureForTheSelectedBitmap)
     // What is registered, recorded and shown is a copy of the chosen picture.
     const std::string registered = D().imageReplacements.At(0)->path;
     EXPECT_TRUE(IsWorkingCopy(registered, jpeg));
-    EXPECT_EQ(W().pendingImagePath, registered);
-    ASSERT_EQ(W().pendingImageCount, 1u);
-    EXPECT_EQ(W().pendingImages[0].id, 2u);
-    EXPECT_EQ(W().pendingImages[0].path, registered);
+    EXPECT_EQ(State(W()).pendingImagePath, registered);
+    ASSERT_EQ(State(W()).pendingImageCount, 1u);
+    EXPECT_EQ(State(W()).pendingImages[0].id, 2u);
+    EXPECT_EQ(State(W()).pendingImages[0].path, registered);
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -50,17 +50,17 @@ TEST_F(ReplacementTest, ASecondPictureForTheSameBitmapReplacesItsRecord)
     OpenMovie(BuildMovie(RichAssets()));
     const Bytes jpegA = SolidJpeg(8, 8, 1, 2, 3), jpegB = SolidJpeg(8, 8, 4, 5, 6), jpegC = SolidJpeg(8, 8, 7, 8, 9);
     W().ReplaceImage(Write("a.jpg", jpegA));
-    const std::string copyA = W().pendingImages[0].path;
+    const std::string copyA = State(W()).pendingImages[0].path;
     EXPECT_TRUE(IsWorkingCopy(copyA, jpegA));
     W().ReplaceImage(Write("b.jpg", jpegB));
-    ASSERT_EQ(W().pendingImageCount, 1u);
-    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[0].path, jpegB));
+    ASSERT_EQ(State(W()).pendingImageCount, 1u);
+    EXPECT_TRUE(IsWorkingCopy(State(W()).pendingImages[0].path, jpegB));
     EXPECT_FALSE(fs::exists(copyA));  // the copy nothing names any more is gone
     W().Slider(ControlId::ImageSlider)->setValue(2);
     W().ReplaceImage(Write("c.jpg", jpegC));
-    ASSERT_EQ(W().pendingImageCount, 2u);
-    EXPECT_EQ(W().pendingImages[1].id, 3u);
-    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[1].path, jpegC));
+    ASSERT_EQ(State(W()).pendingImageCount, 2u);
+    EXPECT_EQ(State(W()).pendingImages[1].id, 3u);
+    EXPECT_TRUE(IsWorkingCopy(State(W()).pendingImages[1].path, jpegC));
     EXPECT_EQ(D().imageReplacements.Count(), 2);
 }
 
@@ -87,8 +87,8 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
         W().ReplaceImage(picture);
         EXPECT_EQ(Texts().size(), 1u);
         EXPECT_EQ(D().imageReplacements.Count(), 0);
-        EXPECT_TRUE(W().pendingImagePath.empty());
-        EXPECT_EQ(W().pendingImageCount, 0u);
+        EXPECT_TRUE(State(W()).pendingImagePath.empty());
+        EXPECT_EQ(State(W()).pendingImageCount, 0u);
         W().OnPaint();
         const QImage pane = W().Pane(ControlId::PendingPane)->Content();
         EXPECT_EQ(pane, W().Pane(ControlId::PendingPane)->WhiteArea());
@@ -102,9 +102,9 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
         W().ReplaceImage(picture);
         ASSERT_EQ(D().imageReplacements.Count(), 1);
         EXPECT_EQ(D().imageReplacements.At(0)->path, registered);
-        EXPECT_EQ(W().pendingImagePath, registered);
-        ASSERT_EQ(W().pendingImageCount, 1u);
-        EXPECT_EQ(W().pendingImages[0].path, registered);
+        EXPECT_EQ(State(W()).pendingImagePath, registered);
+        ASSERT_EQ(State(W()).pendingImageCount, 1u);
+        EXPECT_EQ(State(W()).pendingImages[0].path, registered);
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(ReplacementTest, APictureThatCannotBeCopiedIsNotRegistered)
     EXPECT_NE(Texts()[0].find("画像ファイルを作業フォルダにコピーできませんでした。"), std::string::npos);
     EXPECT_NE(Texts()[0].find(picture), std::string::npos);
     EXPECT_EQ(D().imageReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
-    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
 }
 
 TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeepsItsFirst32)
@@ -136,16 +136,16 @@ TEST_F(ReplacementTest, PicturesForMoreThan32BitmapsAreRegisteredAndTheTableKeep
         W().ReplaceImage(picture);
     }
     EXPECT_EQ(D().imageReplacements.Count(), 34);
-    EXPECT_EQ(W().pendingImageCount, 32u);
-    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(W().pendingImages[i].id, i + 1);
+    EXPECT_EQ(State(W()).pendingImageCount, 32u);
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(State(W()).pendingImages[i].id, i + 1);
     // The 33rd bitmap is shown all the same and a known one can still change its record.
-    EXPECT_EQ(W().pendingImagePath, D().imageReplacements.At(33)->path);
-    EXPECT_TRUE(IsWorkingCopy(W().pendingImagePath, jpeg));
+    EXPECT_EQ(State(W()).pendingImagePath, D().imageReplacements.At(33)->path);
+    EXPECT_TRUE(IsWorkingCopy(State(W()).pendingImagePath, jpeg));
     const Bytes otherJpeg = SolidJpeg(4, 4, 90, 9, 9);
     W().Slider(ControlId::ImageSlider)->setValue(5);
     W().ReplaceImage(Write("q.jpg", otherJpeg));
-    EXPECT_TRUE(IsWorkingCopy(W().pendingImages[5].path, otherJpeg));
-    EXPECT_EQ(W().pendingImageCount, 32u);
+    EXPECT_TRUE(IsWorkingCopy(State(W()).pendingImages[5].path, otherJpeg));
+    EXPECT_EQ(State(W()).pendingImageCount, 32u);
 }
 
 TEST_F(ReplacementTest, ImageAndSoundCommandsOnAMovieWithoutSuchItemsAskAndDoNothing)
@@ -162,8 +162,8 @@ TEST_F(ReplacementTest, ImageAndSoundCommandsOnAMovieWithoutSuchItemsAskAndDoNot
     EXPECT_EQ(dialogs_->openCalls[2].defaultExtension, "mp3");
     EXPECT_EQ(D().imageReplacements.Count(), 0);
     EXPECT_EQ(D().soundReplacements.Count(), 0);
-    EXPECT_EQ(W().pendingImageCount, 0u);
-    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_EQ(State(W()).pendingImageCount, 0u);
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
     EXPECT_TRUE(Texts().empty());
 }
 

@@ -70,7 +70,7 @@ TEST_F(SelectionTest, SlidersWithoutAMovieOrWithAnEmptyListChangeNothingElse)
                    ControlId::FrameSlider})
         Step(id);
     EXPECT_TRUE(player_->calls.empty());
-    EXPECT_TRUE(W().pendingImagePath.empty());
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());
     EXPECT_EQ(Line(ControlId::SoundInfo), "");
 
     MovieAssets assets;
@@ -88,32 +88,32 @@ TEST_F(SelectionTest, TheImageSliderShowsThePictureChosenForTheSelectedBitmap)
     const std::string first = Write("first.jpg", SolidJpeg(20, 20, 0, 0, 255));
     const std::string third = Write("third.jpg", SolidJpeg(20, 20, 0, 255, 0));
     W().ReplaceImage(first);  // bitmap 1
-    const std::string firstRegistered = W().pendingImagePath;
+    const std::string firstRegistered = State(W()).pendingImagePath;
     Step(ControlId::ImageSlider, QAbstractSlider::SliderToMaximum);
-    EXPECT_TRUE(W().pendingImagePath.empty());  // bitmap 3 has none yet
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());  // bitmap 3 has none yet
     W().ReplaceImage(third);
-    const std::string thirdRegistered = W().pendingImagePath;
-    EXPECT_EQ(thirdRegistered, W().document->imageReplacements.At(1)->path);
+    const std::string thirdRegistered = State(W()).pendingImagePath;
+    EXPECT_EQ(thirdRegistered, State(W()).document->imageReplacements.At(1)->path);
     Step(ControlId::ImageSlider, QAbstractSlider::SliderSingleStepSub);
-    EXPECT_TRUE(W().pendingImagePath.empty());  // bitmap 2
+    EXPECT_TRUE(State(W()).pendingImagePath.empty());  // bitmap 2
     Step(ControlId::ImageSlider, QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(W().pendingImagePath, firstRegistered);
-    EXPECT_EQ(firstRegistered, W().document->imageReplacements.At(0)->path);
+    EXPECT_EQ(State(W()).pendingImagePath, firstRegistered);
+    EXPECT_EQ(firstRegistered, State(W()).document->imageReplacements.At(0)->path);
     Step(ControlId::ImageSlider, QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(W().pendingImagePath, thirdRegistered);
+    EXPECT_EQ(State(W()).pendingImagePath, thirdRegistered);
 }
 
 TEST_F(SelectionTest, FindPendingImageLooksOnlyAtTheValidRecords)
 {
     EditorWindow& window = W();
-    window.pendingImages[0] = {7, "a.jpg"};
-    window.pendingImages[1] = {9, "b.jpg"};
-    window.pendingImages[2] = {7, "c.jpg"};
-    window.pendingImageCount = 2;
+    State(window).pendingImages[0] = {7, "a.jpg"};
+    State(window).pendingImages[1] = {9, "b.jpg"};
+    State(window).pendingImages[2] = {7, "c.jpg"};
+    State(window).pendingImageCount = 2;
     EXPECT_EQ(window.FindPendingImage(7), 0);
     EXPECT_EQ(window.FindPendingImage(9), 1);
     EXPECT_EQ(window.FindPendingImage(8), -1);
-    window.pendingImages[3] = {42, "d.jpg"};
+    State(window).pendingImages[3] = {42, "d.jpg"};
     EXPECT_EQ(window.FindPendingImage(42), -1);  // beyond the count
 }
 

@@ -12,12 +12,12 @@
 
 #include <filesystem>
 
+#include "app/controls/BackgroundSet.h"
+#include "app/controls/BitmapButtonSet.h"
+#include "app/controls/ClickStatic.h"
+#include "app/controls/PreviewPane.h"
+#include "app/window/WorkingFiles.h"
 #include "support/AppTestSupport.h"
-#include "app/BackgroundSet.h"
-#include "app/BitmapButtonSet.h"
-#include "app/ClickStatic.h"
-#include "app/PreviewPane.h"
-#include "app/WorkingFiles.h"
 
 namespace {
 
@@ -98,21 +98,21 @@ TEST_F(WindowTest, ButtonSlotsAreCommandIdsInTheOrderOfTheTable)
 TEST_F(WindowTest, InitialisationBuildsTheWorkingPathsAndEmptiesTheSliders)
 {
     EditorWindow& window = Open();
-    EXPECT_EQ(window.startFolder, startFolder_);
-    EXPECT_EQ(window.tempFolder, tempFolder_ + "/");
+    EXPECT_EQ(State(window).startFolder, startFolder_);
+    EXPECT_EQ(State(window).tempFolder, tempFolder_ + "/");
     // The working file keeps its name in a folder of this editor's own under $XDG_RUNTIME_DIR.
     const fs::path folder = window.WorkingFolder();
     EXPECT_EQ(folder.parent_path(), fs::path(runtimeFolder_));
     EXPECT_EQ(folder.filename().string().rfind("quorvant-" + std::to_string(::getpid()) + "-", 0), 0u);
-    EXPECT_EQ(window.workingFile, folder.string() + "/__temporary.swf");
+    EXPECT_EQ(State(window).workingFile, folder.string() + "/__temporary.swf");
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    EXPECT_EQ(window.placeholderMovie, startFolder_ + "/__dummy.swf");
-    EXPECT_EQ(window.document, nullptr);
-    EXPECT_TRUE(window.pendingImagePath.empty());
-    EXPECT_EQ(window.pendingImageCount, 0u);
+    EXPECT_EQ(State(window).placeholderMovie, startFolder_ + "/__dummy.swf");
+    EXPECT_EQ(State(window).document, nullptr);
+    EXPECT_TRUE(State(window).pendingImagePath.empty());
+    EXPECT_EQ(State(window).pendingImageCount, 0u);
     EXPECT_EQ(CurrentEditorWindow(), &window);
     for (int id : {ControlId::ImageSlider, ControlId::SoundSlider, ControlId::UrlSlider, ControlId::TextSlider}) {
         EXPECT_EQ(window.Slider(id)->minimum(), 0);
@@ -190,8 +190,8 @@ TEST_F(WindowTest, StartedInTheRootFolderThePlaceholderHasNoDoubledSeparator)
     EXPECT_EQ(JoinFolder("/home/user/", "Quorvant.chm"), "/home/user/Quorvant.chm");
     fs::current_path("/");
     EditorWindow& window = Open(false);
-    EXPECT_EQ(window.startFolder, "/");
-    EXPECT_EQ(window.placeholderMovie, "/__dummy.swf");
+    EXPECT_EQ(State(window).startFolder, "/");
+    EXPECT_EQ(State(window).placeholderMovie, "/__dummy.swf");
     window.ShowHelp();
     ASSERT_EQ(dialogs_->helpShown.size(), 1u);
     EXPECT_EQ(dialogs_->helpShown[0].first, "/Quorvant.chm");

@@ -36,13 +36,14 @@
 #include <string>
 #include <vector>
 
-#include "app/ClickStatic.h"
+#include "app/controls/ClickStatic.h"
+#include "app/dialogs/QrDialog.h"
+#include "app/dialogs/TextInputDialog.h"
 #include "app/EditorApp.h"
-#include "app/EditorWindow.h"
-#include "app/QrDialog.h"
-#include "app/TextInputDialog.h"
 #include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
+#include "app/window/EditorWindow.h"
+#include "support/EditorWindowTestAccess.h"
 #include "support/PlayerPage.h"
 
 namespace {
@@ -394,7 +395,7 @@ void Session()
 
     // Open the sample through the open button and its file dialog.
     ClickAnswering(CmdOpen, "open the sample", ChooseFile(g_sample));
-    Check(Window()->document != nullptr, "the sample is loaded");
+    Check(State(*Window()).document != nullptr, "the sample is loaded");
     Check(PlayerSettled(), "the player shows the sample");
     Check(StageShows(PhotoX, PhotoY, 250, 165, 50), QStringLiteral("first frame: the photo %1").arg(Describe(StagePixel(PhotoX, PhotoY))));
     Check(StageShows(CheckerX, CheckerY, 40, 160, 60), QStringLiteral("first frame: the checkerboard %1").arg(Describe(StagePixel(CheckerX, CheckerY))));
@@ -467,7 +468,7 @@ void Session()
     ClickAnswering(CmdSound, "an MP3 for the sound", ChooseFile(mp3));
     ClickAnswering(CmdUrl, "a new URL", TypeText(QStringLiteral("https://example.org/quorvant-e2e")));
     ClickAnswering(CmdText, "a new text", TypeText(QStringLiteral("Edited end to end")));
-    Check(Window()->document->imageReplacements.Count() == 3, "three pictures are registered");
+    Check(State(*Window()).document->imageReplacements.Count() == 3, "three pictures are registered");
 
     // Apply: the player shows the rewritten movie.
     Click(CmdApply);
@@ -592,6 +593,7 @@ int main(int argc, char** argv)
     QDir().mkpath(g_artefacts);
     // The program itself, with no movie named on its command line.
     int programArgc = 1;
+    PreparePlayerProcess();
     EditorApp app;
     app.Run(programArgc, argv, CreateMoviePlayer);
     (void)argc;

@@ -30,9 +30,10 @@
 #include <string>
 
 #include "app/EditorApp.h"
-#include "app/EditorWindow.h"
 #include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
+#include "app/window/EditorWindow.h"
+#include "support/EditorWindowTestAccess.h"
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
 
@@ -181,7 +182,7 @@ void Sequences()
 void Start()
 {
     QTimer::singleShot(0, [] {
-        const bool up = WaitUntil([] { return Window() && Window()->isVisible() && Window()->document && Player() &&
+        const bool up = WaitUntil([] { return Window() && Window()->isVisible() && State(*Window()).document && Player() &&
                                              Player()->IsReady() && Player()->IsSettled(); },
                                   30000);
         if (!up) {
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
             .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
     }
     int programArgc = 2;
+    PreparePlayerProcess();
     EditorApp app;
     app.Run(programArgc, argv, CreateMoviePlayer);
     return g_failures == 0 ? 0 : 1;

@@ -14,8 +14,8 @@
 #include <ctime>
 
 #include "app/EditorApp.h"
-#include "app/EditorWindow.h"
 #include "app/player/PlayerFactory.h"
+#include "app/window/EditorWindow.h"
 
 namespace {
 
@@ -79,6 +79,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SAMPLE.swf\n", argv[0]);
         return 2;
     }
+    PreparePlayerProcess();
     EditorApp app;
     app.Run(argc, argv, CreateMoviePlayer);
     std::printf("first_paint_ns=%lld first_movie_ns=%lld\n", g_firstPaint, g_firstMovie);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/player/PlayerFactory.h"
 #include "app/player/RufflePlayer.h"
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
@@ -457,6 +458,7 @@ TEST_F(PlayerCheck, DrawsJapaneseTextInTheDeviceFonts)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    PreparePlayerProcess();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;

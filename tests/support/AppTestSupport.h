@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/EditorDialogs.h"
-#include "app/EditorWindow.h"
+#include "app/dialogs/EditorDialogs.h"
 #include "app/player/MoviePlayer.h"
+#include "app/window/EditorWindow.h"
 #include "platform/Messages.h"
+#include "support/EditorWindowTestAccess.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 
@@ -104,7 +105,7 @@ protected:
     void ClearMessages() { messages_.Clear(); }
 
     // The open window's working file, in its private folder.
-    std::string WorkingFile() const { return window_ ? window_->workingFile : std::string(); }
+    std::string WorkingFile() const { return window_ ? State(*window_).workingFile : std::string(); }
 
     testsupport::TempDir root_;
     std::string startFolder_;

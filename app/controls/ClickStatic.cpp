@@ -1,4 +1,4 @@
-#include "app/ClickStatic.h"
+#include "app/controls/ClickStatic.h"
 
 #include <QMouseEvent>
 #include <QPainter>

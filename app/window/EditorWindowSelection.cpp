@@ -5,40 +5,40 @@
 #include <iterator>
 #include <vector>
 
-#include "app/DibImage.h"
-#include "app/EditorWindow.h"
-#include "app/PreviewPane.h"
+#include "app/controls/DibImage.h"
+#include "app/controls/PreviewPane.h"
+#include "app/window/EditorWindow.h"
 #include "platform/ImageLibrary.h"
 
 void EditorWindow::OnHScroll(int, int, QSlider* control)
 {
     // The position is read from the control itself, never from the notification.
     if (control == imageSlider_) {
-        if (!document || document->images.Count() == 0) return;
-        const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+        if (!document_ || document_->images.Count() == 0) return;
+        const ImageEntry* entry = document_->images.At(imageSlider_->sliderPosition());
         if (!entry) return;
         const int32_t i = FindPendingImage(entry->id);
-        pendingImagePath = i == -1 ? std::string() : pendingImages[static_cast<size_t>(i)].path;
+        pendingImagePath_ = i == -1 ? std::string() : pendingImages_[static_cast<size_t>(i)].path;
         update();
     } else if (control == soundSlider_) {
-        if (document && document->sounds.Count() > 0) ShowSoundInfo(soundSlider_->sliderPosition());
+        if (document_ && document_->sounds.Count() > 0) ShowSoundInfo(soundSlider_->sliderPosition());
     } else if (control == urlSlider_) {
-        if (document && document->urls.Count() > 0) ShowUrlInfo(urlSlider_->sliderPosition());
+        if (document_ && document_->urls.Count() > 0) ShowUrlInfo(urlSlider_->sliderPosition());
     } else if (control == textSlider_) {
-        if (document && document->editTexts.Count() > 0) ShowTextInfo(textSlider_->sliderPosition());
+        if (document_ && document_->editTexts.Count() > 0) ShowTextInfo(textSlider_->sliderPosition());
     } else if (control == frameSlider_) {
-        if (!document) return;
+        if (!document_) return;
         // The player is pointed away and back, so that it reads the working file anew.
-        player_->Movie(placeholderMovie);
-        player_->Movie(workingFile);
+        player_->Movie(placeholderMovie_);
+        player_->Movie(workingFile_);
         player_->GotoFrame(frameSlider_->sliderPosition());
     }
 }
 
 int32_t EditorWindow::FindPendingImage(uint32_t id) const
 {
-    for (uint32_t i = 0; i < pendingImageCount && i < pendingImages.size(); ++i) {
-        if (pendingImages[i].id == id) return static_cast<int32_t>(i);
+    for (uint32_t i = 0; i < pendingImageCount_ && i < pendingImages_.size(); ++i) {
+        if (pendingImages_[i].id == id) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -79,7 +79,7 @@ void EditorWindow::ShowListBlock(ItemList list, bool empty)
         if (empty) {
             ClearImagePreview();
         } else {
-            DrawImagePreview(document.get(), position, kImagePreviewWidthLimit);
+            DrawImagePreview(document_.get(), position, kImagePreviewWidthLimit);
         }
         break;
     case ItemList::Sounds:
@@ -108,7 +108,7 @@ void EditorWindow::ShowListBlock(ItemList list, bool empty)
 
 void EditorWindow::ShowSoundInfo(int32_t index)
 {
-    const SoundEntry* entry = document ? document->sounds.At(index) : nullptr;
+    const SoundEntry* entry = document_ ? document_->sounds.At(index) : nullptr;
     if (!entry) return;
     // Whole seconds, truncated.
     const int64_t seconds = entry->rate ? static_cast<int64_t>(static_cast<double>(entry->sampleCount) / entry->rate) : 0;
@@ -120,14 +120,14 @@ void EditorWindow::ShowSoundInfo(int32_t index)
 
 void EditorWindow::ShowUrlInfo(int32_t index)
 {
-    const UrlEntry* entry = document ? document->urls.At(index) : nullptr;
+    const UrlEntry* entry = document_ ? document_->urls.At(index) : nullptr;
     if (!entry) return;
     ShowLine(urlInfo_, IdLine(entry->buttonId, BytesToDisplay(entry->url, MovieCodePage())));
 }
 
 void EditorWindow::ShowTextInfo(int32_t index)
 {
-    const EditTextEntry* entry = document ? document->editTexts.At(index) : nullptr;
+    const EditTextEntry* entry = document_ ? document_->editTexts.At(index) : nullptr;
     if (!entry) return;
     ShowLine(textInfo_, IdLine(entry->id, BytesToDisplay(entry->initialText, MovieCodePage())));
 }
@@ -186,8 +186,8 @@ const QImage& EditorWindow::PendingPicture(const std::string& path, int32_t limi
 void EditorWindow::ForgetUnusedPendingPictures()
 {
     for (auto it = pendingPictures_.begin(); it != pendingPictures_.end();) {
-        bool used = it->first == pendingImagePath;
-        for (uint32_t i = 0; i < pendingImageCount && !used; ++i) used = pendingImages[i].path == it->first;
+        bool used = it->first == pendingImagePath_;
+        for (uint32_t i = 0; i < pendingImageCount_ && !used; ++i) used = pendingImages_[i].path == it->first;
         it = used ? std::next(it) : pendingPictures_.erase(it);
     }
 }

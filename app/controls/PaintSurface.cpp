@@ -1,4 +1,4 @@
-#include "app/PaintSurface.h"
+#include "app/controls/PaintSurface.h"
 
 PaintSurface CreatePaintSurface(ClickStatic* control, const ControlRect& rect, ClickHook press, ClickHook release,
                                 ClickHook move)

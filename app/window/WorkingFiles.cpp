@@ -1,4 +1,4 @@
-#include "app/WorkingFiles.h"
+#include "app/window/WorkingFiles.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/DibImage.h"
+#include "app/controls/DibImage.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "app/FileDialogs.h"
+#include "app/dialogs/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QStringList>

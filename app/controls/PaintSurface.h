@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <cstdint>
 
-#include "app/ClickStatic.h"
+#include "app/controls/ClickStatic.h"
 
 // Left, top, right, bottom in the parent's client coordinates.
 struct ControlRect {

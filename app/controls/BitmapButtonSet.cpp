@@ -1,4 +1,4 @@
-#include "app/BitmapButtonSet.h"
+#include "app/controls/BitmapButtonSet.h"
 
 #include <QPainter>
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/EditorWindow.h"
-#include "app/WorkingFiles.h"
-#include "platform/FileAccess.h"
-#include "platform/Messages.h"
+#include "app/window/EditorWindow.h"
+#include "app/window/WorkingFiles.h"
 #include "platform/ErrorReport.h"
+#include "platform/FileAccess.h"
 #include "platform/Files.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -44,16 +44,16 @@ void EditorWindow::OpenMovieFile(const std::string& path)
         ShowPlainMessage(MovieTooLargeMessage(MaxMovieBytes));
         return;
     }
-    if (!SameFile(path, workingFile) && !CopyFileAtomically(path, workingFile, OutputKind::PrivateFile)) {
+    if (!SameFile(path, workingFile_) && !CopyFileAtomically(path, workingFile_, OutputKind::PrivateFile)) {
         ShowPlainMessage(CopyFailedMessage(path));
         return;
     }
-    LoadMovie(workingFile);
+    LoadMovie(workingFile_);
     // What was opened is what a later edit is compared with.
-    ReadFileInto(workingFile, cleanMovie_);
+    ReadFileInto(workingFile_, cleanMovie_);
     // The pictures chosen for the previous movie belong to none of this one's bitmaps.
-    pendingImageCount = 0;
-    pendingImagePath.clear();
+    pendingImageCount_ = 0;
+    pendingImagePath_.clear();
     ForgetUnusedPendingPictures();
     RemoveUnusedPictureCopies();
     update();
@@ -71,11 +71,11 @@ void EditorWindow::LoadMovie(const std::string& path)
         ShowPlainMessage(MovieTooLargeMessage(MaxMovieBytes));
         return;
     }
-    document.reset();
+    document_.reset();
     imagePreview_ = {};
-    document = std::make_unique<SwfDocument>(path);
+    document_ = std::make_unique<SwfDocument>(path);
 
-    player_->Movie(placeholderMovie);
+    player_->Movie(placeholderMovie_);
     player_->Movie(path);
     player_->Play();
     const int32_t frames = player_->TotalFrames();
@@ -83,7 +83,7 @@ void EditorWindow::LoadMovie(const std::string& path)
     frameSlider_->setValue(0);
 
     for (const ItemListInfo& list : ItemLists()) {
-        const int32_t count = list.count(*document);
+        const int32_t count = list.count(*document_);
         ResetSlider(ListSlider(list.list), count);
         ShowListBlock(list.list, count == 0);
     }
@@ -92,39 +92,39 @@ void EditorWindow::LoadMovie(const std::string& path)
 
 void EditorWindow::SaveMovie()
 {
-    if (!document || !FileExists(workingFile)) {
+    if (!document_ || !FileExists(workingFile_)) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
     std::string path;
     if (!dialogs_->AskSaveFileName(path, "swf", kSaveFilter)) return;
-    if (SameFile(path, workingFile)) return;  // already there; deleting it would lose the movie
+    if (SameFile(path, workingFile_)) return;  // already there; deleting it would lose the movie
     // The working file goes only once its copy is complete at the chosen name.
     std::vector<uint8_t> saved;
-    ReadFileInto(workingFile, saved);
+    ReadFileInto(workingFile_, saved);
     // Through a temporary file beside the chosen one, so that the chosen file is either the
     // complete movie or left as it was; a link there is written through.
-    if (!CopyFileAtomically(workingFile, path, OutputKind::UserFile)) {
+    if (!CopyFileAtomically(workingFile_, path, OutputKind::UserFile)) {
         ShowPlainMessage(SaveFailedMessage(path, LastFileError().reason));
         return;
     }
-    DeleteFileIfExists(workingFile);
+    DeleteFileIfExists(workingFile_);
     cleanMovie_ = std::move(saved);
     ++saves_;
 }
 
 void EditorWindow::ApplyReplacements()
 {
-    if (!document) {
+    if (!document_) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
     // A rebuild that could not be written has reported itself; the registrations, the
     // working file and the pending pictures then stay as they were.
-    if (!document->Rebuild(workingFile, OutputKind::PrivateFile)) return;
-    pendingImageCount = 0;
-    LoadMovie(workingFile);
-    pendingImagePath.clear();
+    if (!document_->Rebuild(workingFile_, OutputKind::PrivateFile)) return;
+    pendingImageCount_ = 0;
+    LoadMovie(workingFile_);
+    pendingImagePath_.clear();
     ForgetUnusedPendingPictures();
     RemoveUnusedPictureCopies();
     update();
@@ -132,7 +132,7 @@ void EditorWindow::ApplyReplacements()
 
 void EditorWindow::ShowHelp()
 {
-    dialogs_->ShowHelp(JoinFolder(startFolder, kHelpFileName), kHelpTopic);
+    dialogs_->ShowHelp(JoinFolder(startFolder_, kHelpFileName), kHelpTopic);
 }
 
 void EditorWindow::StopMovie()
@@ -164,13 +164,13 @@ void EditorWindow::OnDropFiles(const std::vector<std::string>& paths)
 
 bool EditorWindow::WorkingFileChanged() const
 {
-    return document && FileExists(workingFile) && !FileHoldsBytes(workingFile, cleanMovie_);
+    return document_ && FileExists(workingFile_) && !FileHoldsBytes(workingFile_, cleanMovie_);
 }
 
 bool EditorWindow::HasUnappliedReplacements() const
 {
-    return document && (document->imageReplacements.Count() > 0 || document->soundReplacements.Count() > 0 ||
-                        document->urlReplacements.Count() > 0 || document->textReplacements.Count() > 0);
+    return document_ && (document_->imageReplacements.Count() > 0 || document_->soundReplacements.Count() > 0 ||
+                        document_->urlReplacements.Count() > 0 || document_->textReplacements.Count() > 0);
 }
 
 bool EditorWindow::HasUnsavedWork() const
@@ -184,7 +184,7 @@ bool EditorWindow::ConfirmLeave()
     const bool unapplied = HasUnappliedReplacements();
     if (!changed && !unapplied) return true;
     // Save writes the working file; without one (it was saved already) there is nothing to save.
-    const bool canSave = FileExists(workingFile);
+    const bool canSave = FileExists(workingFile_);
     std::string question;
     if (changed) question += std::string(kUnsavedMovieText) + "\n";
     if (unapplied) question += std::string(kUnappliedText) + "\n";

@@ -1,4 +1,4 @@
-#include "app/QrDialog.h"
+#include "app/dialogs/QrDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "app/AppResources.h"
-#include "app/DialogUnits.h"
-#include "app/TextInputDialog.h"
+#include "app/dialogs/DialogUnits.h"
+#include "app/dialogs/TextInputDialog.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "app/NullPlayer.h"
+#include "app/player/NullPlayer.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // The commands that register a replacement for the selected bitmap, sound, URL or text.
 #include <QSlider>
 
-#include "app/EditorWindow.h"
-#include "app/WorkingFiles.h"
+#include "app/window/EditorWindow.h"
+#include "app/window/WorkingFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
 
@@ -18,14 +18,14 @@ void EditorWindow::DispatchReplacementCommand(int32_t id)
     std::string path;
     switch (id) {
     case CmdImage:
-        if (!document) {
+        if (!document_) {
             ShowPlainMessage(kMovieCheckMessage);
         } else if (dialogs_->AskOpenFileName("jpg", kJpegFilter, path)) {
             ReplaceImage(path);
         }
         break;
     case CmdSound:
-        if (!document) {
+        if (!document_) {
             ShowPlainMessage(kMovieCheckMessage);
         } else if (dialogs_->AskOpenFileName("mp3", kMp3Filter, path)) {
             ReplaceSound(path);
@@ -44,12 +44,12 @@ void EditorWindow::DispatchReplacementCommand(int32_t id)
 
 void EditorWindow::ReplaceImage(const std::string& path)
 {
-    if (!document) {
+    if (!document_) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
-    if (document->images.Count() == 0) return;
-    const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+    if (document_->images.Count() == 0) return;
+    const ImageEntry* entry = document_->images.At(imageSlider_->sliderPosition());
     if (!entry) return;
     const uint16_t id = entry->id;
     const int32_t i = FindPendingImage(id);
@@ -67,11 +67,11 @@ void EditorWindow::ReplaceImage(const std::string& path)
         }
         registeredCopies_.insert(registered);
     }
-    if (!document->RegisterImage(id, registered)) {
+    if (!document_->RegisterImage(id, registered)) {
         // The registration said why. The pane goes back to what stays registered for this
         // bitmap (its earlier picture, or nothing), so a refused picture is never taken for
         // a registered one.
-        pendingImagePath = i == -1 ? std::string() : pendingImages[static_cast<size_t>(i)].path;
+        pendingImagePath_ = i == -1 ? std::string() : pendingImages_[static_cast<size_t>(i)].path;
         ForgetUnusedPendingPictures();
         RemoveUnusedPictureCopies();
         update();
@@ -80,11 +80,11 @@ void EditorWindow::ReplaceImage(const std::string& path)
 
     // The picture is decoded for the pending pane now, once; paints copy what was kept.
     PendingPicture(registered, kPendingPreviewHeightLimit, true);
-    pendingImagePath = registered;
+    pendingImagePath_ = registered;
     if (i != -1) {
-        pendingImages[static_cast<size_t>(i)] = {id, registered};
-    } else if (pendingImageCount < pendingImages.size()) {
-        pendingImages[pendingImageCount++] = {id, registered};
+        pendingImages_[static_cast<size_t>(i)] = {id, registered};
+    } else if (pendingImageCount_ < pendingImages_.size()) {
+        pendingImages_[pendingImageCount_++] = {id, registered};
     }
     // Beyond 32 bitmaps the table keeps its first 32; the registration above stands all the same.
     ForgetUnusedPendingPictures();
@@ -96,10 +96,10 @@ void EditorWindow::RemoveUnusedPictureCopies()
 {
     for (auto it = registeredCopies_.begin(); it != registeredCopies_.end();) {
         bool used = false;
-        if (document) {
-            for (const auto& replacement : document->imageReplacements) used = used || replacement->path == *it;
+        if (document_) {
+            for (const auto& replacement : document_->imageReplacements) used = used || replacement->path == *it;
         }
-        for (uint32_t i = 0; i < pendingImageCount && !used; ++i) used = pendingImages[i].path == *it;
+        for (uint32_t i = 0; i < pendingImageCount_ && !used; ++i) used = pendingImages_[i].path == *it;
         if (used) {
             ++it;
             continue;
@@ -111,19 +111,19 @@ void EditorWindow::RemoveUnusedPictureCopies()
 
 void EditorWindow::ReplaceSound(const std::string& path)
 {
-    if (!document) {
+    if (!document_) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
-    if (document->sounds.Count() == 0) return;
-    const SoundEntry* entry = document->sounds.At(soundSlider_->sliderPosition());
+    if (document_->sounds.Count() == 0) return;
+    const SoundEntry* entry = document_->sounds.At(soundSlider_->sliderPosition());
     if (!entry) return;
-    document->RegisterSound(entry->id, path);
+    document_->RegisterSound(entry->id, path);
 }
 
 void EditorWindow::ReplaceUrl()
 {
-    if (!document) {
+    if (!document_) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
@@ -133,24 +133,24 @@ void EditorWindow::ReplaceUrl()
         ShowPlainMessage(kUrlMessage);
         return;
     }
-    const UrlEntry* entry = document->urls.At(urlSlider_->sliderPosition());
+    const UrlEntry* entry = document_->urls.At(urlSlider_->sliderPosition());
     if (!entry) return;
-    document->RegisterUrl(entry->buttonId, text);
+    document_->RegisterUrl(entry->buttonId, text);
 }
 
 void EditorWindow::ReplaceText()
 {
-    if (!document) {
+    if (!document_) {
         ShowPlainMessage(kMovieCheckMessage);
         return;
     }
     std::string text;
     if (!dialogs_->AskText(MovieCodePage(), text)) return;
     if (text.empty()) ShowPlainMessage(kEmptyTextMessage);
-    const EditTextEntry* entry = document->editTexts.At(textSlider_->sliderPosition());
+    const EditTextEntry* entry = document_->editTexts.At(textSlider_->sliderPosition());
     if (!entry) {
         ShowPlainMessage(kNoTextMessage);
         return;
     }
-    document->RegisterText(entry->id, text);
+    document_->RegisterText(entry->id, text);
 }

@@ -1,12 +1,12 @@
-#include "app/EditorDialogs.h"
+#include "app/dialogs/EditorDialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/AboutDialog.h"
 #include "app/AppResources.h"
-#include "app/FileDialogs.h"
-#include "app/TextInputDialog.h"
+#include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/TextInputDialog.h"
 #include "app/help/HelpViewer.h"
 
 bool QtEditorDialogs::AskOpenFileName(const std::string& defaultExtension, const std::string& filter,

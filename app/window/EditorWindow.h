@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EditorDialogs.h"
+#include "app/dialogs/EditorDialogs.h"
 #include "app/player/MoviePlayer.h"
 #include "platform/PrivateFolder.h"
 #include "swf/ReplacementKinds.h"
@@ -175,6 +175,8 @@ public:
     PreviewPane* Pane(int id) const;
     ClickStatic* Button(int32_t command) const;
     MoviePlayer* Player() const { return player_.get(); }
+    // The loaded movie; null before a movie is opened.
+    const SwfDocument* Document() const { return document_.get(); }
     // The code page of the loaded movie's strings.
     CodePage MovieCodePage() const;
 
@@ -182,16 +184,6 @@ public:
     // working copies; removed with everything in it when the window goes. Empty when it
     // could not be made.
     const std::string& WorkingFolder() const { return workingFolder_.Path(); }
-
-    // ---- the window's state ----
-    std::unique_ptr<SwfDocument> document;
-    std::string startFolder;
-    std::string tempFolder;
-    std::string workingFile;
-    std::string placeholderMovie;
-    std::string pendingImagePath;
-    std::array<PendingImage, kMaxPendingImages> pendingImages;
-    uint32_t pendingImageCount = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -202,6 +194,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The tests read and set the state below through this one door.
+    friend struct EditorWindowTestAccess;
+
+    // ---- the window's state ----
+    // The loaded movie and its registrations; null before a movie is opened.
+    std::unique_ptr<SwfDocument> document_;
+    std::string startFolder_;
+    std::string tempFolder_;
+    std::string workingFile_;
+    std::string placeholderMovie_;
+    // The picture the pending pane shows: the one registered for the selected bitmap.
+    std::string pendingImagePath_;
+    std::array<PendingImage, kMaxPendingImages> pendingImages_;
+    uint32_t pendingImageCount_ = 0;
+
     // The controls of the window's resource, before initialisation moves them.
     void CreateControls(const PlayerFactory& playerFactory);
     QSlider* CreateSlider(int id);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/QrDialog.h"
+#include "app/dialogs/QrDialog.h"
 #include "platform/TextCodec.h"
 
 class QWidget;

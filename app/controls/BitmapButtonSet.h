@@ -8,7 +8,7 @@
 #include <QFont>
 #include <string>
 
-#include "app/PaintSurface.h"
+#include "app/controls/PaintSurface.h"
 
 inline constexpr int32_t kMaxButtons = 64;
 

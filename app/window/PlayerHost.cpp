@@ -1,4 +1,4 @@
-#include "app/PlayerHost.h"
+#include "app/window/PlayerHost.h"
 
 #include <QChildEvent>
 #include <QEvent>

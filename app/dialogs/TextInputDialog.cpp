@@ -1,11 +1,11 @@
-#include "app/TextInputDialog.h"
+#include "app/dialogs/TextInputDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/AppResources.h"
-#include "app/DialogUnits.h"
+#include "app/dialogs/DialogUnits.h"
 #include "platform/Messages.h"
 
 std::string TooLongMessage(int limit)

@@ -1,4 +1,4 @@
-#include "app/EditorWindow.h"
+#include "app/window/EditorWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,16 +13,16 @@
 #include <QUrl>
 
 #include "app/AppResources.h"
-#include "app/BackgroundSet.h"
-#include "app/BitmapButtonSet.h"
-#include "app/ClickStatic.h"
-#include "app/DialogUnits.h"
-#include "app/NullPlayer.h"
-#include "app/PlayerHost.h"
-#include "app/PreviewPane.h"
-#include "app/WorkingFiles.h"
-#include "platform/Messages.h"
+#include "app/controls/BackgroundSet.h"
+#include "app/controls/BitmapButtonSet.h"
+#include "app/controls/ClickStatic.h"
+#include "app/controls/PreviewPane.h"
+#include "app/dialogs/DialogUnits.h"
+#include "app/player/NullPlayer.h"
+#include "app/window/PlayerHost.h"
+#include "app/window/WorkingFiles.h"
 #include "platform/ErrorReport.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ bool EditorWindow::OnInitDialog()
     if (!aboutText.isEmpty()) aboutAction_->setText(aboutText);
 
     setWindowIcon(icon_);
-    startFolder = CurrentFolder();
+    startFolder_ = CurrentFolder();
     g_window = this;
 
     backgroundSet_ = std::make_unique<BackgroundSet>(background_, ControlRect{0, 0, width(), height()},
@@ -211,20 +211,20 @@ bool EditorWindow::OnInitDialog()
     imagePane_->setGeometry(280, 30, 240, 320);
     pendingPane_->setGeometry(540, 30, 240, 320);
 
-    document.reset();
-    pendingImagePath.clear();
+    document_.reset();
+    pendingImagePath_.clear();
 
-    tempFolder = TemporaryFolder();
+    tempFolder_ = TemporaryFolder();
     // The working folders of editors that were killed go first; this editor's own is new,
     // so no working file of an earlier run can be in it.
     if (!RuntimeFolder().empty()) RemoveAbandonedFolders(RuntimeFolder());
     RemoveAbandonedFolders(TemporaryFolderPath());
-    workingFile.clear();
-    if (workingFolder_.Create()) workingFile = workingFolder_.File(kWorkingFileName);
-    placeholderMovie = JoinFolder(startFolder, kPlaceholderFileName);
+    workingFile_.clear();
+    if (workingFolder_.Create()) workingFile_ = workingFolder_.File(kWorkingFileName);
+    placeholderMovie_ = JoinFolder(startFolder_, kPlaceholderFileName);
 
-    if (!FileExists(placeholderMovie)) ShowPlainMessage(kMissingPlaceholderMessage);
-    if (workingFile.empty()) ShowPlainMessage(kNoWorkingFolderMessage);
+    if (!FileExists(placeholderMovie_)) ShowPlainMessage(kMissingPlaceholderMessage);
+    if (workingFile_.empty()) ShowPlainMessage(kNoWorkingFolderMessage);
 
     for (QSlider* slider : {imageSlider_, soundSlider_, urlSlider_, textSlider_}) {
         slider->setRange(0, 0);
@@ -232,7 +232,7 @@ bool EditorWindow::OnInitDialog()
     }
     ClearImagePreview();
     ClearPendingPreview();
-    pendingImageCount = 0;
+    pendingImageCount_ = 0;
     return true;
 }
 
@@ -249,13 +249,13 @@ void EditorWindow::OnPaint()
     if (isMinimized()) return;
     if (backgroundSet_) backgroundSet_->PaintAll();
     if (buttonSet_) buttonSet_->PaintAll();
-    if (document) {
-        DrawImagePreview(document.get(), imageSlider_->sliderPosition(), kImagePreviewWidthLimit);
+    if (document_) {
+        DrawImagePreview(document_.get(), imageSlider_->sliderPosition(), kImagePreviewWidthLimit);
     } else {
         ClearImagePreview();
     }
-    if (!pendingImagePath.empty()) {
-        DrawPendingPreview(pendingImagePath, kPendingPreviewHeightLimit);
+    if (!pendingImagePath_.empty()) {
+        DrawPendingPreview(pendingImagePath_, kPendingPreviewHeightLimit);
     } else {
         ClearPendingPreview();
     }
@@ -326,9 +326,9 @@ void EditorWindow::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
-    if (!workingFile.empty()) DeleteFileIfExists(workingFile);
+    if (!workingFile_.empty()) DeleteFileIfExists(workingFile_);
     workingFolder_.Remove();
-    document.reset();
+    document_.reset();
     backgroundSet_.reset();
     buttonSet_.reset();
 }
@@ -369,7 +369,7 @@ void DispatchButtonCommand(int32_t id)
         window->DispatchReplacementCommand(id);
         break;
     case CmdQr:
-        if (!window->document) {
+        if (!window->Document()) {
             ShowPlainMessage(kMovieCheckMessage);
         } else {
             window->GenerateQrImage();
@@ -410,5 +410,5 @@ ClickStatic* EditorWindow::Button(int32_t command) const
 
 CodePage EditorWindow::MovieCodePage() const
 {
-    return CodePageForVersion(document ? document->Version() : 0);
+    return CodePageForVersion(document_ ? document_->Version() : 0);
 }

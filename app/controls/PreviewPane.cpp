@@ -1,4 +1,4 @@
-#include "app/PreviewPane.h"
+#include "app/controls/PreviewPane.h"
 
 #include <QPainter>
 

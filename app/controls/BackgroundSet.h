@@ -3,7 +3,7 @@
 // The entries live in one process-wide table; the set object is the window's handle on it.
 #pragma once
 
-#include "app/PaintSurface.h"
+#include "app/controls/PaintSurface.h"
 
 inline constexpr int32_t kMaxBackgrounds = 20;
 

@@ -1,4 +1,4 @@
-#include "app/BackgroundSet.h"
+#include "app/controls/BackgroundSet.h"
 
 #include <QPainter>
 

@@ -2,15 +2,15 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "app/EditorWindow.h"
-#include "app/WorkingFiles.h"
+#include "app/window/EditorWindow.h"
+#include "app/window/WorkingFiles.h"
 #include "platform/Messages.h"
 #include "qr/QrImageWriter.h"
 
 void EditorWindow::GenerateQrImage()
 {
-    if (!document) return;
-    const ImageEntry* entry = document->images.At(imageSlider_->sliderPosition());
+    if (!document_) return;
+    const ImageEntry* entry = document_->images.At(imageSlider_->sliderPosition());
     if (!entry) return;
 
     QrValues values;
@@ -21,7 +21,7 @@ void EditorWindow::GenerateQrImage()
 
     // The writer removes the pictures of an earlier QR command first, so that they never
     // stand in for one that could not be made.
-    const std::string outputPath = JoinFolder(startFolder, kQrPictureName);
+    const std::string outputPath = JoinFolder(startFolder_, kQrPictureName);
     {
         QrImageWriter writer(values.imageSize, outputPath);
         writer.Generate(values.text, values.margin);

@@ -1,10 +1,10 @@
-#include "app/AboutDialog.h"
+#include "app/dialogs/AboutDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/AppResources.h"
-#include "app/DialogUnits.h"
+#include "app/dialogs/DialogUnits.h"
 
 #ifndef QUORVANT_VERSION
 #define QUORVANT_VERSION "0"
