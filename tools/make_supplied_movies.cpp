@@ -13,9 +13,6 @@
 #include <fstream>
 #include <string>
 
-#include <jpeglib.h>
-#include <zlib.h>
-
 #include "support/SwfBuilder.h"
 
 namespace ts = testsupport;
@@ -25,43 +22,6 @@ namespace {
 constexpr int StageWidth = 240;
 constexpr int StageHeight = 320;
 constexpr uint8_t MovieVersion = 6;
-
-ts::Bytes Deflate(const ts::Bytes& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    ts::Bytes out(size);
-    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
-    out.resize(size);
-    return out;
-}
-
-// A baseline JPEG of RGB pixels, made with libjpeg.
-ts::Bytes EncodeJpeg(int width, int height, const ts::Bytes& rgb)
-{
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(c.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    ts::Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&c);
-    std::free(buffer);
-    return out;
-}
 
 // The photo: an orange-to-yellow evening sky with a red sun and a dark hill line.
 ts::Bytes SunsetPixels(int w, int h)
@@ -133,13 +93,13 @@ ts::Bytes Sample()
 
     ts::Bytes r = ts::SetBackgroundColorRecord(250, 245, 230);
     // Each bitmap is followed by the shape that shows it.
-    ts::Append(r, ts::DefineBitsJpeg2Record(Photo, EncodeJpeg(photoW, photoH, SunsetPixels(photoW, photoH))));
+    ts::Append(r, ts::DefineBitsJpeg2Record(Photo, ts::EncodeJpeg(photoW, photoH, SunsetPixels(photoW, photoH), 90)));
     ts::Append(r, ts::DefineShapeRecord(PhotoShape, photoW, photoH, ts::BitmapFill(Photo)));
     ts::Append(r, ts::DefineBitsLosslessFormat5Record(ts::swftag::DefineBitsLossless, Checker, tileW, tileH,
-                                                  Deflate(CheckerPixels(tileW, tileH))));
+                                                  ts::Zlib(CheckerPixels(tileW, tileH), 9)));
     ts::Append(r, ts::DefineShapeRecord(CheckerShape, tileW, tileH, ts::BitmapFill(Checker)));
     ts::Append(r, ts::DefineBitsLosslessFormat5Record(ts::swftag::DefineBitsLossless2, Disc, tileW, tileH,
-                                                  Deflate(DiscPixels(tileW, tileH))));
+                                                  ts::Zlib(DiscPixels(tileW, tileH), 9)));
     ts::Append(r, ts::DefineShapeRecord(DiscShape, tileW, tileH, ts::BitmapFill(Disc)));
 
     // Half a second of MP3 (20 frames of 1152 samples at 44100 Hz, single channel):

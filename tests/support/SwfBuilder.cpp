@@ -60,9 +60,14 @@ Bytes Repeat(uint8_t value, size_t count)
 
 Bytes Zlib(const Bytes& raw)
 {
+    return Zlib(raw, Z_DEFAULT_COMPRESSION);
+}
+
+Bytes Zlib(const Bytes& raw, int level)
+{
     uLongf length = compressBound(static_cast<uLong>(raw.size()));
     Bytes out(length);
-    if (compress(out.data(), &length, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
+    if (compress2(out.data(), &length, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) {
         throw std::runtime_error("compress failed");
     }
     out.resize(length);

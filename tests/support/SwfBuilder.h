@@ -63,6 +63,8 @@ void Append(Bytes& to, const Bytes& more);
 Bytes Repeat(uint8_t value, size_t count);
 // A zlib stream of `raw` made with zlib's compress() (default level).
 Bytes Zlib(const Bytes& raw);
+// The same at a level of its own (compress2()).
+Bytes Zlib(const Bytes& raw, int level);
 
 // Bit fields most significant bit first (the low `n` bits of each value, so a negative value
 // goes in as two's complement); the last byte is zero-padded.
