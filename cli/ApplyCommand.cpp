@@ -749,10 +749,11 @@ const CliCommandRegistrar kApplyCommand(
                        "none, zlib or lzma: the compression of the movie written (default: the input's)");
         sub.add_option("--manifest", options->manifest,
                        "DIR/manifest.json of `quorvant-cli export`: every picture or sound file whose content and every "
-                       "URL or text whose string differs from what the manifest recorded is replaced");
+                       "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
+                       "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
                        "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing");
+                       "untranslated and fuzzy entries change nothing (with --in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,
