@@ -283,8 +283,8 @@ TEST(UrlRewriteTest, BlocksThatCannotBeWrittenAgainAreRefused)
     const Bytes intoUrl = FrameMovie(Cat({Action(0x99, S16(4)), getOld}));
     // A GetURL whose target has no end byte.
     const Bytes unended = FrameMovie(Action(0x83, Cat({CStr("http://old/x"), testsupport::Str("t")})));
-    // A backward jump that fits 16 bits now and not with 13 bytes more: -32768 + 13 > 0? the
-    // block is a GetURL, 32745 Stop actions and a Jump back over all of them: -(17 + 32745 + 5).
+    // A backward jump that fits its 16 bits now and not with 13 bytes more: a GetURL, 32745
+    // Stop actions and a Jump back over all of them, -(17 + 32745 + 5) = -32767, then -32780.
     Bytes longBlock = getOld;
     testsupport::Append(longBlock, testsupport::Repeat(0x07, 32745));
     testsupport::Append(longBlock, Action(0x99, S16(-(17 + 32745 + 5))));
@@ -309,7 +309,8 @@ TEST(UrlRewriteTest, BlocksThatCannotBeWrittenAgainAreRefused)
 
 TEST(UrlRewriteTest, ConditionThatOutgrowsItsSizeIsRefused)
 {
-    // The first condition holds 65000 bytes of actions; 600 more do not fit its 16 bits.
+    // The first condition holds 65000 bytes of actions (size 65005); a URL of 600 bytes in place
+    // of 12 makes it 65593, past its 16 bits.
     const Bytes pad = Action(0x96, testsupport::Repeat(0x02, 65000 - 17 - 3));  // Push null...
     const Bytes body = DefineButton2Body(3, {ButtonCondition{0x0008, Cat({ActionGetUrl("http://old/x", ""), pad})},
                                              ButtonCondition{0x0001, Action(0x07)}});
