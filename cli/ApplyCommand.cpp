@@ -62,6 +62,7 @@ struct ApplyOptions {
 // What a dry run found, for its JSON object.
 struct DryRunResult {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    nlohmann::ordered_json urls = nlohmann::ordered_json::array();  // the URL rules' changes
     bool built = false;
     size_t bytes = 0;
     std::string compression;
@@ -609,7 +610,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         rewritten.assign(movie->Data(), movie->Data() + movie->Size());
         std::set<uint16_t> kept;
         for (const Request& r : requests[KindIndex(ReplacementKind::Url)]) kept.insert(r.id);
-        if (!RewriteMovieUrls(*options.urlRules, rewritten, kept, urlLines)) {
+        if (!RewriteMovieUrls(*options.urlRules, rewritten, kept, urlLines, options.dryRun ? &dry->urls : nullptr)) {
             Complain("nothing was written");
             return kExitFailure;
         }
@@ -685,6 +686,7 @@ int RunApplyCommand(const ApplyOptions& options)
         out["compression"] = dry.compression;
     }
     out["items"] = dry.items;
+    if (!options.urlRules->rules.empty()) out["urls"] = dry.urls;
     out["messages"] = messages;
     std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     return status;
@@ -758,7 +760,8 @@ const CliCommandRegistrar kApplyCommand(
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,
                      "With --dry-run: print one JSON object: movie, output, ok, exitStatus, bytes, compression, items "
-                     "(kind, id, file, oldSize and newSize in bytes, old and new, line) and messages")
+                     "(kind, id, file, oldSize and newSize in bytes, old and new, line), with URL rules urls (url, newUrl, "
+                     "target, their ...Hex, where) and messages")
             ->needs(dryRun);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "

@@ -139,6 +139,37 @@ private:
     const std::set<uint16_t>& kept_;
 };
 
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+nlohmann::ordered_json OrNull(int32_t value)
+{
+    return value < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
+}
+
+nlohmann::ordered_json ChangeJson(const UrlChange& c, CodePage codePage)
+{
+    return {{"url", BytesToDisplay(c.from, codePage)},
+            {"urlHex", Hex(c.from)},
+            {"newUrl", BytesToDisplay(c.to, codePage)},
+            {"newUrlHex", Hex(c.to)},
+            {"target", BytesToDisplay(c.target, codePage)},
+            {"targetHex", Hex(c.target)},
+            {"where",
+             {{"tag", ActionTagName(c.place.tag)},
+              {"id", OrNull(c.place.id)},
+              {"frame", c.place.frame},
+              {"sprite", OrNull(c.place.sprite)}}}};
+}
+
 void Complain(const std::string& message)
 {
     std::cerr << "quorvant-cli apply: " << message << "\n";
@@ -165,7 +196,7 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules)
 }
 
 bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const std::set<uint16_t>& keptButtons,
-                      std::vector<std::string>& said)
+                      std::vector<std::string>& said, nlohmann::ordered_json* json)
 {
     const CodePage codePage = CodePageForVersion(movie.size() > 3 ? movie[3] : 0);
     RuleMapping mapping(rules, codePage, keptButtons);
@@ -211,6 +242,7 @@ bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const 
     for (const UrlChange& c : rewrite.changes) {
         said.push_back("URL of " + DescribePlace(c.place) + ": " + BytesToDisplay(c.from, codePage) + " -> " +
                        BytesToDisplay(c.to, codePage) + " (target \"" + BytesToDisplay(c.target, codePage) + "\")");
+        if (json) json->push_back(ChangeJson(c, codePage));
     }
     movie = std::move(rewrite.movie);
     return true;

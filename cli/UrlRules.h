@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <string>
@@ -37,7 +38,9 @@ extern const char* const kUrlRulesHelp;
 // leaving the buttons in `keptButtons` (those --url gives a URL of its own) alone. On success
 // `movie` holds the new movie (unchanged when no URL matched) and `said` the lines about every
 // change (or that none matched). False after the reasons on stderr: nothing may be written then.
+// When `json` is given, each change is also added to it as {"url", "urlHex", "newUrl",
+// "newUrlHex", "target", "targetHex", "where": {"tag", "id", "frame", "sprite"}}.
 bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const std::set<uint16_t>& keptButtons,
-                      std::vector<std::string>& said);
+                      std::vector<std::string>& said, nlohmann::ordered_json* json = nullptr);
 // "3 URLs": how many URLs the lines RewriteMovieUrls said tell of.
 std::string UrlRewriteCount(const std::vector<std::string>& said);

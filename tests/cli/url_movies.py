@@ -371,6 +371,17 @@ def fixture_tests():
         jump_lands_on_mark(blocks, name)
         check_listing(listed(out_path), want, name)
 
+    # A dry run says every change in its JSON and writes nothing.
+    dry_out = path("dry.swf")
+    code, out, err = run("apply", source, "-o", dry_out, "--dry-run", "--json", "--url-replace", "http://old/=http://n/")
+    if check(code == 0 and not os.path.exists(dry_out), "dry run exits %d: %s" % (code, err)):
+        changes = json.loads(out).get("urls", [])
+        want = [(u.decode(), u.decode().replace("http://old/", "http://n/"), t, p[0], p[1], p[2], p[3])
+                for u, t, p in zip(OLD, TARGETS, PLACES) if u.startswith(b"http://old/")]
+        got = [(c["url"], c["newUrl"], c["target"], c["where"]["tag"], c["where"]["id"], c["where"]["frame"],
+                c["where"]["sprite"]) for c in changes]
+        check(got == want, "dry run: %r, not %r" % (got, want))
+
     # A button --url names keeps its own URL; the rules rewrite the rest.
     code, out, err = run("apply", source, "-o", path("five-url.swf"), "--url", "7=http://own/", "--url-replace",
                          "http://old/=http://n/", "--url-replace", "mailto:=x:")
