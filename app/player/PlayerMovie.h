@@ -1,6 +1,8 @@
 // The movie bytes the player hands to Ruffle: read from the file, inflated when the movie is
-// zlib-compressed, with its frame count from the header, and copies of it that start with
-// a few actions of ours in the first frame (to show a chosen frame, or to start stopped).
+// zlib-compressed, with its frame count from the header, and copies of it that start at a
+// chosen frame, stopped there or playing on: an ActionScript 1/2 movie gets a few actions of
+// ours in its first frame, an ActionScript 3 movie a document class of ours that derives
+// from its own and goes to the frame once the original constructor has run.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +48,29 @@ Bytes WithFirstFrameActions(const PlayerMovie& movie, const Bytes& actions);
 // play on.
 Bytes StopAtFrameActions(int32_t frame);
 Bytes PlayFromFrameActions(int32_t frame);
+
+// The class our ActionScript 3 copies name as the root's (package and name, as SymbolClass
+// writes it).
+inline constexpr const char* FrameStartClassName = "quorvant.player.FrameStart";
+
+// An ABC block (version 46.16) of one script that defines the class FrameStartClassName,
+// derived from `baseClass` ("package.Name", or "Name" in the unnamed package; the empty
+// name means flash.display.MovieClip). Its constructor calls the base class's constructor,
+// then, when the object is a MovieClip, gotoAndStop(frame + 1) or gotoAndPlay(frame + 1);
+// frame 0 stopped is stop().
+Bytes FrameStartAbc(const std::string& baseClass, int32_t frame, bool stopped);
+
+// The ActionScript 3 movie with the root's class made ours: the SymbolClass entries of the
+// first frame that name the root's class (character 0) are taken out, and before the first
+// ShowFrame come a DoABC record with FrameStartAbc (derived from the root's class, or from
+// MovieClip when the movie names none) and a SymbolClass record naming ours for the root.
+// Unchanged for a movie that is not an uncompressed ActionScript 3 one, has no ShowFrame,
+// or whose first frame holds a damaged SymbolClass record.
+Bytes WithFrameStartClass(const PlayerMovie& movie, int32_t frame, bool stopped);
+
+// The copy of the movie that goes to `frame` (0 is the first) at once and stops there or
+// plays on, for movies of either ActionScript; the bytes unchanged where that cannot be done
+// (a copy is always longer than the movie).
+Bytes StartingAtFrame(const PlayerMovie& movie, int32_t frame, bool stopped);
 
 }  // namespace player

@@ -365,12 +365,13 @@ void RufflePlayer::Flush()
         shownFrame_ = 0;
         break;
     case Start::StoppedAt:
-        bytes = player::WithFirstFrameActions(movie_, player::StopAtFrameActions(request.frame));
-        stoppedByUs_ = player::AcceptsFirstFrameActions(movie_);
+        bytes = player::StartingAtFrame(movie_, request.frame, true);
+        // A copy that could not be made is the movie itself, which plays.
+        stoppedByUs_ = bytes.size() != movie_.bytes.size();
         shownFrame_ = request.frame;
         break;
     case Start::PlayingFrom:
-        bytes = player::WithFirstFrameActions(movie_, player::PlayFromFrameActions(request.frame));
+        bytes = player::StartingAtFrame(movie_, request.frame, false);
         stoppedByUs_ = false;
         shownFrame_ = request.frame;
         break;

@@ -23,15 +23,19 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "app/player/PlayerFactory.h"
+#include "app/player/PlayerMovie.h"
 #include "app/player/RufflePlayer.h"
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
+#include "support/TestSupport.h"
 
 namespace ts = testsupport;
 
@@ -56,6 +60,62 @@ ts::Bytes ColourMovie(int frames, int fps, int shift = 0, const ts::Bytes& first
         const Rgb& c = Palette[(k + shift) % 10];
         return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
     }, firstFrameExtra);
+}
+
+// ActionScript 3 movies: the colour movie (SWF 10) with FileAttributes (ActionScript 3 flag,
+// code 69 = 44 11) first, and `firstFrameExtra` in its first frame.
+ts::Bytes ActionScript3ColourMovie(int frames, int fps, const ts::Bytes& firstFrameExtra = {})
+{
+    ts::Bytes m = ts::SolidFramesMovie(10, Width, Height, fps, frames, [](int k) {
+        const Rgb& c = Palette[k % 10];
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
+    }, firstFrameExtra);
+    const size_t rectBytes = (5 + 4 * (m[8] >> 3) + 7) / 8;
+    const ts::Bytes fileAttributes = {0x44, 0x11, 0x08, 0x00, 0x00, 0x00};
+    m.insert(m.begin() + static_cast<std::ptrdiff_t>(8 + rectBytes + 4), fileAttributes.begin(), fileAttributes.end());
+    const uint32_t length = static_cast<uint32_t>(m.size());
+    for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    return m;
+}
+
+// A document class "Doc" (unnamed package) derived from flash.display.MovieClip whose
+// constructor calls stop() and sets x to 120: a DoABC record (code 82, flags 1 = lazy, name
+// "doc") and SymbolClass (code 76) naming it for the root. The ABC block, assembled by hand:
+ts::Bytes DocumentClassRecords()
+{
+    const ts::Bytes abc = {
+        0x10, 0x00, 0x2E, 0x00,  // version 46.16
+        0x00, 0x00, 0x00,        // no ints, uints, doubles
+        // strings 1..6: "", "flash.display", "MovieClip", "Doc", "stop", "x"
+        0x07, 0x00, 0x0D, 'f', 'l', 'a', 's', 'h', '.', 'd', 'i', 's', 'p', 'l', 'a', 'y', 0x09, 'M', 'o', 'v', 'i',
+        'e', 'C', 'l', 'i', 'p', 0x03, 'D', 'o', 'c', 0x04, 's', 't', 'o', 'p', 0x01, 'x',
+        // namespaces 1..2: package "" and package flash.display
+        0x03, 0x16, 0x01, 0x16, 0x02,
+        0x00,  // no namespace sets
+        // multinames 1..4 (QName ns, name): MovieClip, Doc, stop, x
+        0x05, 0x07, 0x02, 0x03, 0x07, 0x01, 0x04, 0x07, 0x01, 0x05, 0x07, 0x01, 0x06,
+        // three methods without parameters, names or flags
+        0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00,  // no metadata
+        // class Doc extends MovieClip, constructor method 2; class initialiser method 1
+        0x01, 0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00,
+        // script: initialiser method 0, trait Doc: class 0
+        0x01, 0x00, 0x01, 0x02, 0x04, 0x00, 0x00,
+        0x03,  // bodies
+        // script: getlocal0 pushscope getlocal0 getlex MovieClip newclass 0 initproperty Doc returnvoid
+        0x00, 0x02, 0x01, 0x00, 0x01, 0x0A, 0xD0, 0x30, 0xD0, 0x60, 0x01, 0x58, 0x00, 0x68, 0x02, 0x47, 0x00, 0x00,
+        // class initialiser: returnvoid
+        0x01, 0x01, 0x01, 0x00, 0x00, 0x01, 0x47, 0x00, 0x00,
+        // constructor: getlocal0 constructsuper 0; getlocal0 callpropvoid stop 0;
+        // getlocal0 pushshort 120 setproperty x; returnvoid
+        0x02, 0x02, 0x01, 0x00, 0x00, 0x0D, 0xD0, 0x49, 0x00, 0xD0, 0x4F, 0x03, 0x00, 0xD0, 0x25, 0x78, 0x61, 0x04, 0x47,
+        0x00, 0x00,
+    };
+    ts::Bytes doAbc = {0x01, 0x00, 0x00, 0x00, 'd', 'o', 'c', 0x00};
+    ts::Append(doAbc, abc);
+    ts::Bytes records = ts::TagRecord(82, doAbc);
+    ts::Append(records, ts::TagRecord(76, {0x01, 0x00, 0x00, 0x00, 'D', 'o', 'c', 0x00}));
+    return records;
 }
 
 ts::Bytes Compress(const ts::Bytes& fws)
@@ -126,10 +186,11 @@ Rgb Sample(int x = Width / 2, int y = Height / 2)
 
 bool Near(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12; }
 
-// Index of the palette colour on screen, -1 for white, -2 for anything else.
-int ShownColour()
+// Index of the palette colour on screen (at the centre, or at x on the middle row), -1 for
+// white, -2 for anything else.
+int ShownColour(int x = Width / 2)
 {
-    Rgb c = Sample();
+    Rgb c = Sample(x);
     if (Near(c, White)) return -1;
     for (int i = 0; i < 10; ++i)
         if (Near(c, Palette[i])) return i;
@@ -211,18 +272,48 @@ TEST_F(PlayerCheck, StopHaltsAndPlayResumes)
 
 TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
 {
+    // Movies of ActionScript 1/2 and of ActionScript 3 (whose first frame runs no actions).
     Write(MoviePath("frames.swf"), ColourMovie(10, 4));
-    for (int frame : {3, 0, 9, 5}) {
-        Blank();
-        Open(MoviePath("frames.swf"));
-        g->player->GotoFrame(frame);
-        EXPECT_EQ(FirstColour(), frame) << "frame " << frame;
-        Pump(700);
-        EXPECT_EQ(ShownColour(), frame) << "frame " << frame << " after a while";
+    Write(MoviePath("frames3.swf"), ActionScript3ColourMovie(10, 4));
+    for (const char* movie : {"frames.swf", "frames3.swf"}) {
+        for (int frame : {3, 0, 9, 5}) {
+            Blank();
+            Open(MoviePath(movie));
+            g->player->GotoFrame(frame);
+            EXPECT_EQ(FirstColour(), frame) << movie << " frame " << frame;
+            Pump(700);
+            EXPECT_EQ(ShownColour(), frame) << movie << " frame " << frame << " after a while";
+        }
+        // Play goes on from the frame shown.
+        g->player->Play();
+        EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 2000)) << movie;
     }
-    // Play goes on from the frame shown.
+}
+
+TEST_F(PlayerCheck, AnActionScript3MovieKeepsItsDocumentClassAtTheFrameGoneTo)
+{
+    // The document class stops the movie and moves it 120 pixels right: the left half of
+    // the stage shows the white background, the right half the frame.
+    Write(MoviePath("document.swf"), ActionScript3ColourMovie(10, 4, DocumentClassRecords()));
+    Open(MoviePath("document.swf"));
     g->player->Play();
-    EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 2000));
+    ASSERT_TRUE(WaitShown());
+    EXPECT_TRUE(WaitFor([] { return ShownColour(Width * 3 / 4) == 0; }, 1500)) << ShownColour(Width * 3 / 4);
+    EXPECT_EQ(ShownColour(Width / 4), -1);
+    Pump(700);
+    EXPECT_EQ(ShownColour(Width * 3 / 4), 0) << "stopped by the document class";
+
+    for (int frame : {7, 2}) {
+        Blank();
+        Open(MoviePath("document.swf"));
+        g->player->GotoFrame(frame);
+        ASSERT_TRUE(WaitShown());
+        EXPECT_TRUE(WaitFor([frame] { return ShownColour(Width * 3 / 4) == frame; }, 1500))
+            << frame << ": " << ShownColour(Width * 3 / 4);
+        EXPECT_EQ(ShownColour(Width / 4), -1) << frame;
+        Pump(700);
+        EXPECT_EQ(ShownColour(Width * 3 / 4), frame) << frame << " after a while";
+    }
 }
 
 TEST_F(PlayerCheck, QuickGoTosEndStoppedAtTheLastFrameWithOneElementLeft)
@@ -453,6 +544,85 @@ TEST_F(PlayerCheck, DrawsJapaneseTextInTheDeviceFonts)
     }
 }
 
+
+// ---- ActionScript 3 movies of the shared corpus ----
+
+QImage Stage()
+{
+    QPoint global = g->player->mapToGlobal(QPoint(0, 0));
+    return g->window->screen()->grabWindow(0, global.x(), global.y(), Width, Height).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// Pixels whose colours differ clearly between two pictures of the stage.
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++n;
+        }
+    return n;
+}
+
+// The stage once the go-to has been shown and has reached the screen.
+QImage AtFrame(const std::string& path, int frame)
+{
+    g->player->Movie(path);
+    g->player->GotoFrame(frame);
+    if (!WaitShown()) return {};
+    Pump(300);
+    return Stage();
+}
+
+// Every ActionScript 3 movie of more than one frame is gone to a frame and must stay there;
+// for the movies below, the frame's picture differs from the first one's (frames looked at
+// one by one while the movie played as it is; the movies not named show the same picture at
+// every frame: their frames differ in what their code traces, not in what they draw).
+struct CorpusFrame {
+    const char* prefix;  // of the file name
+    int frame;           // 0 is the first
+};
+const CorpusFrame DifferingFrames[] = {
+    {"35364efdc7ad", 24}, {"575a53a40d5a", 24}, {"c27290619c8e", 24}, {"cb503d31ccaf", 5},
+    {"e4ce3e5a2d02", 1},  {"700bf0f97ab3", 1},  {"bd0f84912242", 2},  {"54e764e87e00", 2},
+};
+
+TEST(PlayerCorpusCheck, ActionScript3MoviesStopAtTheFrameGoneTo)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(movies)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int checked = 0, differing = 0;
+    for (const auto& file : files) {
+        player::PlayerMovie movie;
+        if (!player::LoadPlayerMovie(file.string(), movie) || !movie.actionScript3 || movie.frameCount < 2) continue;
+        const std::string name = file.filename().string();
+        const CorpusFrame* listed = nullptr;
+        for (const CorpusFrame& c : DifferingFrames)
+            if (name.rfind(c.prefix, 0) == 0) listed = &c;
+        const int frame = listed ? listed->frame : movie.frameCount - 1;
+
+        const QImage first = AtFrame(file.string(), 0);
+        const QImage chosen = AtFrame(file.string(), frame);
+        ASSERT_FALSE(first.isNull() || chosen.isNull()) << name;
+        Pump(700);
+        EXPECT_EQ(DifferentPixels(chosen, Stage()), 0) << name << " frame " << frame << " stays still";
+        if (listed) {
+            EXPECT_GT(DifferentPixels(first, chosen), 100) << name << " frame " << frame << " against frame 0";
+            ++differing;
+        }
+        ++checked;
+    }
+    std::printf("%d ActionScript 3 movies of several frames gone to, %d to a frame that looks different\n", checked,
+                differing);
+    EXPECT_GT(checked, 0);
+}
 }  // namespace
 
 int main(int argc, char** argv)

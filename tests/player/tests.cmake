@@ -15,7 +15,13 @@ if(TARGET quorvant_player)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN AND TARGET player_check)
     add_test(NAME player.check
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>)
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>
+                     --gtest_filter=-PlayerCorpusCheck.*)
     set_tests_properties(player.check PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    # The movies of the shared corpus (skipped when it is absent).
+    add_test(NAME player.check.corpus
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>
+                     --gtest_filter=PlayerCorpusCheck.*)
+    set_tests_properties(player.check.corpus PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   endif()
 endif()
