@@ -4,8 +4,9 @@
 // The player is checked by the pixels on the screen.
 //
 // Environment: E2E_SAMPLE (the sample movie), E2E_WORK (a scratch folder for the inputs and
-// the saved movie), E2E_ARTEFACTS (screenshots are left there). The current folder is the
-// start folder, holding __dummy.swf and Quorvant.chm.
+// the saved movie), E2E_ARTEFACTS (screenshots are left there), E2E_SESSION (empty for the
+// whole session; "discard" or "saved-exit" for the short sessions that end the editor those
+// ways). The current folder is the start folder, holding __dummy.swf and Quorvant.chm.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QStringList>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -309,14 +312,15 @@ std::function<void(QWidget*)> AnswerQr(const QString& text, int margin, int* pre
 // Presses the button of the leave question that carries the text; `then` is the answer of
 // the dialog that follows it, if any.
 std::function<void(QWidget*)> AnswerLeave(const char* button, const QString& then = {},
-                                          std::function<void(QWidget*)> next = nullptr)
+                                          std::function<void(QWidget*)> next = nullptr,
+                                          const char* names = kUnsavedMovieText)
 {
-    return [button, then, next](QWidget* modal) {
+    return [button, then, next, names](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         Check(box != nullptr, QStringLiteral("the leave question is a question box"));
         if (!box) return;
-        Check(box->text().contains(QString::fromUtf8(kUnsavedMovieText)),
-              QStringLiteral("the leave question names the unsaved movie: %1").arg(box->text()));
+        Check(box->text().contains(QString::fromUtf8(names)),
+              QStringLiteral("the leave question names the unsaved work: %1").arg(box->text()));
         QPushButton* chosen = nullptr;
         QStringList labels;
         for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -360,6 +364,19 @@ void Key(int sliderId, Qt::Key key)
 }
 
 QString Line(int id) { return Window()->InfoLine(id)->text(); }
+
+// Where the thumb's middle is for a slider position.
+QPoint ThumbAt(QSlider* slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
 
 // ---- the session ----
 
@@ -450,6 +467,34 @@ void Session()
     Key(ControlId::FrameSlider, Qt::Key_Left);
     Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 250, 165, 50), "back at the first frame after the quick presses");
 
+    // The thumb dragged to and fro across the groove for a second, released at the second
+    // frame: that frame is shown, stopped, with one player element left.
+    {
+        QSlider* slider = Window()->Slider(ControlId::FrameSlider);
+        const QPoint left = ThumbAt(slider, 0), right = ThumbAt(slider, 1);
+        QTest::mousePress(slider, Qt::LeftButton, {}, left);
+        for (int step = 0; step < 60; ++step) {
+            const int phase = step % 20;  // there and back every 20 steps
+            const int t = phase < 10 ? phase : 20 - phase;
+            QTest::mouseMove(slider, left + (right - left) * t / 10);
+            Pump(16);
+        }
+        QTest::mouseMove(slider, right);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, right);
+        Check(slider->value() == 1, "the drag ends at the second frame");
+        Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 20, 30, 90),
+              QStringLiteral("after the drag: the second frame %1").arg(Describe(StagePixel(PhotoX, PhotoY))));
+        bool still = true;
+        for (int i = 0; i < 20 && still; ++i) {
+            Pump(50);
+            still = Near(StagePixel(PhotoX, PhotoY), 20, 30, 90);
+        }
+        Check(still, "the second frame stays after the drag");
+        Check(playerpage::Elements(Window()->Control(ControlId::Player)) == 1, "one player element is left after the drag");
+        Key(ControlId::FrameSlider, Qt::Key_Left);
+        Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 250, 165, 50), "back at the first frame after the drag");
+    }
+
     // Register: the PNG for the photo, the JPEG for the checkerboard, a QR picture for the disc.
     ClickAnswering(CmdImage, "a PNG for the photo", ChooseFile(png));
     Check(WaitUntil([] {
@@ -458,6 +503,14 @@ void Session()
               return Near({qRed(p), qGreen(p), qBlue(p)}, 230, 0, 160, 20);
           }, 3000),
           "the pending pane shows the PNG");
+    // The file changes on disk after its registration: the picture chosen is the one applied.
+    Check(WritePng(png, 160, 72,
+                   [](int, int, uint8_t* p) {
+                       p[0] = 0;
+                       p[1] = 200;
+                       p[2] = 0;
+                   }),
+          "rewrite the registered PNG on disk in green");
     Key(ControlId::ImageSlider, Qt::Key_Right);
     ClickAnswering(CmdImage, "a JPEG for the checkerboard", ChooseFile(jpg));
     Key(ControlId::ImageSlider, Qt::Key_Right);
@@ -473,7 +526,7 @@ void Session()
     // Apply: the player shows the rewritten movie.
     Click(CmdApply);
     Check(PlayerSettled(), "the player shows the rewritten movie");
-    Check(StageShows(PhotoX, PhotoY, 230, 0, 160), QStringLiteral("the PNG replaced the photo %1").arg(Describe(StagePixel(PhotoX, PhotoY))));
+    Check(StageShows(PhotoX, PhotoY, 230, 0, 160), QStringLiteral("the PNG as chosen (not as rewritten) replaced the photo %1").arg(Describe(StagePixel(PhotoX, PhotoY))));
     Check(StageShows(24, 40, 255, 255, 255, 3000), "the PNG's white band, at its own size");
     Check(StageShows(CheckerX, CheckerY, 0, 140, 140), QStringLiteral("the JPEG replaced the checkerboard %1").arg(Describe(StagePixel(CheckerX, CheckerY))));
     {
@@ -561,11 +614,65 @@ void Session()
           "save in the leave question saved the movie and closed the window");
 }
 
+// The window up with the sample opened, as every session begins.
+bool OpenSample()
+{
+    Check(WaitUntil([] { return Window() && Window()->isVisible(); }, 10000), "the editor window is up");
+    if (!Window()) return false;
+    Check(WaitUntil([] { return Player() && Player()->IsReady(); }, 20000), "the player page is ready");
+    ClickAnswering(CmdOpen, "open the sample", ChooseFile(g_sample));
+    Check(State(*Window()).document != nullptr, "the sample is loaded");
+    Check(PlayerSettled() && StageShows(PhotoX, PhotoY, 250, 165, 50), "the player shows the sample");
+    Check(!Window()->HasUnsavedWork(), "nothing is unsaved after the open");
+    return State(*Window()).document != nullptr;
+}
+
+// A registered picture, not applied, is unsaved work: the close box asks, and discard ends
+// the editor without writing anything.
+void DiscardSession()
+{
+    const QString png = QDir(g_work).filePath("pending.png");
+    Check(WritePng(png, 40, 30,
+                   [](int, int, uint8_t* p) {
+                       p[0] = 0;
+                       p[1] = 0;
+                       p[2] = 255;
+                   }),
+          "write the PNG input");
+    if (!OpenSample()) return;
+    ClickAnswering(CmdImage, "a PNG for the photo", ChooseFile(png));
+    Check(State(*Window()).document->imageReplacements.Count() == 1, "one picture is registered, not applied");
+    Check(Window()->HasUnsavedWork(), "a registration alone is unsaved work");
+    g_answers->Expect("the leave question", AnswerLeave(kLeaveDiscardText, {}, nullptr, kUnappliedText));
+    QWindow* frame = Window()->windowHandle();
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    Check(WaitUntil([] { return g_answers->Answered() && !(Window() && Window()->isVisible()); }, 5000),
+          "the close box asked, and discard closed the window");
+}
+
+// Saved work is nothing unsaved: the exit button ends the editor at once, without a question.
+void SavedExitSession()
+{
+    if (!OpenSample()) return;
+    ClickAnswering(CmdUrl, "a new URL", TypeText(QStringLiteral("https://example.org/saved-exit")));
+    Click(CmdApply);
+    Check(PlayerSettled(), "the player shows the edited movie");
+    Check(Window()->HasUnsavedWork(), "an applied edit is unsaved work until it is saved");
+    ClickAnswering(CmdSave, "save the movie", ChooseFile(QDir(g_work).filePath("saved-exit.swf")));
+    Check(!Window()->HasUnsavedWork(), "nothing is unsaved after the save");
+    // No answer is expected: a question box would count as a failure.
+    Click(CmdExit);
+    Check(WaitUntil([] { return !(Window() && Window()->isVisible()); }, 1000), "the exit button closed the window at once");
+}
+
 void StartSession()
 {
     g_answers = new DialogAnswers;
     QTimer::singleShot(0, [] {
-        Session();
+        const QString session = qEnvironmentVariable("E2E_SESSION");
+        if (session == QLatin1String("discard")) DiscardSession();
+        else if (session == QLatin1String("saved-exit")) SavedExitSession();
+        else Session();
         // The exit button ends the window; should it not, close it.
         QTimer::singleShot(3000, [] {
             if (Window()) {

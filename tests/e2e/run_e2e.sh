@@ -25,8 +25,25 @@ else
   fail "the editor session (see $artefacts/editor-stderr.log)"
 fi
 
-grep -q "audio streams" "$artefacts/editor-stderr.log" && fail "the player ran out of audio streams (see $artefacts/editor-stderr.log)" \
-  || ok "no audio-stream message from the player"
+# Two short sessions that end the editor: discarding a registration, and leaving saved work.
+touch "$work/before-discard"
+if E2E_SESSION=discard xvfb-run -a -s "-screen 0 1280x1024x24" "$driver" 2>"$artefacts/discard-stderr.log"; then
+  ok "the session that discards its registration"
+else
+  fail "the session that discards its registration (see $artefacts/discard-stderr.log)"
+fi
+written=$(find "$work" -newer "$work/before-discard" -name '*.swf' | head -1)
+[ -z "$written" ] && ok "discard wrote no movie" || fail "discard wrote $written"
+if E2E_SESSION=saved-exit xvfb-run -a -s "-screen 0 1280x1024x24" "$driver" 2>"$artefacts/saved-exit-stderr.log"; then
+  ok "the session that leaves saved work"
+else
+  fail "the session that leaves saved work (see $artefacts/saved-exit-stderr.log)"
+fi
+
+for log in editor discard saved-exit; do
+  grep -q "audio streams" "$artefacts/$log-stderr.log" && fail "the player ran out of audio streams (see $artefacts/$log-stderr.log)" \
+    || ok "no audio-stream message from the player ($log)"
+done
 leftover=$(find "$TMPDIR" "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'quorvant-*' -o -maxdepth 1 -name '__temporary.swf' | head -1)
 [ -z "$leftover" ] && ok "no working folder or file is left" || fail "left behind: $leftover"
 [ -s temp_qr.jpg ] && ok "the QR picture was written to the start folder" || fail "no temp_qr.jpg in the start folder"
