@@ -57,6 +57,7 @@ struct ApplyOptions {
     std::string inDir;
     std::string outDir;
     int jobs = 0;
+    std::string fit = "adopt";
 };
 
 // What a dry run found, for its JSON object.
@@ -520,6 +521,10 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         compression = CompressionFromName(options.compress);
         if (!compression) return Usage("--compress expects none, zlib or lzma, not \"" + options.compress + "\"");
     }
+    std::optional<PictureFit> fit;
+    if (options.fit == "adopt") fit = PictureFit::Adopt;
+    if (options.fit == "keep") fit = PictureFit::Keep;
+    if (!fit) return Usage("--fit expects adopt or keep, not \"" + options.fit + "\"");
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -560,6 +565,14 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (refused) {
         Complain("nothing was written");
         return kExitFailure;
+    }
+    document.pictureFit = *fit;
+    for (const auto& r : document.imageReplacements) {
+        const ImageEntry* old = document.images.At(document.FindImageById(r->id));
+        if (old && (old->width <= 0 || old->height <= 0)) {
+            Complain("warning: the size of bitmap " + std::to_string(r->id) +
+                     " in the movie is unknown; the fills of the shapes showing it are left as they are");
+        }
     }
 
     // "-o -" sends the movie to standard output; the lines about the run then go to stderr.
@@ -763,6 +776,14 @@ const CliCommandRegistrar kApplyCommand(
                      "(kind, id, file, oldSize and newSize in bytes, old and new, line), with URL rules urls (url, newUrl, "
                      "target, their ...Hex, where) and messages")
             ->needs(dryRun);
+        sub.add_option("--fit", options->fit,
+                       "adopt or keep: how the shapes showing a replaced bitmap follow the new picture. adopt "
+                       "(default): a DefineShape after the bitmap is rebuilt as a rectangle of the new picture's "
+                       "size; in DefineShape2, 3 and 4 the fill is scaled so that the whole new picture is shown from "
+                       "the same origin, and the shape's edges stay as they are. keep: the new picture takes the "
+                       "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
+                       "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
+                       "changes");
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

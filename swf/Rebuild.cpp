@@ -125,7 +125,19 @@ int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t
         }
         break;
     }
-    case TagDefineShape: emitted = EmitShape(out, body, length); break;
+    case TagDefineShape:
+        emitted = pictureFit == PictureFit::Keep ? EmitShapeFills(out, header.code, body, length)
+                                                 : EmitShape(out, body, length);
+        break;
+    case TagDefineShape2:
+    case TagDefineShape3:
+    case TagDefineShape4:
+        if (pictureFit != PictureFit::Regenerate) emitted = EmitShapeFills(out, header.code, body, length);
+        break;
+    case TagDefineMorphShape:
+    case TagDefineMorphShape2:
+        if (pictureFit == PictureFit::Keep) emitted = EmitShapeFills(out, header.code, body, length);
+        break;
     case TagDefineSound: emitted = EmitSound(out, body, length); break;
     case TagPlaceObject2: emitted = EmitPlacement(out, body, length); break;
     case TagDefineButton2: emitted = EmitButton(out, body, length); break;

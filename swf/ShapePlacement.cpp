@@ -1,13 +1,16 @@
-// The shape that shows a replaced bitmap, regenerated for the new picture's size, and the
-// placements at a listed bitmap's depth, re-encoded with explicit scale values.
+// The shape that shows a replaced bitmap, regenerated for the new picture's size, or the
+// bitmap fills of every shape scaled for it, and the placements at a listed bitmap's depth,
+// re-encoded with explicit scale values.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "swf/BitCodec.h"
 #include "swf/BodyReader.h"
 #include "swf/FixedPoint.h"
 #include "swf/RecordLayout.h"
+#include "swf/ShapeFills.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
 #include "swf/TagCode.h"
@@ -63,6 +66,9 @@ int32_t SwfDocument::EmitShape(ByteStream* out, const uint8_t* body, uint32_t le
 {
     const int32_t i = FindImageReplacement(lastBitmapId);
     if (i < 0) return 0;
+    // Only a shape that fills with the bitmap shows it; one that does not waits for the next.
+    const std::vector<uint16_t> named = FindBitmapFills(TagDefineShape, body, length).bitmapIds;
+    if (std::find(named.begin(), named.end(), lastBitmapId) == named.end()) return 0;
     const ImageReplacement& picture = *imageReplacements.At(i);
     BodyReader reader(body, length);
     const uint16_t shapeId = reader.U16();
@@ -119,6 +125,26 @@ int32_t SwfDocument::EmitShape(ByteStream* out, const uint8_t* body, uint32_t le
 
     tag.WriteTo(out);
     lastBitmapId = 0;
+    return tag.EncodedSize();
+}
+
+int32_t SwfDocument::EmitShapeFills(ByteStream* out, uint16_t code, const uint8_t* body, uint32_t length)
+{
+    if (imageReplacements.Count() == 0) return 0;
+    const auto scale = [this](uint16_t bitmapId, SwfMatrix& matrix) {
+        const int32_t r = FindImageReplacement(bitmapId);
+        const ImageEntry* old = images.At(FindImageById(bitmapId));
+        // A bitmap not replaced, or of a size the analysis could not read, keeps its fill.
+        if (r < 0 || !old || old->width <= 0 || old->height <= 0) return true;
+        const ImageReplacement& picture = *imageReplacements.At(r);
+        if (picture.width <= 0 || picture.height <= 0) return true;
+        return ScaleBitmapMatrix(matrix, old->width, picture.width, old->height, picture.height);
+    };
+    std::vector<uint8_t> rewritten;
+    if (RewriteBitmapFills(code, body, length, scale, rewritten) != FillRewrite::Rewritten) return 0;
+    TagBuffer tag(code);
+    WriteBytes(tag.Body(), rewritten.data(), static_cast<int32_t>(rewritten.size()));
+    tag.WriteTo(out);
     return tag.EncodedSize();
 }
 

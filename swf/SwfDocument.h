@@ -100,6 +100,21 @@ struct TextReplacement {
     std::string text;  // movie bytes, at most 255
 };
 
+// How the shapes that show a replaced bitmap follow the new picture's size.
+enum class PictureFit : uint8_t {
+    // The DefineShape that follows a replaced bitmap and fills with it is rebuilt as a
+    // rectangle of the new picture's size; no other shape changes.
+    Regenerate,
+    // As Regenerate, and the bitmap fills of the replaced bitmaps in DefineShape2 to
+    // DefineShape4 are scaled so that the whole new picture is shown from the same origin
+    // over what the old one covered; their edges stay.
+    Adopt,
+    // The new picture takes the old one's place and size: every bitmap fill of a replaced
+    // bitmap, in shapes of every kind, is scaled by old size / new size in each direction,
+    // and no shape is rebuilt.
+    Keep,
+};
+
 // The DefineShape2 warning has been shown; cleared at every document's construction.
 extern bool shape2Warned;
 
@@ -160,6 +175,9 @@ public:
     int32_t EmitLosslessBitmap(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code);
     int32_t EmitShape(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitPlacement(ByteStream* out, const uint8_t* body, uint32_t length);
+    // A shape record of any kind (`code`) with the matrices of its replaced bitmaps' fills
+    // scaled by old size / new size; declines when none changes.
+    int32_t EmitShapeFills(ByteStream* out, uint16_t code, const uint8_t* body, uint32_t length);
     int32_t EmitSound(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitButton(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
@@ -176,6 +194,8 @@ public:
     PointerList<EditTextEntry> editTexts{kDocumentListCapacity};
     PointerList<TextReplacement> textReplacements{kDocumentListCapacity};
     uint16_t lastBitmapId = 0;
+    // Set by the command line; the editor keeps Regenerate.
+    PictureFit pictureFit = PictureFit::Regenerate;
     std::vector<uint8_t> jpegTables;
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;

@@ -17,12 +17,16 @@ const char* TagName(uint16_t code)
     case TagDefineBitsJpeg2: return "DefineBitsJPEG2";
     case TagDefineShape2: return "DefineShape2";
     case TagPlaceObject2: return "PlaceObject2";
+    case TagDefineShape3: return "DefineShape3";
     case TagDefineText2: return "DefineText2";
     case TagDefineButton2: return "DefineButton2";
     case TagDefineBitsJpeg3: return "DefineBitsJPEG3";
     case TagDefineBitsLossless2: return "DefineBitsLossless2";
     case TagDefineEditText: return "DefineEditText";
+    case TagDefineMorphShape: return "DefineMorphShape";
     case TagFileAttributes: return "FileAttributes";
+    case TagDefineShape4: return "DefineShape4";
+    case TagDefineMorphShape2: return "DefineMorphShape2";
     }
     return "?";
 }

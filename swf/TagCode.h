@@ -18,12 +18,16 @@ enum TagCode : uint16_t {
     TagDefineBitsJpeg2 = 21,
     TagDefineShape2 = 22,
     TagPlaceObject2 = 26,
+    TagDefineShape3 = 32,
     TagDefineText2 = 33,
     TagDefineButton2 = 34,
     TagDefineBitsJpeg3 = 35,
     TagDefineBitsLossless2 = 36,
     TagDefineEditText = 37,
+    TagDefineMorphShape = 46,
     TagFileAttributes = 69,
+    TagDefineShape4 = 83,
+    TagDefineMorphShape2 = 84,
 };
 
 // True for the five bitmap records the editor lists and replaces.

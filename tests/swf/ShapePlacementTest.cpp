@@ -135,6 +135,59 @@ TEST_F(ShapePlacementTest, ShapesWithoutAReplacedBitmapAreCopied)
     EXPECT_EQ(document_.lastBitmapId, 1);
 }
 
+// A DefineShape filled with a solid red only: one fill style of type 0 and RGB, no line
+// styles, NumFillBits 1, the end-of-shape record.
+Bytes SolidShapeBody(uint16_t shapeId)
+{
+    return Cat({U16(shapeId), EncodeRect(0, 4000, 0, 3000), {0x01, 0x00, 0xFF, 0x00, 0x00}, {0x00, 0x10, 0x00}});
+}
+
+TEST_F(ShapePlacementTest, OnlyAShapeThatFillsWithTheBitmapIsRegenerated)
+{
+    Replace(1, 100, 50);
+    document_.lastBitmapId = 1;
+    EXPECT_TRUE(Shape(SolidShapeBody(2)).empty());
+    EXPECT_TRUE(Shape(testsupport::DefineShapeBody(3, EncodeRect(0, 4000, 0, 3000), 2)).empty());
+    // Neither shape showed bitmap 1: the next one that does is regenerated for it.
+    EXPECT_EQ(document_.lastBitmapId, 1);
+    EXPECT_EQ(Shape(testsupport::DefineShapeBody(4, EncodeRect(0, 4000, 0, 3000), 1)),
+              TagRecord(2, ExpectedShape(4, 1, 0, 0, 100, 50)));
+    EXPECT_EQ(document_.lastBitmapId, 0);
+}
+
+TEST(ShapeRegeneration, AnUnreplacedBitmapsShapeKeepsItsOwnBitmap)
+{
+    // Bitmap 1 (replaced) and bitmap 2 (not), then shape 3 filled with bitmap 2 and shape 4
+    // filled with bitmap 1.
+    const Bytes shape3 = testsupport::DefineShapeBody(3, EncodeRect(0, 4000, 0, 3000), 2);
+    const Bytes shape4 = testsupport::DefineShapeBody(4, EncodeRect(0, 4000, 0, 3000), 1);
+    testsupport::SwfBuilder builder;
+    builder.Tag(testsupport::swftag::DefineBitsLossless, testsupport::LosslessBodyRaw(1, 5, 8, 8, {0x78, 0x9c}));
+    builder.Tag(testsupport::swftag::DefineBitsLossless, testsupport::LosslessBodyRaw(2, 5, 8, 8, {0x78, 0x9c}));
+    builder.Tag(testsupport::swftag::DefineShape, shape3).Tag(testsupport::swftag::DefineShape, shape4);
+    const Bytes movie = builder.ShowFrame().End().Build();
+
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
+    SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
+    // The analysis still links bitmap 2 to the shape after it.
+    ASSERT_EQ(document.images.Count(), 2);
+    EXPECT_EQ(document.images.At(1)->shapeId, 3);
+    auto r = std::make_unique<ImageReplacement>();
+    r->id = 1;
+    r->path = "missing.png";  // the bitmap record is copied; the shape still follows the picture
+    r->width = 100;
+    r->height = 50;
+    r->sourceKind = SourcePngTruecolour;
+    document.imageReplacements.Add(std::move(r));
+    StreamPtr out(CreateMemoryWriter());
+    ASSERT_TRUE(document.RebuildInto(out.get()));
+    const auto records = rewritefixtures::SplitRecords(rewritefixtures::WriterBytes(out.get()));
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[2].body, shape3);
+    EXPECT_EQ(records[3].bytes, TagRecord(2, ExpectedShape(4, 1, 0, 0, 100, 50)));
+}
+
 // MATRIX fields as a bit string.
 Bytes Matrix(bool hasScale, int scaleBits, int64_t sx, int64_t sy, int translateBits, int64_t tx, int64_t ty)
 {
