@@ -1,7 +1,7 @@
 // Fuzzes the rebuild pass: an arbitrary movie, a replacement registered for every item it
 // lists, the pass written into a temporary file, and the result analysed again. The input's
-// first byte chooses the replacements (picture kind, URL and text lengths); the movie is the
-// rest, so every picture kind meets every movie.
+// first byte chooses the replacements (picture kind, URL and text lengths) and how shapes
+// follow the pictures; the movie is the rest, so every picture kind meets every movie.
 #include <unistd.h>
 
 #include <cstddef>
@@ -148,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& picture = fixtures.pictures[(pick & 7) % fixtures.pictures.size()];
     const std::string url = pick & 8 ? std::string(255, 'u') : "http://quorvant.example/";
     const std::string text = pick & 16 ? std::string(254, 't') + "\r" : pick & 32 ? "" : "text";
+    // The two high bits choose how the shapes follow the pictures: the editor's way, adopt or keep.
+    document.pictureFit = static_cast<PictureFit>((pick >> 6) % 3);
     for (const auto& e : document.images) document.RegisterImage(e->id, picture);
     for (const auto& e : document.sounds) document.RegisterSound(e->id, fixtures.mp3);
     for (const auto& e : document.urls) document.RegisterUrl(e->buttonId, url);

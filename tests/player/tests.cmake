@@ -24,4 +24,16 @@ if(TARGET quorvant_player)
                      --gtest_filter=PlayerCorpusCheck.*)
     set_tests_properties(player.check.corpus PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   endif()
+
+  # A sample of the corpus rewritten with every bitmap replaced and the shapes kept in place,
+  # played by the real player beside the program.
+  if(XVFB_RUN)
+    add_executable(corpus_play_check ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusPlayCheck.cpp)
+    set_target_properties(corpus_play_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
+    target_link_libraries(corpus_play_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
+    target_compile_definitions(corpus_play_check PRIVATE QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}")
+    add_test(NAME player.corpus_fit
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:corpus_play_check>)
+    set_tests_properties(player.corpus_fit PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  endif()
 endif()
