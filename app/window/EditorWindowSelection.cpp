@@ -20,18 +20,19 @@ void EditorWindow::OnHScroll(int, int, QSlider* control)
         const int32_t i = FindPendingImage(entry->id);
         pendingImagePath_ = i == -1 ? std::string() : pendingImages_[static_cast<size_t>(i)].path;
         update();
-    } else if (control == soundSlider_) {
-        if (document_ && document_->sounds.Count() > 0) ShowSoundInfo(soundSlider_->sliderPosition());
-    } else if (control == urlSlider_) {
-        if (document_ && document_->urls.Count() > 0) ShowUrlInfo(urlSlider_->sliderPosition());
-    } else if (control == textSlider_) {
-        if (document_ && document_->editTexts.Count() > 0) ShowTextInfo(textSlider_->sliderPosition());
     } else if (control == frameSlider_) {
         if (!document_) return;
         // The player is pointed away and back, so that it reads the working file anew.
         player_->Movie(placeholderMovie_);
         player_->Movie(workingFile_);
         player_->GotoFrame(frameSlider_->sliderPosition());
+    } else {
+        // The other lists show the selected item's info line.
+        for (const ItemListInfo& list : ItemLists()) {
+            if (control == ListSlider(list.list) && document_ && list.count(*document_) > 0) {
+                ShowListBlock(list.list, false);
+            }
+        }
     }
 }
 
