@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "QuorvantVersion.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
-    app.set_version_flag("--version", "quorvant-cli 0.1.0");
+    app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
     for (CommandEntry& entry : Registry()) {

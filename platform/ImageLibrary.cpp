@@ -614,7 +614,7 @@ public:
 
     // Options are not used. The file takes the name only once it is complete; a file that
     // cannot be written leaves what was there before.
-    bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, int options) override
+    bool WriteJpegFile(const std::string& path, PreviewHandle handle, int quality, [[maybe_unused]] int options) override
     {
         HeldDib* dib = Find(handle);
         if (!dib) return false;

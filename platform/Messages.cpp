@@ -38,11 +38,9 @@ void ShowErrorReport(const std::string& text)
 
 void StderrMessages::Emit(Message message)
 {
-    if (!quiet_) {
-        // A message may hold line breaks; it is still one message, so they go out as written.
-        std::fprintf(stderr, "%s\n", message.text.c_str());
-        std::fflush(stderr);
-    }
+    // A message may hold line breaks; it is still one message, so they go out as written.
+    std::fprintf(stderr, "%s\n", message.text.c_str());
+    std::fflush(stderr);
     shown_.push_back(std::move(message));
 }
 

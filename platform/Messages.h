@@ -45,12 +45,10 @@ public:
     void ShowErrorReport(const std::string& text) override;
     void ShowOwnerlessMessage(const std::string& caption, const std::string& text) override;
     const std::vector<Message>& Shown() const { return shown_; }
-    void SetQuiet(bool quiet) { quiet_ = quiet; }
 
 private:
     void Emit(Message message);
     std::vector<Message> shown_;
-    bool quiet_ = false;
 };
 
 // Keeps every message in order; for tests.

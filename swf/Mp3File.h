@@ -46,7 +46,6 @@ public:
     // Opens the file and passes over the ID3v2 tags at its start, by their declared sizes.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
 
     // Finds the next frame from the current position and leaves the position right after it.
     // False when no further Layer III frame is found, and for a last frame that the end of

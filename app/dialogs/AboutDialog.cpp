@@ -4,15 +4,12 @@
 #include <QPushButton>
 
 #include "app/AppResources.h"
+#include "QuorvantVersion.h"
 #include "app/dialogs/DialogUnits.h"
-
-#ifndef QUORVANT_VERSION
-#define QUORVANT_VERSION "0"
-#endif
 
 QString AboutVersionLine()
 {
-    return QStringLiteral("Quorvant Version %1").arg(QStringLiteral(QUORVANT_VERSION));
+    return QStringLiteral("Quorvant Version %1").arg(QString::fromUtf8(kQuorvantVersion));
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)

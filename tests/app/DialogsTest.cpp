@@ -149,6 +149,8 @@ TEST_F(DialogTest, AboutDialogHasItsCaptionVersionLineAndOk)
 {
     AboutDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Vantrelのﾊﾞｰｼﾞｮﾝ情報"));
+    // The version is the project's, as CMake has it.
+    EXPECT_EQ(AboutVersionLine(), QStringLiteral("Quorvant Version " QUORVANT_PROJECT_VERSION));
     EXPECT_TRUE(Labels(dialog).contains(AboutVersionLine()));
     const auto buttons = dialog.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);

@@ -34,6 +34,9 @@ if command -v python3 >/dev/null; then
     JSON_TOOL=python3
 elif command -v jq >/dev/null; then
     JSON_TOOL=jq
+    echo "skipped: the JSON's fields (no python3; jq only parses it)"
+else
+    echo "skipped: the JSON checks (neither python3 nor jq is installed)"
 fi
 json_value() {  # json_value FILE PYEXPR: PYEXPR on the object d
     python3 -c "import json,sys; d=json.load(open(sys.argv[1])); v=($2); print(v)" "$1"
@@ -170,6 +173,11 @@ rm -f "$SCRATCH/large.swf"
 has large.err "ファイルサイズが大きすぎます。"
 has large.err "可能なサイズは67108864バイトまでです。"
 has large.err "large.swf is larger than 67108864 bytes (64 MiB)"
+
+# ---- the program's version: the project's, as CMake has it ----
+run version 0 --version
+[ "$(cat "$SCRATCH/version.out")" = "quorvant-cli ${QUORVANT_PROJECT_VERSION:?}" ] ||
+    fail "version: '$(cat "$SCRATCH/version.out")'"
 
 # ---- usage errors ----
 run noargs 2 list

@@ -31,6 +31,9 @@ jpeg_frame() {
 }
 
 # Reads the symbol back with ZXing when its reader is installed; compares the bytes.
+if ! command -v ZXingReader >/dev/null; then
+    echo "skipped: reading the symbols back (ZXingReader is not installed, Debian package zxing-cpp-tools)"
+fi
 expect_scan() {
     local file="$1" expected="$2"
     command -v ZXingReader >/dev/null || return 0

@@ -3,6 +3,11 @@
 # movie back with quorvant-cli and decodes the QR picture the player showed with ZXing.
 # Usage: run_e2e.sh DRIVER QUORVANT_CLI PROGRAM_FOLDER WORK_FOLDER ARTEFACT_FOLDER
 set -euo pipefail
+# Without Xvfb the session cannot run: the test says so and counts as skipped (exit 77).
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "e2e: skipped: xvfb-run is not installed (Debian package xvfb)"
+  exit 77
+fi
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$(pwd)/$1" ;; esac; }
 driver=$(absolute "$1") cli=$(absolute "$2") program_dir=$(absolute "$3") work=$(absolute "$4") artefacts=$(absolute "$5")
 
@@ -75,7 +80,9 @@ else
   fail "the movie saved from the leave question $at_exit is missing"
 fi
 
-if command -v ZXingReader >/dev/null 2>&1; then
+if ! command -v ZXingReader >/dev/null 2>&1; then
+  echo "e2e: skipped: reading the player's QR pictures back (ZXingReader is not installed, Debian package zxing-cpp-tools)"
+else
   for pair in "qr-first:FIRST" "qr-second:SECOND"; do
     region=${pair%%:*} text=${pair#*:}
     if ZXingReader "$artefacts/$region.png" > "$artefacts/$region-decoded.txt" 2>&1 \
@@ -87,7 +94,11 @@ if command -v ZXingReader >/dev/null 2>&1; then
   done
 fi
 
-if command -v ZXingReader >/dev/null 2>&1 && [ -s "$artefacts/qr-region.png" ]; then
+if ! command -v ZXingReader >/dev/null 2>&1; then
+  :  # said above
+elif [ ! -s "$artefacts/qr-region.png" ]; then
+  echo "e2e: skipped: decoding the QR region (the session left no qr-region.png)"
+else
   if ZXingReader "$artefacts/qr-region.png" > "$artefacts/qr-decoded.txt" 2>&1 && grep -q "Quorvant e2e" "$artefacts/qr-decoded.txt"; then
     ok "the QR picture in the player decodes to its text"
   else

@@ -19,11 +19,9 @@ if(TARGET quorvant_app AND TARGET quorvant_player AND TARGET quorvant_help)
   set_target_properties(editor_frame_slider_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
   add_dependencies(editor_frame_slider_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
 
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN)
-    add_test(NAME e2e.editor
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_e2e.sh $<TARGET_FILE:e2e_editor> $<TARGET_FILE:quorvant-cli>
-                     ${QUORVANT_PROGRAM_DIR} ${CMAKE_CURRENT_BINARY_DIR}/e2e-work ${CMAKE_CURRENT_BINARY_DIR}/e2e-artefacts)
-    set_tests_properties(e2e.editor PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-  endif()
+  # Without xvfb-run the script says so and the test is reported as skipped.
+  add_test(NAME e2e.editor
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_e2e.sh $<TARGET_FILE:e2e_editor> $<TARGET_FILE:quorvant-cli>
+                   ${QUORVANT_PROGRAM_DIR} ${CMAKE_CURRENT_BINARY_DIR}/e2e-work ${CMAKE_CURRENT_BINARY_DIR}/e2e-artefacts)
+  set_tests_properties(e2e.editor PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()

@@ -12,28 +12,21 @@ if(TARGET quorvant_player)
   set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
   target_link_libraries(player_check PRIVATE quorvant_player quorvant_testsupport GTest::gtest ZLIB::ZLIB)
 
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN AND TARGET player_check)
-    add_test(NAME player.check
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>
-                     --gtest_filter=-PlayerCorpusCheck.*)
-    set_tests_properties(player.check PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-    # The movies of the shared corpus (skipped when it is absent).
-    add_test(NAME player.check.corpus
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:player_check>
-                     --gtest_filter=PlayerCorpusCheck.*)
-    set_tests_properties(player.check.corpus PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-  endif()
+  # Without xvfb-run the script says so and the tests are reported as skipped.
+  add_test(NAME player.check
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_check.sh $<TARGET_FILE:player_check> --gtest_filter=-PlayerCorpusCheck.*)
+  set_tests_properties(player.check PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+  # The movies of the shared corpus (skipped when it is absent).
+  add_test(NAME player.check.corpus
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_check.sh $<TARGET_FILE:player_check> --gtest_filter=PlayerCorpusCheck.*)
+  set_tests_properties(player.check.corpus PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 
   # A sample of the corpus rewritten with every bitmap replaced and the shapes kept in place,
   # played by the real player beside the program.
-  if(XVFB_RUN)
-    add_executable(corpus_play_check ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusPlayCheck.cpp)
-    set_target_properties(corpus_play_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
-    target_link_libraries(corpus_play_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
-    target_compile_definitions(corpus_play_check PRIVATE QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}")
-    add_test(NAME player.corpus_fit
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:corpus_play_check>)
-    set_tests_properties(player.corpus_fit PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-  endif()
+  add_executable(corpus_play_check ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusPlayCheck.cpp)
+  set_target_properties(corpus_play_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
+  target_link_libraries(corpus_play_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
+  target_compile_definitions(corpus_play_check PRIVATE QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}")
+  add_test(NAME player.corpus_fit COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_check.sh $<TARGET_FILE:corpus_play_check>)
+  set_tests_properties(player.corpus_fit PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()

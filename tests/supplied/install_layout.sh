@@ -21,6 +21,8 @@ grep -qx "Exec=$prefix/bin/quorvant-start %f" "$entry" || { echo "wrong Exec lin
 grep -qx "Icon=quorvant" "$entry" || { echo "wrong Icon line"; status=1; }
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$entry" || status=1
+else
+  echo "skipped: validating the menu entry (desktop-file-validate is not installed, Debian package desktop-file-utils)"
 fi
 
 # The launcher prepares the user's start folder and starts the program from there: a

@@ -83,7 +83,9 @@ TEST(PreviewBoundTest, BitmapsDeclaringLargePicturesWithoutDataCostNoMemory)
         return true;
     });
     ASSERT_GE(growth, 0) << "the child's analysis did not list every bitmap without a preview";
-    if (kMemoryMeasured) EXPECT_LT(growth, 512 * kMiB);
+    if (kMemoryMeasured) {
+        EXPECT_LT(growth, 512 * kMiB);
+    }
     RecordProperty("peakGrowthMiB", static_cast<int>(growth / kMiB));
 }
 
@@ -113,6 +115,8 @@ TEST(PreviewBoundTest, PreviewsOfOneMovieStayWithinTheirBudget)
         return a.messages.All().empty();
     });
     ASSERT_GE(growth, 0) << "the child did not find previews for exactly the first five bitmaps";
-    if (kMemoryMeasured) EXPECT_LT(growth, 512 * kMiB);
+    if (kMemoryMeasured) {
+        EXPECT_LT(growth, 512 * kMiB);
+    }
     RecordProperty("peakGrowthMiB", static_cast<int>(growth / kMiB));
 }
