@@ -118,7 +118,7 @@ void MessageLog::ShowErrorReport(const std::string& text)
     ShowPlainMessage(text);
 }
 
-void MessageLog::ShowOwnerlessMessage(const std::string& caption, const std::string& text)
+void MessageLog::ShowOwnerlessMessage(const std::string& /*caption*/, const std::string& text)
 {
     ShowPlainMessage(text);
 }
