@@ -7,18 +7,6 @@ if(TARGET quorvant_app AND TARGET quorvant_player AND TARGET quorvant_help)
   set_target_properties(e2e_editor PROPERTIES AUTOMOC ON)
   add_dependencies(e2e_editor quorvant_player_files quorvant_supplied_movies quorvant_help_file)
 
-  # The probe that bench/editor_startup.sh runs.
-  add_executable(editor_startup_probe ${CMAKE_CURRENT_LIST_DIR}/StartupProbe.cpp)
-  target_link_libraries(editor_startup_probe PRIVATE quorvant_app)
-  set_target_properties(editor_startup_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
-  add_dependencies(editor_startup_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
-
-  # The probe that bench/editor_frame_slider.sh runs.
-  add_executable(editor_frame_slider_probe ${CMAKE_CURRENT_LIST_DIR}/FrameSliderProbe.cpp)
-  target_link_libraries(editor_frame_slider_probe PRIVATE quorvant_app quorvant_testsupport Qt6::Test)
-  set_target_properties(editor_frame_slider_probe PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
-  add_dependencies(editor_frame_slider_probe quorvant_player_files quorvant_supplied_movies quorvant_help_file)
-
   # Without xvfb-run the script says so and the test is reported as skipped.
   add_test(NAME e2e.editor
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_e2e.sh $<TARGET_FILE:e2e_editor> $<TARGET_FILE:quorvant-cli>
