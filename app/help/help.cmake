@@ -15,7 +15,19 @@ if(TARGET quorvant_app)
 endif()
 
 set(QUORVANT_HELP_FILE ${CMAKE_CURRENT_BINARY_DIR}/Quorvant.chm CACHE INTERNAL "The help file beside the program")
-file(GLOB_RECURSE _help_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*)
+# The help's pages, pictures and project files.
+set(_help_pages
+  ${CMAKE_SOURCE_DIR}/help/commands.htm
+  ${CMAKE_SOURCE_DIR}/help/formats.htm
+  ${CMAKE_SOURCE_DIR}/help/images/window.png
+  ${CMAKE_SOURCE_DIR}/help/index.hhk
+  ${CMAKE_SOURCE_DIR}/help/index.htm
+  ${CMAKE_SOURCE_DIR}/help/messages.htm
+  ${CMAKE_SOURCE_DIR}/help/quorvant.hhp
+  ${CMAKE_SOURCE_DIR}/help/style.css
+  ${CMAKE_SOURCE_DIR}/help/toc.hhc
+  ${CMAKE_SOURCE_DIR}/help/usage.htm
+  ${CMAKE_SOURCE_DIR}/help/window.htm)
 add_custom_command(
   OUTPUT ${QUORVANT_HELP_FILE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/help -DWORK=${CMAKE_BINARY_DIR}/help-build

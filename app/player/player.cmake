@@ -48,7 +48,10 @@ endforeach()
 # The page and Ruffle beside the program: <program folder>/player/.
 set(QUORVANT_PROGRAM_DIR ${CMAKE_CURRENT_BINARY_DIR} CACHE INTERNAL "The program's folder in the build tree")
 set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player CACHE INTERNAL "The player page beside the program")
-file(GLOB _player_page CONFIGURE_DEPENDS ${_player_dir}/page/*)
+set(_player_page
+  ${_player_dir}/page/index.html
+  ${_player_dir}/page/player.css
+  ${_player_dir}/page/player.js)
 add_custom_command(
   OUTPUT ${QUORVANT_PLAYER_OUT}/index.html
   COMMAND ${CMAKE_COMMAND} -DPAGE=${_player_dir}/page -DPACKAGE=${_ruffle_root}/package

@@ -5,7 +5,18 @@ if(TARGET quorvant_app)
   # library and header, since the QR tests' fragment imports the package's targets itself.
   find_library(QUORVANT_ZXING_LIBRARY NAMES ZXing REQUIRED)
   find_path(QUORVANT_ZXING_INCLUDE ZXing/ReadBarcode.h REQUIRED)
-  file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  set(app_test_sources
+    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CommandsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LeaveTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PaintedControlsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QrCommandTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtMessagesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReplacementTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SelectionTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp)
   add_executable(test_app ${app_test_sources} ${CMAKE_CURRENT_LIST_DIR}/../support/AppTestSupport.cpp)
   target_link_libraries(test_app PRIVATE quorvant_app quorvant_testsupport Qt6::Test ${QUORVANT_ZXING_LIBRARY}
                         GTest::gtest GTest::gmock)

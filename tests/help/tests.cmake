@@ -1,6 +1,7 @@
 # The compiled help file and its viewer (offscreen, no display needed).
 if(TARGET quorvant_help AND TARGET quorvant_help_file)
-  file(GLOB help_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  set(help_test_sources
+    ${CMAKE_CURRENT_LIST_DIR}/HelpViewerTest.cpp)
   add_executable(test_help ${help_test_sources})
   target_include_directories(test_help PRIVATE ${CHM_INCLUDE_DIR})
   target_link_libraries(test_help PRIVATE quorvant_help GTest::gtest)

@@ -1,7 +1,7 @@
 # The player's movie preparation (no window), and the player itself shown under Xvfb.
 if(TARGET quorvant_player)
-  file(GLOB player_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-  list(REMOVE_ITEM player_test_sources ${CMAKE_CURRENT_LIST_DIR}/PlayerCheck.cpp)
+  set(player_test_sources
+    ${CMAKE_CURRENT_LIST_DIR}/PlayerMovieTest.cpp)
   add_executable(test_player ${player_test_sources})
   target_link_libraries(test_player PRIVATE quorvant_player GTest::gtest GTest::gtest_main ZLIB::ZLIB)
   gtest_discover_tests(test_player DISCOVERY_TIMEOUT 60)
