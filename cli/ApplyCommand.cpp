@@ -30,6 +30,7 @@
 #include "platform/FileAccess.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
+#include "png/PngImage.h"
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
@@ -249,6 +250,19 @@ struct ApplyRun {
     std::vector<Registered>& done;
 };
 
+// The decoded pictures kept for the rebuild hold at most this many bytes of pixels together;
+// the pictures beyond are decoded again when the movie is written.
+constexpr uint64_t kMaxKeptPixelBytes = uint64_t{256} << 20;
+
+uint64_t KeptPixelBytes(const SwfDocument& document)
+{
+    uint64_t bytes = 0;
+    for (const auto& replacement : document.imageReplacements) {
+        if (replacement->decoded) bytes += replacement->decoded->PixelBytes();
+    }
+    return bytes;
+}
+
 bool RegisterBitmap(ApplyRun& run, const Request& r)
 {
     SwfDocument& document = run.document;
@@ -256,10 +270,16 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     if (!file) return false;
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
     // What the registration accepts from the file's head must also decode in full.
-    if (const std::string problem = PictureDecodeProblem(*file); !problem.empty()) {
+    std::shared_ptr<PngImage> decoded;
+    if (const std::string problem = PictureDecodeProblem(*file, &decoded); !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
+    }
+    // The rebuild takes the decoded pixels instead of decoding the file again, as long as
+    // those kept stay within their budget.
+    if (decoded && KeptPixelBytes(document) + decoded->PixelBytes() <= kMaxKeptPixelBytes) {
+        document.imageReplacements.At(document.FindImageReplacement(r.id))->decoded = std::move(decoded);
     }
     Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
     return true;
@@ -353,6 +373,7 @@ bool RegisterText(ApplyRun& run, const Request& r)
     Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
     return true;
 }
+
 
 int32_t SampleRateOf(uint16_t rateCode)
 {
@@ -546,6 +567,23 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         return kExitFailure;
     }
 
+    // "-o -" sends the movie to standard output; the lines about the run, and the PNG
+    // decoder's trace lines of the pictures decoded from here on, then go to stderr.
+    const bool toStdout = options.output == "-" && !options.dryRun;
+    std::ostream& report = toStdout ? std::cerr : std::cout;
+    struct TraceToStderr {
+        bool active;
+        TraceSink previous;
+        explicit TraceToStderr(bool on) : active(on)
+        {
+            if (active) previous = SetTraceSink([](std::string_view line) { std::cerr << line; });
+        }
+        ~TraceToStderr()
+        {
+            if (active) SetTraceSink(previous);
+        }
+    } traceToStderr(toStdout && CliOptions().trace);
+
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
     std::vector<Registered> done;
@@ -575,20 +613,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         }
     }
 
-    // "-o -" sends the movie to standard output; the lines about the run then go to stderr.
-    const bool toStdout = options.output == "-" && !options.dryRun;
-    std::ostream& report = toStdout ? std::cerr : std::cout;
-    TraceSink previousTrace;
-    if (toStdout && CliOptions().trace) {
-        previousTrace = SetTraceSink([](std::string_view line) { std::cerr << line; });
-    }
-
     // The pass runs once, into memory. Its result is read back and checked: an item that did
     // not come out as registered fails the run before anything is written, and the bytes
     // checked are the bytes written.
     StreamPtr out(CreateMemoryWriter());
     const bool built = document.RebuildInto(out.get());
-    if (toStdout && CliOptions().trace) SetTraceSink(previousTrace);
     auto* movie = static_cast<MemoryWriter*>(out.get());
     if (!built || movie->Failed()) {
         Complain("nothing was written");
@@ -600,7 +629,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         RecordingMessages quiet;
         {
             ScopedMessages scope(quiet);
-            result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()));
+            result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()),
+                                                   SwfDocument::Previews::Skipped);
         }
         bool failed = false;
         for (Registered& r : done) {
@@ -628,15 +658,19 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
             return kExitFailure;
         }
     }
+
     const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
 
-    // The checked movie in the compression asked for.
+    // The checked movie in the compression asked for; uncompressed, its bytes as they are.
     std::vector<uint8_t> packed;
-    if (!PackMovie("apply", finalBytes, finalSize, outputCompression, packed)) {
-        return kExitFailure;
+    const uint8_t* bytes = finalBytes;
+    size_t written = finalSize;
+    if (outputCompression != MovieCompression::None) {
+        if (!PackMovie("apply", bytes, written, outputCompression, packed)) return kExitFailure;
+        bytes = packed.data();
+        written = packed.size();
     }
-    const size_t written = packed.size();
     if (options.dryRun) {
         std::ostream* lines = options.json ? nullptr : &report;
         for (const std::string& line : urlLines) std::cerr << line << "\n";
@@ -656,11 +690,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     if (toStdout) {
         std::cout.flush();
-        if (std::fwrite(packed.data(), 1, written, stdout) != written || std::fflush(stdout) != 0) {
+        if (std::fwrite(bytes, 1, written, stdout) != written || std::fflush(stdout) != 0) {
             Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
             return kExitFailure;
         }
-    } else if (!WriteMovieFile(options.output, packed.data(), written)) {
+    } else if (!WriteMovieFile(options.output, bytes, written)) {
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
         return kExitFailure;
     }

@@ -22,6 +22,11 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(file.get());
+        if (end > 0) bytes.reserve(static_cast<size_t>(end));
+        std::rewind(file.get());
+    }
     uint8_t block[64 * 1024];
     for (;;) {
         const size_t count = std::fread(block, 1, sizeof block, file.get());
@@ -33,8 +38,9 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-std::string PictureDecodeProblem(const std::string& path)
+std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngImage>* png)
 {
+    if (png) png->reset();
     std::vector<uint8_t> bytes;
     if (!ReadAll(path, bytes)) return {};
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
@@ -42,9 +48,10 @@ std::string PictureDecodeProblem(const std::string& path)
         return problem.empty() ? problem : "the JPEG data does not decode (" + problem + ")";
     }
     if (bytes.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, bytes.begin())) {
-        auto image = std::make_unique<PngImage>();
+        auto image = std::make_shared<PngImage>();
         if (image->ReadMemory(bytes.data(), bytes.size()) != 1 || !image->Pixels()) return {};
         if (!image->Complete()) return "the PNG image data is cut short or corrupt";
+        if (png) *png = std::move(image);
     }
     return {};
 }

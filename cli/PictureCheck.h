@@ -1,9 +1,13 @@
 // The command line decodes a replacement picture in full before it is registered.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class PngImage;
 
 // Why the JPEG or PNG file does not decode to its last pixel; empty when it does, and for
 // files that the registration judges by itself (missing, neither JPEG nor PNG, a PNG layout
-// the decoder does not reconstruct).
-std::string PictureDecodeProblem(const std::string& path);
+// the decoder does not reconstruct). A PNG that decodes in full is handed out in `png` when
+// it is given, so that the rebuild need not decode it again.
+std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngImage>* png = nullptr);

@@ -46,8 +46,12 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
     const int32_t index = FindImageReplacement(id);
     if (index < 0) return 0;
 
-    auto image = std::make_unique<PngImage>();
-    if (image->ReadFile(imageReplacements.At(index)->path) != 1) return 0;
+    // Pixels decoded at registration are taken, once; otherwise the file is decoded now.
+    std::shared_ptr<PngImage> image = std::move(imageReplacements.At(index)->decoded);
+    if (!image) {
+        image = std::make_shared<PngImage>();
+        if (image->ReadFile(imageReplacements.At(index)->path) != 1) return 0;
+    }
     const int32_t width = image->outputWidth;
     const int32_t height = image->outputHeight;
     // A picture whose size does not fit the record keeps the movie's own bitmap.

@@ -1,5 +1,7 @@
 #include "swf/SwfDocument.h"
 
+#include <cstring>
+
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
 #include "platform/Files.h"
@@ -33,12 +35,15 @@ SwfDocument::SwfDocument(const std::string& path)
     AnalyseMovie(*this);
 }
 
-SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount)
+SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount) : SwfDocument(bytes, byteCount, Previews::Made) {}
+
+SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews previews)
 {
     shape2Warned = false;
+    makePreviews = previews == Previews::Made;
     data = AllocZeroed(byteCount);
     if (data) {
-        for (uint32_t i = 0; i < byteCount; ++i) data[i] = bytes[i];
+        if (byteCount > 0) std::memcpy(data, bytes, byteCount);
         size = byteCount;
     }
     AnalyseMovie(*this);

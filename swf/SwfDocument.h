@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,18 @@ enum SourceKind : uint8_t {
     SourcePngTruecolourAlpha = 3,
 };
 
+class PngImage;
+
 struct ImageReplacement {
     uint16_t id = 0;
     std::string path;  // at most 259 bytes
     int32_t width = 0;
     int32_t height = 0;
     uint8_t sourceKind = 0;
+    // The PNG file at `path` decoded already, when whoever registered it has done that (the
+    // command line decodes each picture in full to check it). The next rebuild takes these
+    // pixels instead of decoding the file again; it then drops them.
+    std::shared_ptr<PngImage> decoded;
 };
 
 struct SoundReplacement {
@@ -125,6 +132,10 @@ public:
     explicit SwfDocument(const std::string& path);
     // A document over bytes already in memory (the fuzzers and tests use it); analysed the same.
     SwfDocument(const uint8_t* bytes, uint32_t size);
+    // The same, listing every item but making no preview of any bitmap: for a movie read
+    // back only to check what it lists.
+    enum class Previews : uint8_t { Made, Skipped };
+    SwfDocument(const uint8_t* bytes, uint32_t size, Previews previews);
     virtual ~SwfDocument();
     SwfDocument(const SwfDocument&) = delete;
     SwfDocument& operator=(const SwfDocument&) = delete;
@@ -203,6 +214,7 @@ public:
     // Bytes held by the previews made so far, and whether one was refused for lack of room.
     uint64_t previewBytes = 0;
     bool previewsExhausted = false;
+    bool makePreviews = true;
 };
 
 // ---- the tag analysis (run by the constructors) ----

@@ -102,7 +102,7 @@ PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
 // Whether a preview of the entry's size, `bits` a pixel, may still be made.
 bool PreviewAllowed(SwfDocument& document, const ImageEntry& entry, int bits)
 {
-    if (!PreviewFits(entry)) return false;
+    if (!document.makePreviews || !PreviewFits(entry)) return false;
     if (BudgetHolds(document, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
         return true;
     document.previewsExhausted = true;

@@ -208,6 +208,10 @@ for order in before after; do
     [ "$(wc -l <out.txt)" -gt "$quiet_lines" ] || fail "--trace $order the sub-command: no trace lines"
     cmp -s quiet.swf traced.swf || fail "--trace $order the sub-command: a different movie"
 done
+# With the movie on standard output, the trace lines of every picture decoded go to stderr.
+"$cli" apply movie.swf -o - --image 1=new.png --trace >traced-stdout.swf 2>err.txt </dev/null
+cmp -s quiet.swf traced-stdout.swf || fail "--trace with -o -: standard output is not the movie alone"
+[ "$(grep -c -v -e '^bitmap 1' -e '^wrote ' err.txt)" -gt 0 ] || fail "--trace with -o -: no trace lines on stderr"
 
 # ---- usage errors ----
 run apply movie.swf --url 3=x

@@ -147,6 +147,44 @@ TEST(SwfDocumentTest, PreviewsAreReleasedWithTheDocumentAndWhenTheListIsFull)
     EXPECT_EQ(library.released, 257);
 }
 
+TEST(SwfDocumentTest, ADocumentWithoutPreviewsListsTheSameBitmaps)
+{
+    // One bitmap of each kind that gets a preview: JPEG data, 32-bit and colour-mapped pixels.
+    const Bytes movie =
+        SwfBuilder()
+            .Tag(tag::DefineBitsJpeg2, DefineBitsJpeg2Body(1, EncodeJpeg(24, 16)))
+            .Tag(tag::DefineBitsLossless2, LosslessBody(2, 5, 3, 2, Bytes(3 * 2 * 4, 0x80)))
+            .Tag(tag::DefineBitsLossless, LosslessBody(3, 3, 4, 1, Cat({Bytes(2 * 3, 0x40), Bytes(4, 1)}), 2))
+            .End()
+            .Build();
+    struct Listed {
+        uint16_t id;
+        uint8_t kind;
+        int32_t width, height;
+    };
+    const Listed expected[] = {{1, 2, 24, 16}, {2, 5, 3, 2}, {3, 3, 4, 1}};
+    CountingLibrary library;
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
+    for (const SwfDocument::Previews previews : {SwfDocument::Previews::Made, SwfDocument::Previews::Skipped}) {
+        const bool made = previews == SwfDocument::Previews::Made;
+        SCOPED_TRACE(made ? "with previews" : "without previews");
+        library.made = 0;
+        SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()), previews);
+        ASSERT_EQ(document.images.Count(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            const ImageEntry& entry = *document.images.At(i);
+            EXPECT_EQ(entry.id, expected[i].id);
+            EXPECT_EQ(entry.kind, expected[i].kind);
+            EXPECT_EQ(entry.width, expected[i].width);
+            EXPECT_EQ(entry.height, expected[i].height);
+            EXPECT_EQ(entry.preview != 0, made);
+        }
+        EXPECT_EQ(library.made, made ? 3 : 0);
+    }
+    EXPECT_TRUE(messages.All().empty());
+}
+
 TEST(SwfDocumentTest, InMemoryDocumentCopiesTheBytes)
 {
     Bytes movie = SwfBuilder(5).Tag(tag::DefineSound, DefineSoundBody(1, 0x2A, 5)).End().Build();

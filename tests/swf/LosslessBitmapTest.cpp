@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/PngFixtures.h"
+#include "png/PngImage.h"
 #include "png/Trace.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
@@ -322,4 +324,26 @@ TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsRefusedAndDeclined)
     EXPECT_EQ(Emit(doc, {4, 0}, 20, written), 0);
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(doc.lastBitmapId, 4);
+}
+
+TEST_F(LosslessBitmap, PixelsDecodedAtRegistrationAreTakenOnceInsteadOfTheFile)
+{
+    // The file holds one picture, the pixels handed over another of the same size: the first
+    // emit writes the pixels handed over, drops them, and the next one reads the file again.
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    ASSERT_TRUE(doc.RegisterImage(6, WritePng(dir, "file.png", 6, 2, 1, {10, 20, 30, 255, 40, 80, 120, 64})));
+    auto decoded = std::make_shared<PngImage>();
+    ASSERT_EQ(decoded->ReadFile(WritePng(dir, "other.png", 6, 2, 1, {1, 2, 3, 255, 200, 100, 0, 128})), 1);
+    doc.imageReplacements.At(0)->decoded = decoded;
+    decoded.reset();
+
+    Bytes written;
+    ASSERT_GT(Emit(doc, {6, 0}, 36, written), 0);
+    // 200 * 128 >> 8 = 100, 100 * 128 >> 8 = 50.
+    EXPECT_EQ(Inflated(ReadRecord(written, 0)), (Bytes{255, 1, 2, 3, 128, 100, 50, 0}));
+    EXPECT_EQ(doc.imageReplacements.At(0)->decoded, nullptr);
+
+    ASSERT_GT(Emit(doc, {6, 0}, 36, written), 0);
+    EXPECT_EQ(Inflated(ReadRecord(written, 0)), (Bytes{255, 10, 20, 30, 64, 10, 20, 30}));
 }
