@@ -8,6 +8,7 @@ SCRATCH=$2
 GENERATOR=$(dirname "$CLI")/make_fixture_movies
 rm -rf "$SCRATCH" && mkdir -p "$SCRATCH/work"
 "$GENERATOR" "$SCRATCH/fixtures" || { echo "FAIL: cannot make the fixtures with $GENERATOR"; exit 1; }
-python3 -c 'import lzma, zlib' || { echo "FAIL: python3 with its zlib and lzma modules is needed"; exit 1; }
-exec python3 "$(dirname "$0")/compressed_movies.py" "$CLI" "$SCRATCH/work" "$SCRATCH/fixtures" \
+PYTHON=$(command -v /usr/bin/python3 || command -v python3)
+"$PYTHON" -c 'import lzma, zlib' || { echo "FAIL: python3 with its zlib and lzma modules is needed"; exit 1; }
+exec "$PYTHON" "$(dirname "$0")/compressed_movies.py" "$CLI" "$SCRATCH/work" "$SCRATCH/fixtures" \
     "${QUORVANT_CORPUS_DIR:+$QUORVANT_CORPUS_DIR/movies}"

@@ -201,44 +201,84 @@ leftovers = [n for n in os.listdir(SCRATCH) if n.endswith(".tmp")]
 if leftovers:
     fail("temporary files left: %r" % leftovers)
 
-# ---- the corpus: every movie in every compression lists as it does, and convert and apply
-# give the same movie back ----
+# ---- the corpus: every movie, compressed both ways by Python, lists as its FWS form; convert
+# takes it through zlib and LZMA back to the same bytes (each step decompressed by Python);
+# apply on each of the three forms writes the same movie in the input's compression. The
+# movies are checked in parallel, one worker a processor.
+def json_listing(file_path):
+    """The JSON of list without the keys that name the file's form, and those keys."""
+    status, out, err = run("list", file_path, "--json")
+    if status != 0:
+        return None, err
+    data = json.loads(out)
+    return data, (data.pop("signature"), data.pop("compression"))
+
+
+def check_corpus_movie(index, name):
+    problems = []
+    original = os.path.join(CORPUS, name)
+    movie = read(original)
+    expected, _ = json_listing(original)
+    if expected is None:
+        return ["%s does not list" % name]
+    scratch = "corpus-%d" % index
+    forms = {"FWS": original}
+    for form, data in (("CWS", cws(movie)), ("ZWS", zws(movie))):
+        forms[form] = write("%s.%s" % (scratch, form.lower()), data)
+        got, keys = json_listing(forms[form])
+        if got != expected:
+            problems.append("%s as %s made by Python lists differently" % (name, form))
+        elif keys != (form, {"CWS": "zlib", "ZWS": "lzma"}[form]):
+            problems.append("%s as %s: signature and compression %r" % (name, form, keys))
+    # convert FWS -> CWS -> ZWS -> FWS.
+    source = original
+    for choice, signature in (("zlib", b"CWS"), ("lzma", b"ZWS"), ("none", b"FWS")):
+        target = path("%s-converted.%s" % (scratch, choice))
+        status, _, err = run("convert", source, "-o", target, "--compress", choice)
+        if status != 0:
+            problems.append("%s: convert --compress %s: %s" % (name, choice, err))
+            break
+        written = read(target)
+        try:
+            same = written[:3] == signature and uncompressed(written) == movie
+        except (ValueError, zlib.error, lzma.LZMAError) as e:
+            same = False
+            err = str(e)
+        if not same:
+            problems.append("%s: convert --compress %s does not give the movie back %s" % (name, choice, err))
+            break
+        source = target
+    # apply without replacements on each form.
+    applied = {}
+    for form, file_path in forms.items():
+        target = path("%s-applied.%s" % (scratch, form.lower()))
+        status, _, err = run("apply", file_path, "-o", target)
+        if status != 0:
+            problems.append("%s: apply on its %s form: %s" % (name, form, err))
+            continue
+        written = read(target)
+        if written[:3] != form.encode():
+            problems.append("%s: apply on its %s form wrote %r" % (name, form, written[:3]))
+            continue
+        applied[form] = uncompressed(written)
+    if len(applied) == 3 and not (applied["FWS"] == applied["CWS"] == applied["ZWS"]):
+        problems.append("%s: apply writes different movies for its three forms" % name)
+    for leftover in os.listdir(SCRATCH):
+        if leftover.startswith(scratch + ".") or leftover.startswith(scratch + "-"):
+            os.remove(path(leftover))
+    return problems
+
+
 if not CORPUS or not os.path.isdir(CORPUS):
     print("SKIP: the shared corpus of movies is not here; its compressed forms are not checked")
 else:
+    import concurrent.futures
+
     movies = sorted(n for n in os.listdir(CORPUS) if n.endswith(".swf"))
-    for name in movies:
-        movie = read(os.path.join(CORPUS, name))
-        original = os.path.join(CORPUS, name)
-        expected = listing(original)
-        if expected[0] != 0:
-            fail("%s does not list: %s" % (name, expected[2]))
-            continue
-        # Python's files, and the CLI's own.
-        for form, data in (("CWS", cws(movie)), ("ZWS", zws(movie))):
-            p = write("corpus." + form.lower(), data)
-            if listing(p)[:2] != expected[:2]:
-                fail("%s as %s made by Python lists differently" % (name, form))
-        for choice in ("zlib", "lzma", "none"):
-            out_path = path("corpus-converted." + choice)
-            status, _, err = run("convert", original if choice == "zlib" else path("corpus-converted.zlib" if choice == "lzma" else "corpus-converted.lzma"), "-o", out_path, "--compress", choice)
-            if status != 0:
-                fail("%s: convert --compress %s: %s" % (name, choice, err))
-                break
-            if listing(out_path)[:2] != expected[:2]:
-                fail("%s converted to %s lists differently" % (name, choice))
-        else:
-            if read(path("corpus-converted.none")) != movie:
-                fail("%s: FWS -> CWS -> ZWS -> FWS is not the same bytes" % name)
-        status, _, _ = run("apply", original, "-o", path("corpus-applied.swf"))
-        if status != 0:
-            fail("%s: apply on the FWS movie" % name)
-            continue
-        reference = read(path("corpus-applied.swf"))
-        for source in ("corpus-converted.zlib", "corpus-converted.lzma"):
-            status, _, err = run("apply", path(source), "-o", path("corpus-applied." + source[-4:]))
-            if status != 0 or uncompressed(read(path("corpus-applied." + source[-4:]))) != reference:
-                fail("%s: apply on %s: %s" % (name, source, err))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for problems in pool.map(check_corpus_movie, range(len(movies)), movies):
+            for problem in problems:
+                fail(problem)
     print("%d corpus movies checked in three compressions" % len(movies))
 
 if failures:

@@ -29,8 +29,10 @@ lacks() {
 }
 
 # The JSON is checked field by field with python3; with only jq at hand it is just parsed.
+# The system's interpreter is taken first: a version manager's shim costs a shell a call.
+PYTHON=$(command -v /usr/bin/python3 || command -v python3 || true)
 JSON_TOOL=""
-if command -v python3 >/dev/null; then
+if [ -n "$PYTHON" ]; then
     JSON_TOOL=python3
 elif command -v jq >/dev/null; then
     JSON_TOOL=jq
@@ -39,7 +41,7 @@ else
     echo "skipped: the JSON checks (neither python3 nor jq is installed)"
 fi
 json_value() {  # json_value FILE PYEXPR: PYEXPR on the object d
-    python3 -c "import json,sys; d=json.load(open(sys.argv[1])); v=($2); print(v)" "$1"
+    "$PYTHON" -c "import json,sys; d=json.load(open(sys.argv[1])); v=($2); print(v)" "$1"
 }
 json_check() {  # json_check NAME PYEXPR EXPECTED
     case "$JSON_TOOL" in
