@@ -27,3 +27,7 @@ struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout
 };
 const CliGlobalOptions& CliOptions();
+
+// Parses the arguments (argv[0] the program's name) and runs the sub-command they name; the
+// exit status. Each call starts from the program's default options.
+int RunCommandLine(int argc, char** argv);

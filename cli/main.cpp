@@ -39,8 +39,9 @@ const CliGlobalOptions& CliOptions()
     return g_options;
 }
 
-int main(int argc, char** argv)
+int RunCommandLine(int argc, char** argv)
 {
+    g_options = {};
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
@@ -71,3 +72,11 @@ int main(int argc, char** argv)
     }
     return kExitUsage;
 }
+
+// The fuzz target of the command line runs it in its own process and brings its own main.
+#ifndef QUORVANT_CLI_NO_MAIN
+int main(int argc, char** argv)
+{
+    return RunCommandLine(argc, argv);
+}
+#endif

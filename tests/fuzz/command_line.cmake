@@ -1,0 +1,11 @@
+# The command line's fuzz target runs the real sub-commands: every source of quorvant-cli but
+# its main(), with the program's own include folders and libraries.
+file(GLOB fuzz_cli_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+target_sources(fuzz_command_line PRIVATE ${fuzz_cli_sources})
+target_compile_definitions(fuzz_command_line PRIVATE QUORVANT_CLI_NO_MAIN QUORVANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+get_target_property(fuzz_cli_includes quorvant-cli INCLUDE_DIRECTORIES)
+get_target_property(fuzz_cli_libraries quorvant-cli LINK_LIBRARIES)
+if(fuzz_cli_includes)
+  target_include_directories(fuzz_command_line PRIVATE ${fuzz_cli_includes})
+endif()
+target_link_libraries(fuzz_command_line PRIVATE ${fuzz_cli_libraries} JPEG::JPEG ZLIB::ZLIB)
