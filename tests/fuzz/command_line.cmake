@@ -1,6 +1,7 @@
-# The command line's fuzz target runs the real sub-commands: every source of quorvant-cli but
-# its main(), with the program's own include folders and libraries.
-file(GLOB fuzz_cli_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+# The command line's fuzz target runs the real sub-commands: every source of quorvant-cli (its
+# main() compiled out), with the program's own include folders and libraries.
+set(fuzz_cli_sources ${CLI_SOURCES})
+list(TRANSFORM fuzz_cli_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 target_sources(fuzz_command_line PRIVATE ${fuzz_cli_sources})
 target_compile_definitions(fuzz_command_line PRIVATE QUORVANT_CLI_NO_MAIN QUORVANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 get_target_property(fuzz_cli_includes quorvant-cli INCLUDE_DIRECTORIES)
