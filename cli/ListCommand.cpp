@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
@@ -39,77 +40,6 @@ std::string ForTerminal(const std::string& bytes, CodePage codePage)
         } else {
             out += static_cast<char>(c);
         }
-    }
-    return out;
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
-// The time of the editor's sound info line: the seconds truncated, minutes not limited.
-std::string SoundTime(const SoundEntry& sound)
-{
-    const int seconds = sound.rate == 0 ? 0 : static_cast<int>(static_cast<double>(sound.sampleCount) / sound.rate);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-    return text;
-}
-
-using Json = nlohmann::ordered_json;
-
-Json ImagesJson(const SwfDocument& document, CodePage)
-{
-    Json out = Json::array();
-    int index = 0;
-    for (const auto& e : document.images) {
-        out.push_back({{"index", index++}, {"id", e->id}, {"tagCode", e->tagCode}, {"kind", e->kind},
-                       {"width", e->width}, {"height", e->height}, {"shapeId", e->shapeId}, {"depth", e->depth},
-                       {"preview", e->preview != 0}});
-    }
-    return out;
-}
-
-Json SoundsJson(const SwfDocument& document, CodePage)
-{
-    Json out = Json::array();
-    int index = 0;
-    for (const auto& s : document.sounds) {
-        out.push_back({{"index", index++}, {"id", s->id}, {"formatName", s->formatName}, {"rate", s->rate},
-                       {"sampleCount", s->sampleCount}, {"stereo", s->stereo}, {"time", SoundTime(*s)}});
-    }
-    return out;
-}
-
-Json UrlsJson(const SwfDocument& document, CodePage codePage)
-{
-    Json out = Json::array();
-    int index = 0;
-    for (const auto& u : document.urls) {
-        out.push_back({{"index", index++}, {"buttonId", u->buttonId}, {"url", BytesToDisplay(u->url, codePage)},
-                       {"urlHex", Hex(u->url)}, {"target", BytesToDisplay(u->target, codePage)},
-                       {"targetHex", Hex(u->target)}});
-    }
-    return out;
-}
-
-Json EditTextsJson(const SwfDocument& document, CodePage codePage)
-{
-    Json out = Json::array();
-    int index = 0;
-    for (const auto& t : document.editTexts) {
-        out.push_back({{"index", index++}, {"id", t->id}, {"left", t->left}, {"top", t->top}, {"right", t->right},
-                       {"bottom", t->bottom}, {"fontHeight", t->fontHeight},
-                       {"initialText", BytesToDisplay(t->initialText, codePage)},
-                       {"initialTextHex", Hex(t->initialText)}});
     }
     return out;
 }
@@ -161,10 +91,10 @@ struct ListFormat {
 };
 
 constexpr std::array<ListFormat, 4> kListFormats{{
-    {ItemList::Images, PrintImages, ImagesJson},
-    {ItemList::Sounds, PrintSounds, SoundsJson},
-    {ItemList::Urls, PrintUrls, UrlsJson},
-    {ItemList::EditTexts, PrintEditTexts, EditTextsJson},
+    {ItemList::Images, PrintImages, ListImagesJson},
+    {ItemList::Sounds, PrintSounds, ListSoundsJson},
+    {ItemList::Urls, PrintUrls, ListUrlsJson},
+    {ItemList::EditTexts, PrintEditTexts, ListEditTextsJson},
 }};
 
 constexpr bool ListFormatsInOrder()

@@ -1,0 +1,24 @@
+// The entries of the document's lists as `list --json` shows them (export's manifest holds
+// the same keys).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "swf/SwfDocument.h"
+
+using Json = nlohmann::ordered_json;
+
+// Bytes as lower-case hex digits, two a byte.
+std::string HexOfBytes(const std::string& bytes);
+// The time of the editor's sound info line ("mm:ss"): the seconds truncated, minutes not limited.
+std::string SoundTime(const SoundEntry& sound);
+
+// One array each, an object per entry keyed by its field names; strings in the movie's code
+// page, and their raw bytes as ...Hex.
+Json ListImagesJson(const SwfDocument& document, CodePage codePage);
+Json ListSoundsJson(const SwfDocument& document, CodePage codePage);
+Json ListUrlsJson(const SwfDocument& document, CodePage codePage);
+Json ListEditTextsJson(const SwfDocument& document, CodePage codePage);

@@ -1,0 +1,433 @@
+#include "swf/AssetExport.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ImageLibrary.h"
+#include "platform/PngWriter.h"
+#include "swf/BodyReader.h"
+#include "swf/SwfContainer.h"
+#include "swf/SwfDocument.h"
+#include "swf/TagCode.h"
+
+namespace {
+
+constexpr uint8_t kSoundUncompressed = 0;  // native byte order, which is little-endian in practice
+constexpr uint8_t kSoundMp3 = 2;
+constexpr uint8_t kSoundUncompressedLittle = 3;
+
+// Inflates the zlib data into exactly `size` bytes; false when the data holds fewer.
+bool InflateExactly(const uint8_t* data, size_t length, size_t size, std::vector<uint8_t>& out)
+{
+    out.assign(size, 0);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(size);
+    int result = Z_OK;
+    while (stream.avail_out > 0 && result == Z_OK) result = inflate(&stream, Z_NO_FLUSH);
+    inflateEnd(&stream);
+    // A stream that ends early, or is damaged before the last pixel, does not hold the picture;
+    // bytes after the last pixel are not looked at.
+    return stream.avail_out == 0 && (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
+}
+
+uint8_t Unpremultiply(uint32_t colour, uint32_t alpha)
+{
+    if (alpha == 0) return 0;
+    if (alpha == 255) return static_cast<uint8_t>(colour);
+    return static_cast<uint8_t>(std::min<uint32_t>(255, (colour * 255 + alpha / 2) / alpha));
+}
+
+bool TooManyPixels(uint64_t width, uint64_t height)
+{
+    return width * height > kMaxExportPixels;
+}
+
+// ---- JPEG ----
+
+std::vector<uint8_t> DefineBitsJpeg(const uint8_t* image, size_t imageLength, const std::vector<uint8_t>& tables)
+{
+    // Tables and image one after the other; the markers between them go in the cleaning.
+    std::vector<uint8_t> joined(tables);
+    joined.insert(joined.end(), image, image + imageLength);
+    return CleanSwfJpeg(joined.data(), joined.size());
+}
+
+// Decodes JPEG data into red, green, blue, 255 pixels, top row first.
+bool DecodeJpegRgba(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)
+{
+    ImageLibrary& library = CurrentImageLibrary();
+    const PreviewHandle dib = library.DecodeJpeg(jpeg.data(), static_cast<uint32_t>(jpeg.size()));
+    if (dib == 0) return false;
+    const DibAccess access = library.DescribeDib(dib);
+    bool ok = access.header && access.rows && access.header->bitCount == 24 && access.header->width > 0 &&
+              access.header->height != 0;
+    if (ok) {
+        width = access.header->width;
+        const bool bottomUp = access.header->height > 0;
+        height = bottomUp ? access.header->height : -access.header->height;
+        const uint32_t stride = DibStride(width, 24);
+        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = access.rows + static_cast<size_t>(bottomUp ? height - 1 - y : y) * stride;
+            uint8_t* target = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+            for (int32_t x = 0; x < width; ++x, row += 3, target += 4) {
+                target[0] = row[2];
+                target[1] = row[1];
+                target[2] = row[0];
+                target[3] = 255;
+            }
+        }
+    }
+    library.ReleaseDib(dib);
+    return ok;
+}
+
+void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const std::vector<uint8_t>& tables,
+                    AssetFile& file)
+{
+    if (code == TagDefineBits) {
+        file.bytes = DefineBitsJpeg(body + 2, length - 2, tables);
+        file.kind = AssetFileKind::Jpeg;
+        return;
+    }
+    if (code == TagDefineBitsJpeg2) {
+        file.bytes = CleanSwfJpeg(body + 2, length - 2);
+        file.kind = AssetFileKind::Jpeg;
+        return;
+    }
+    // DefineBitsJPEG3: the JPEG data, then the zlib stream of the alpha plane.
+    BodyReader reader(body, length);
+    reader.Seek(2);
+    const uint32_t declared = reader.U32();
+    if (reader.Overrun()) {
+        file.reason = "the record ends inside its fields";
+        return;
+    }
+    const uint32_t jpegLength = std::min<uint32_t>(declared, length - 6);
+    std::vector<uint8_t> jpeg = CleanSwfJpeg(body + 6, jpegLength);
+    const uint32_t alphaStart = 6 + jpegLength;
+    if (alphaStart >= length) {
+        // No alpha plane: the picture is the JPEG alone.
+        file.bytes = std::move(jpeg);
+        file.kind = AssetFileKind::Jpeg;
+        return;
+    }
+    std::vector<uint8_t> rgba;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!DecodeJpegRgba(jpeg, rgba, width, height)) {
+        file.reason = "its JPEG data does not decode";
+        return;
+    }
+    if (TooManyPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+        file.reason = "it has more pixels than a player shows";
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> alpha;
+    if (!InflateExactly(body + alphaStart, length - alphaStart, pixels, alpha)) {
+        file.reason = "its alpha data is damaged or too short";
+        return;
+    }
+    // The colours of the JPEG data are premultiplied by the alpha plane.
+    for (size_t i = 0; i < pixels; ++i) {
+        uint8_t* p = rgba.data() + i * 4;
+        const uint8_t a = alpha[i];
+        p[0] = Unpremultiply(p[0], a);
+        p[1] = Unpremultiply(p[1], a);
+        p[2] = Unpremultiply(p[2], a);
+        p[3] = a;
+    }
+    std::string problem;
+    if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem)) {
+        file.reason = "the PNG cannot be made: " + problem;
+        return;
+    }
+    file.kind = AssetFileKind::Png;
+}
+
+// ---- lossless bitmaps ----
+
+void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, AssetFile& file)
+{
+    BodyReader reader(body, length);
+    reader.Seek(2);
+    const uint8_t format = reader.U8();
+    const uint32_t width = reader.U16();
+    const uint32_t height = reader.U16();
+    if (reader.Overrun()) {
+        file.reason = "the record ends inside its fields";
+        return;
+    }
+    if (format != ImageKindColourMapped && format != ImageKind15Bit && format != ImageKind24Bit) {
+        file.reason = "its bitmap format " + std::to_string(format) + " is not one of 3, 4 and 5";
+        return;
+    }
+    if (width == 0 || height == 0) {
+        file.reason = "it has no pixels";
+        return;
+    }
+    if (TooManyPixels(width, height)) {
+        file.reason = "it has more pixels than a player shows";
+        return;
+    }
+    // DefineBitsLossless2 of formats 3 and 5 carries alpha; 15-bit pixels have none.
+    const bool alpha = code == TagDefineBitsLossless2 && format != ImageKind15Bit;
+    const uint32_t channels = alpha ? 4 : 3;
+    uint32_t colours = 0;
+    if (format == ImageKindColourMapped) {
+        colours = static_cast<uint32_t>(reader.U8()) + 1;
+        if (reader.Overrun()) {
+            file.reason = "the record ends inside its fields";
+            return;
+        }
+    }
+    const uint32_t dataStart = static_cast<uint32_t>(reader.Position());
+    const uint32_t tableBytes = colours * (alpha ? 4 : 3);
+    size_t needed = 0;
+    uint32_t stride = 0;
+    if (format == ImageKindColourMapped) {
+        stride = (width + 3) & ~3u;
+        needed = tableBytes + static_cast<size_t>(stride) * height;
+    } else if (format == ImageKind15Bit) {
+        stride = (width * 2 + 3) & ~3u;
+        needed = static_cast<size_t>(stride) * height;
+    } else {
+        stride = width * 4;
+        needed = static_cast<size_t>(stride) * height;
+    }
+    std::vector<uint8_t> data;
+    if (!InflateExactly(body + dataStart, length - dataStart, needed, data)) {
+        file.reason = "its pixel data is damaged or too short";
+        return;
+    }
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+    uint8_t* out = pixels.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        if (format == ImageKindColourMapped) {
+            const uint8_t* row = data.data() + tableBytes + static_cast<size_t>(y) * stride;
+            for (uint32_t x = 0; x < width; ++x, out += channels) {
+                const uint32_t index = row[x];
+                if (index >= colours) {
+                    // An index past the table: transparent where there is alpha, black otherwise.
+                    std::memset(out, 0, channels);
+                    continue;
+                }
+                const uint8_t* entry = data.data() + static_cast<size_t>(index) * (alpha ? 4 : 3);
+                if (alpha) {
+                    out[0] = Unpremultiply(entry[0], entry[3]);
+                    out[1] = Unpremultiply(entry[1], entry[3]);
+                    out[2] = Unpremultiply(entry[2], entry[3]);
+                    out[3] = entry[3];
+                } else {
+                    out[0] = entry[0];
+                    out[1] = entry[1];
+                    out[2] = entry[2];
+                }
+            }
+        } else if (format == ImageKind15Bit) {
+            const uint8_t* row = data.data() + static_cast<size_t>(y) * stride;
+            for (uint32_t x = 0; x < width; ++x, out += channels) {
+                // Stored high byte first: a padding bit, then 5 bits each of red, green, blue.
+                const uint32_t v = static_cast<uint32_t>(row[2 * x]) << 8 | row[2 * x + 1];
+                const uint32_t r = (v >> 10) & 31;
+                const uint32_t g = (v >> 5) & 31;
+                const uint32_t b = v & 31;
+                out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
+                out[1] = static_cast<uint8_t>(g << 3 | g >> 2);
+                out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
+            }
+        } else {
+            const uint8_t* row = data.data() + static_cast<size_t>(y) * stride;
+            for (uint32_t x = 0; x < width; ++x, out += channels, row += 4) {
+                // Alpha (or a padding byte without alpha), red, green, blue; premultiplied.
+                if (alpha) {
+                    out[0] = Unpremultiply(row[1], row[0]);
+                    out[1] = Unpremultiply(row[2], row[0]);
+                    out[2] = Unpremultiply(row[3], row[0]);
+                    out[3] = row[0];
+                } else {
+                    out[0] = row[1];
+                    out[1] = row[2];
+                    out[2] = row[3];
+                }
+            }
+        }
+    }
+    std::string problem;
+    if (!EncodePng(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), alpha, file.bytes,
+                   problem)) {
+        file.reason = "the PNG cannot be made: " + problem;
+        return;
+    }
+    file.kind = AssetFileKind::Png;
+}
+
+// ---- sounds ----
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void SoundFile(const uint8_t* body, uint32_t length, AssetFile& file)
+{
+    BodyReader reader(body, length);
+    reader.Seek(2);
+    const uint8_t flags = reader.U8();
+    reader.U32();  // sample count
+    if (reader.Overrun()) {
+        file.reason = "the record ends inside its fields";
+        return;
+    }
+    const uint8_t format = flags >> 4;
+    const uint8_t* data = body + 7;
+    const uint32_t dataLength = length - 7;
+    if (format == kSoundMp3) {
+        // SeekSamples, then the frames.
+        if (dataLength < 2) {
+            file.reason = "it holds no MP3 data";
+            return;
+        }
+        file.bytes.assign(data + 2, data + dataLength);
+        file.kind = AssetFileKind::Mp3;
+        return;
+    }
+    if (format == kSoundUncompressed || format == kSoundUncompressedLittle) {
+        static const uint32_t kRates[4] = {5512, 11025, 22050, 44100};
+        const uint32_t rate = kRates[(flags >> 2) & 3];
+        const uint32_t bits = (flags & 2) ? 16 : 8;
+        const uint32_t channels = (flags & 1) ? 2 : 1;
+        const uint32_t blockAlign = channels * bits / 8;
+        // A partial sample frame at the end is left out.
+        const uint32_t bytes = dataLength - dataLength % blockAlign;
+        std::vector<uint8_t>& out = file.bytes;
+        out.reserve(44 + bytes);
+        const uint8_t riff[4] = {'R', 'I', 'F', 'F'};
+        out.insert(out.end(), riff, riff + 4);
+        PutLe(out, 36 + bytes, 4);
+        const uint8_t wave[8] = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+        out.insert(out.end(), wave, wave + 8);
+        PutLe(out, 16, 4);
+        PutLe(out, 1, 2);  // PCM
+        PutLe(out, channels, 2);
+        PutLe(out, rate, 4);
+        PutLe(out, rate * blockAlign, 4);
+        PutLe(out, blockAlign, 2);
+        PutLe(out, bits, 2);
+        const uint8_t dataTag[4] = {'d', 'a', 't', 'a'};
+        out.insert(out.end(), dataTag, dataTag + 4);
+        PutLe(out, bytes, 4);
+        // 8-bit samples are unsigned and 16-bit ones little-endian in both formats.
+        out.insert(out.end(), data, data + bytes);
+        file.kind = AssetFileKind::Wav;
+        return;
+    }
+    file.reason = "sounds of this format (" + std::to_string(format) + ") are not taken out as files";
+}
+
+}  // namespace
+
+const char* AssetFileExtension(AssetFileKind kind)
+{
+    switch (kind) {
+    case AssetFileKind::Jpeg: return "jpg";
+    case AssetFileKind::Png: return "png";
+    case AssetFileKind::Mp3: return "mp3";
+    case AssetFileKind::Wav: return "wav";
+    case AssetFileKind::None: break;
+    }
+    return nullptr;
+}
+
+std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> out;
+    out.reserve(length + 2);
+    out.push_back(0xFF);
+    out.push_back(0xD8);
+    size_t pos = 0;
+    while (pos + 1 < length && data[pos] == 0xFF) {
+        const uint8_t code = data[pos + 1];
+        if (code == 0xFF) {  // a fill byte before a marker
+            ++pos;
+            continue;
+        }
+        if (code == 0xD8 || code == 0xD9) {  // start and end of image before the scan
+            pos += 2;
+            continue;
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            out.insert(out.end(), data + pos, data + pos + 2);
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > length) break;
+        const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
+        if (segment < 2 || pos + 2 + segment > length) break;
+        out.insert(out.end(), data + pos, data + pos + 2 + segment);
+        pos += 2 + segment;
+        if (code == 0xDA) break;
+    }
+    out.insert(out.end(), data + pos, data + length);
+    return out;
+}
+
+void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take)
+{
+    if (!document.data || document.size == 0) return;
+    const int32_t first = FindFirstTag(document.data, document.size);
+    if (first < 0) return;
+    // The records are met in the order the analysis listed them; the lists hold the first
+    // records of each kind up to their capacity.
+    std::vector<uint8_t> tables;
+    int32_t imageIndex = 0;
+    int32_t soundIndex = 0;
+    TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
+    while (walk.Next()) {
+        const uint16_t code = walk.Code();
+        const uint8_t* body = walk.Body();
+        const uint32_t length = walk.Length();
+        if (code == TagJpegTables) {
+            const bool stray = length >= 4 && body[0] == 0xFF && body[1] == 0xD9 && body[2] == 0xFF && body[3] == 0xD8;
+            tables.assign(body + (stray ? 4 : 0), body + length);
+            continue;
+        }
+        if (IsBitmapTag(code)) {
+            if (length < 2) continue;  // no id: not listed
+            if (imageIndex >= document.images.Count()) continue;
+            AssetFile file;
+            file.list = ItemList::Images;
+            file.index = imageIndex;
+            file.id = document.images.At(imageIndex)->id;
+            ++imageIndex;
+            if (code == TagDefineBitsLossless || code == TagDefineBitsLossless2) {
+                LosslessBitmapFile(code, body, length, file);
+            } else {
+                JpegBitmapFile(code, body, length, tables, file);
+            }
+            if (file.kind == AssetFileKind::None) file.bytes.clear();
+            take(file);
+            continue;
+        }
+        if (code == TagDefineSound) {
+            if (length < 2) continue;
+            if (soundIndex >= document.sounds.Count()) continue;
+            AssetFile file;
+            file.list = ItemList::Sounds;
+            file.index = soundIndex;
+            file.id = document.sounds.At(soundIndex)->id;
+            ++soundIndex;
+            SoundFile(body, length, file);
+            if (file.kind == AssetFileKind::None) file.bytes.clear();
+            take(file);
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// The files a movie's bitmaps and event sounds are taken out as, in the forms other programs
+// open: JPEG data as the JPEG file it is (never re-encoded), pictures with alpha and the
+// lossless bitmaps as PNG, MP3 sounds as their frames, uncompressed sounds as WAV.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "swf/ReplacementKinds.h"
+
+class SwfDocument;
+
+enum class AssetFileKind : uint8_t { None, Jpeg, Png, Mp3, Wav };
+
+// "jpg", "png", "mp3", "wav"; null for None.
+const char* AssetFileExtension(AssetFileKind kind);
+
+struct AssetFile {
+    ItemList list = ItemList::Images;  // Images or Sounds
+    int32_t index = 0;                 // the item's place in the document's list
+    uint16_t id = 0;
+    AssetFileKind kind = AssetFileKind::None;
+    std::vector<uint8_t> bytes;  // the file's whole content
+    // For None: why there is no file ("ADPCM sounds have no file form", "damaged pixel data").
+    std::string reason;
+};
+
+// The most pixels a bitmap taken out as PNG may have (a player shows no more).
+inline constexpr uint64_t kMaxExportPixels = 16777215;
+
+// JPEG data as a viewer opens it: the stray end/start-of-image pairs and the start-of-image
+// markers that SWF keeps between tables and image are left out before the first scan, behind
+// one start-of-image marker; from the first scan on the bytes stay as they are.
+std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length);
+
+// Walks the movie's records once and hands over the file of every bitmap and every event
+// sound the document lists, bitmaps and sounds each in the order of their lists (one
+// AssetFile at a time; `take` may move the bytes away). Items whose format has no file form
+// here, or whose data is damaged, come with kind None and the reason.
+void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take);
