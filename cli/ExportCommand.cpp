@@ -13,14 +13,9 @@
 
 #include "cli/CliCommand.h"
 #include "cli/FolderBatch.h"
-#include "cli/ListJson.h"
+#include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
-#include "platform/FileAccess.h"
-#include "platform/Sha256.h"
-#include "platform/TextCodec.h"
-#include "swf/AssetExport.h"
-#include "swf/ReplacementKinds.h"
 
 namespace {
 
@@ -43,149 +38,6 @@ void Fail(const std::string& text)
     std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
 }
 
-const char* CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
-
-// What an earlier export left in the folder; it is not written over without --force (the
-// user may have edited those files).
-std::string EarlierExport(const fs::path& folder)
-{
-    std::error_code ec;
-    for (const char* name : {"manifest.json", "images", "sounds"}) {
-        if (fs::exists(fs::symlink_status(folder / name, ec))) return (folder / name).string();
-    }
-    return {};
-}
-
-// The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
-// URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
-PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName)
-{
-    const CodePage codePage = CodePageForVersion(document.Version());
-    PoCatalog catalog;
-    catalog.header = MovieCatalogHeader(movieName);
-    catalog.headerComment = std::string("Texts of ") + movieName +
-                            ": edit texts (edittext:ID) and button URLs (url:BUTTON ID).\n"
-                            "Fill in msgstr; empty or fuzzy entries leave the text as it is.";
-    for (const auto& t : document.editTexts) {
-        if (t->initialText.empty()) continue;
-        catalog.entries.push_back({EditTextContext(t->id), BytesToDisplay(t->initialText, codePage), "", false});
-    }
-    for (const auto& u : document.urls) {
-        if (u->url.empty()) continue;
-        catalog.entries.push_back({UrlContext(u->buttonId), BytesToDisplay(u->url, codePage), "", false});
-    }
-    return catalog;
-}
-
-bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    if (WriteFileAtomically(path.string(), bytes.data(), bytes.size())) return true;
-    Fail("cannot write " + path.string() + ": " + LastFileError().reason);
-    return false;
-}
-
-// Exports one movie into `folder`; the PO file goes to `poPath` when that is not empty.
-int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force)
-{
-    const LoadedMovie loaded = LoadMovie(moviePath);
-    if (!loaded.failure.empty()) {
-        Fail(loaded.failure);
-        return kExitFailure;
-    }
-    const SwfDocument& document = *loaded.document;
-    const std::string movieName = fs::path(moviePath).filename().string();
-
-    std::error_code ec;
-    if (!force) {
-        const std::string earlier = EarlierExport(folder);
-        if (!earlier.empty()) {
-            Fail(earlier + " is there already (from an earlier export?); give --force to write over it");
-            return kExitFailure;
-        }
-        if (!poPath.empty() && fs::exists(fs::symlink_status(poPath, ec))) {
-            Fail(poPath + " is there already; give --force to write over it");
-            return kExitFailure;
-        }
-    }
-    for (const char* sub : {"images", "sounds"}) {
-        fs::create_directories(folder / sub, ec);
-        if (ec) {
-            Fail("cannot make the folder " + (folder / sub).string() + ": " + ec.message());
-            return kExitFailure;
-        }
-    }
-
-    const CodePage codePage = CodePageForVersion(document.Version());
-    Json images = ListImagesJson(document, codePage);
-    Json sounds = ListSoundsJson(document, codePage);
-    for (Json* list : {&images, &sounds}) {
-        for (Json& entry : *list) {
-            entry["file"] = nullptr;
-            entry["sha256"] = nullptr;
-        }
-    }
-
-    bool written = true;
-    int files = 0;
-    std::set<std::string> used;
-    ExtractAssets(document, [&](AssetFile& file) {
-        const bool isImage = file.list == ItemList::Images;
-        Json& entry = (isImage ? images : sounds)[static_cast<size_t>(file.index)];
-        if (file.kind == AssetFileKind::None) {
-            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCommand, isImage ? "bitmap" : "sound", file.id,
-                         file.reason.c_str());
-            return;
-        }
-        if (!written) return;
-        // A second item of the same id gets its list index in the name.
-        const std::string sub = isImage ? "images" : "sounds";
-        std::string name = sub + "/" + std::to_string(file.id) + "." + AssetFileExtension(file.kind);
-        if (!used.insert(std::to_string(file.id) + sub).second) {
-            name = sub + "/" + std::to_string(file.id) + "-" + std::to_string(file.index) + "." +
-                   AssetFileExtension(file.kind);
-        }
-        if (!WriteBytes(folder / name, file.bytes)) {
-            written = false;
-            return;
-        }
-        ++files;
-        entry["file"] = name;
-        entry["sha256"] = Sha256Hex(file.bytes.data(), file.bytes.size());
-    });
-    if (!written) return kExitFailure;
-
-    if (!poPath.empty()) {
-        std::string problem;
-        if (!WritePoFile(poPath, TextsCatalog(document, movieName), problem)) {
-            Fail(problem);
-            return kExitFailure;
-        }
-    }
-
-    Json manifest;
-    manifest["manifest"] = 1;
-    manifest["movie"] = movieName;
-    manifest["signature"] = loaded.signature;
-    manifest["compression"] = CompressionName(loaded.compression);
-    manifest["version"] = document.Version();
-    manifest["codePage"] = CodePageName(codePage);
-    manifest["images"] = std::move(images);
-    manifest["sounds"] = std::move(sounds);
-    manifest["urls"] = ListUrlsJson(document, codePage);
-    manifest["editTexts"] = ListEditTextsJson(document, codePage);
-    const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    const fs::path manifestPath = folder / "manifest.json";
-    if (!WriteBytes(manifestPath, std::vector<uint8_t>(text.begin(), text.end()))) return kExitFailure;
-
-    std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),
-                document.images.Count(), document.sounds.Count(), document.urls.Count(), document.editTexts.Count(),
-                files);
-    if (!poPath.empty()) std::printf("%s: the texts for translation\n", poPath.c_str());
-    return kExitOk;
-}
 
 bool IsPlainFileName(const std::string& name)
 {

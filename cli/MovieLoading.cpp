@@ -98,11 +98,11 @@ bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie
     return true;
 }
 
-LoadedMovie LoadMovie(const std::string& path)
+LoadedMovie LoadMovie(const std::string& path, SwfDocument::Previews previews)
 {
     LoadedMovie loaded;
     std::vector<uint8_t> movie;
     if (!ReadMovie(path, movie, loaded)) return loaded;
-    loaded.document = std::make_unique<SwfDocument>(movie.data(), static_cast<uint32_t>(movie.size()));
+    loaded.document = std::make_unique<SwfDocument>(movie.data(), static_cast<uint32_t>(movie.size()), previews);
     return loaded;
 }

@@ -30,7 +30,7 @@ inline constexpr uint64_t kMaxMovieFileBytes = kMaxLargeMovieBytes + (kMaxLargeM
 bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie& loaded);
 
 // Reads, decompresses and analyses the movie. Movies of up to 64 MiB uncompressed are read.
-LoadedMovie LoadMovie(const std::string& path);
+LoadedMovie LoadMovie(const std::string& path, SwfDocument::Previews previews = SwfDocument::Previews::Made);
 
 // The line the sub-commands' --help give about sizes and compression.
 extern const char* const kMovieFilesHelp;

@@ -132,8 +132,8 @@ public:
     explicit SwfDocument(const std::string& path);
     // A document over bytes already in memory (the fuzzers and tests use it); analysed the same.
     SwfDocument(const uint8_t* bytes, uint32_t size);
-    // The same, listing every item but making no preview of any bitmap: for a movie read
-    // back only to check what it lists.
+    // The same, listing every item but making no preview of any bitmap: for a movie read back
+    // only to check what it lists, or for taking assets out, where no picture needs decoding.
     enum class Previews : uint8_t { Made, Skipped };
     SwfDocument(const uint8_t* bytes, uint32_t size, Previews previews);
     virtual ~SwfDocument();

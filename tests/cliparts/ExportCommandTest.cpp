@@ -160,7 +160,8 @@ TEST(ExportCommand, FilesManifestAndTextsOfAFixtureMovie)
     EXPECT_EQ(manifest["version"], 8);
     EXPECT_EQ(manifest["codePage"], "UTF-8");
 
-    // Every list's entries hold the keys `list --json` gives, and images and sounds the file.
+    // Every list's entries hold the keys `list --json` gives, and images and sounds the file;
+    // "preview" is null (no picture is decoded for one).
     const Result listed = Cli("list --json " + Quote(movie) + " 2>/dev/null");
     ASSERT_EQ(listed.status, 0);
     const Json list = Json::parse(listed.out.substr(listed.out.find('{')));
@@ -168,7 +169,14 @@ TEST(ExportCommand, FilesManifestAndTextsOfAFixtureMovie)
         SCOPED_TRACE(name);
         ASSERT_EQ(manifest[name].size(), list[name].size());
         for (size_t i = 0; i < list[name].size(); ++i) {
-            for (const auto& [key, value] : list[name][i].items()) EXPECT_EQ(manifest[name][i][key], value) << key;
+            for (const auto& [key, value] : list[name][i].items()) {
+                ASSERT_TRUE(manifest[name][i].contains(key)) << key;
+                if (key == "preview") {
+                    EXPECT_TRUE(manifest[name][i][key].is_null());
+                } else {
+                    EXPECT_EQ(manifest[name][i][key], value) << key;
+                }
+            }
         }
     }
 

@@ -1,0 +1,175 @@
+// Exporting a movie of JPEG bitmaps against its peer: reading the movie and writing the same
+// number of bytes with stdio. The movie is 983040 bytes: DefineBitsJPEG2 records of 320 x 240
+// pictures, the last one padded so that the file has that size exactly. BM_ExportVsStdio times
+// both in the same iterations; "ratio" is the export over the peer (the target is at most 1.5).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/MovieExport.h"
+#include "platform/Messages.h"
+#include "support/SwfBuilder.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMovieBytes = 983040;
+
+Bytes Picture(int width, int height, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-24, 24);
+    Bytes rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
+                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
+            }
+        }
+    }
+    return rgb;
+}
+
+struct Setup {
+    fs::path folder;
+    std::string movie;
+    size_t bitmaps = 0;
+};
+
+const Setup& TheSetup()
+{
+    static const Setup setup = [] {
+        Setup s;
+        s.folder = fs::temp_directory_path() / "quorvant-bench-export";
+        fs::remove_all(s.folder);
+        fs::create_directories(s.folder);
+        std::vector<Bytes> records;
+        // Header (8 + 9-byte RECT + 4) and the End record.
+        size_t total = 21 + 2;
+        for (uint16_t id = 1;; ++id) {
+            Bytes record = LongTagRecord(swftag::DefineBitsJpeg2,
+                                         DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, Picture(320, 240, id), 85)));
+            if (total + record.size() > kMovieBytes) break;
+            total += record.size();
+            records.push_back(std::move(record));
+        }
+        // The last picture gets trailing bytes after its end-of-image marker: the file is then
+        // exactly the size asked for.
+        Bytes& last = records.back();
+        const size_t missing = kMovieBytes - total;
+        last.insert(last.end(), missing, 0);
+        const uint32_t length = static_cast<uint32_t>(last.size() - 6);
+        last[2] = static_cast<uint8_t>(length);
+        last[3] = static_cast<uint8_t>(length >> 8);
+        last[4] = static_cast<uint8_t>(length >> 16);
+        last[5] = static_cast<uint8_t>(length >> 24);
+        SwfBuilder builder(10);
+        for (const Bytes& r : records) builder.Raw(r);
+        const Bytes movie = builder.End().Build();
+        if (movie.size() != kMovieBytes) std::abort();
+        s.bitmaps = records.size();
+        s.movie = (s.folder / "movie.swf").string();
+        std::FILE* file = std::fopen(s.movie.c_str(), "wb");
+        if (!file || std::fwrite(movie.data(), 1, movie.size(), file) != movie.size()) std::abort();
+        std::fclose(file);
+        return s;
+    }();
+    return setup;
+}
+
+// Each export goes to a new folder, as one does (an earlier export is refused without
+// --force); the peer likewise writes a new file. Removing the old ones is not timed.
+void Clear(const Setup& s)
+{
+    fs::remove_all(s.folder / "out");
+    fs::remove(s.folder / "copy.bin");
+}
+
+void Export(const Setup& s)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    if (ExportMovie(s.movie, s.folder / "out", "", false, true) != 0) std::abort();
+}
+
+// The peer: the movie read with fread, and as many bytes written with fwrite into a new file.
+void ReadAndWrite(const Setup& s, std::vector<uint8_t>& buffer)
+{
+    std::FILE* in = std::fopen(s.movie.c_str(), "rb");
+    if (!in) std::abort();
+    buffer.resize(kMovieBytes);
+    if (std::fread(buffer.data(), 1, buffer.size(), in) != buffer.size()) std::abort();
+    std::fclose(in);
+    const std::string path = (s.folder / "copy.bin").string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) std::abort();
+    if (std::fclose(out) != 0) std::abort();
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+void BM_Export(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Clear(s);
+        state.ResumeTiming();
+        Export(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMovieBytes));
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndWriteStdio(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Clear(s);
+        state.ResumeTiming();
+        ReadAndWrite(s, buffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMovieBytes));
+}
+BENCHMARK(BM_ReadAndWriteStdio)->Unit(benchmark::kMillisecond);
+
+// Both in every iteration, so that they share the machine's state.
+void BM_ExportVsStdio(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    std::vector<uint8_t> buffer;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration exported{}, peer{};
+    for (auto _ : state) {
+        Clear(s);
+        const auto t0 = Clock::now();
+        Export(s);
+        const auto t1 = Clock::now();
+        ReadAndWrite(s, buffer);
+        const auto t2 = Clock::now();
+        exported += t1 - t0;
+        peer += t2 - t1;
+    }
+    const auto ms = [&state](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["export_ms"] = ms(exported);
+    state.counters["stdio_ms"] = ms(peer);
+    state.counters["ratio"] = ms(exported) / ms(peer);
+    state.counters["bitmaps"] = static_cast<double>(s.bitmaps);
+    state.counters["movie_bytes"] = static_cast<double>(kMovieBytes);
+}
+BENCHMARK(BM_ExportVsStdio)->Unit(benchmark::kMillisecond);
+
+}  // namespace
