@@ -1,7 +1,11 @@
 // Exporting a movie of JPEG bitmaps against its peer: reading the movie and writing the same
 // number of bytes with stdio. The movie is 983040 bytes: DefineBitsJPEG2 records of 320 x 240
-// pictures, the last one padded so that the file has that size exactly. BM_ExportVsStdio times
-// both in the same iterations; "ratio" is the export over the peer (the target is at most 1.5).
+// pictures, the last one padded so that the file has that size exactly. BM_ExportVsStdio times,
+// in the same iterations, the export and two peers: the movie read with fread and
+//  - the same files (as many, of the same sizes, in the same folders) written with fopen, fwrite
+//    and fclose: "ratio" is the export over this peer (the target is at most 1.5);
+//  - the same number of bytes written into one file: "ratio_one_file" (file creation included in
+//    the export but not in this peer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,7 +48,12 @@ struct Setup {
     fs::path folder;
     std::string movie;
     size_t bitmaps = 0;
+    std::vector<std::pair<std::string, size_t>> files;  // what an export writes: path, bytes
+    size_t fileBytes = 0;
 };
+
+void Export(const Setup& s);
+void Clear(const Setup& s);
 
 const Setup& TheSetup()
 {
@@ -82,6 +91,14 @@ const Setup& TheSetup()
         std::FILE* file = std::fopen(s.movie.c_str(), "wb");
         if (!file || std::fwrite(movie.data(), 1, movie.size(), file) != movie.size()) std::abort();
         std::fclose(file);
+        // One export shows which files the peer writes.
+        Export(s);
+        for (const auto& entry : fs::recursive_directory_iterator(s.folder / "out")) {
+            if (!entry.is_regular_file()) continue;
+            s.files.emplace_back(fs::relative(entry.path(), s.folder / "out").string(), entry.file_size());
+            s.fileBytes += entry.file_size();
+        }
+        Clear(s);
         return s;
     }();
     return setup;
@@ -92,6 +109,7 @@ const Setup& TheSetup()
 void Clear(const Setup& s)
 {
     fs::remove_all(s.folder / "out");
+    fs::remove_all(s.folder / "copy");
     fs::remove(s.folder / "copy.bin");
 }
 
@@ -114,6 +132,27 @@ void ReadAndWrite(const Setup& s, std::vector<uint8_t>& buffer)
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) std::abort();
     if (std::fclose(out) != 0) std::abort();
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// The peer of the same files: each written with fopen, fwrite and fclose from the bytes read.
+void ReadAndWriteFiles(const Setup& s, std::vector<uint8_t>& buffer)
+{
+    std::FILE* in = std::fopen(s.movie.c_str(), "rb");
+    if (!in) std::abort();
+    buffer.resize(std::max(kMovieBytes, s.fileBytes));
+    if (std::fread(buffer.data(), 1, kMovieBytes, in) != kMovieBytes) std::abort();
+    std::fclose(in);
+    const fs::path copy = s.folder / "copy";
+    fs::create_directories(copy / "images");
+    fs::create_directories(copy / "sounds");
+    size_t at = 0;
+    for (const auto& [name, size] : s.files) {
+        std::FILE* out = std::fopen((copy / name).c_str(), "wb");
+        if (!out || std::fwrite(buffer.data() + at, 1, size, out) != size) std::abort();
+        if (std::fclose(out) != 0) std::abort();
+        at += size;
+    }
     benchmark::DoNotOptimize(buffer.data());
 }
 
@@ -144,29 +183,50 @@ void BM_ReadAndWriteStdio(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndWriteStdio)->Unit(benchmark::kMillisecond);
 
+void BM_ReadAndWriteSameFilesStdio(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Clear(s);
+        state.ResumeTiming();
+        ReadAndWriteFiles(s, buffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_ReadAndWriteSameFilesStdio)->Unit(benchmark::kMillisecond);
+
 // Both in every iteration, so that they share the machine's state.
 void BM_ExportVsStdio(benchmark::State& state)
 {
     const Setup& s = TheSetup();
     std::vector<uint8_t> buffer;
     using Clock = std::chrono::steady_clock;
-    Clock::duration exported{}, peer{};
+    Clock::duration exported{}, peer{}, oneFile{};
     for (auto _ : state) {
         Clear(s);
         const auto t0 = Clock::now();
         Export(s);
         const auto t1 = Clock::now();
-        ReadAndWrite(s, buffer);
+        ReadAndWriteFiles(s, buffer);
         const auto t2 = Clock::now();
+        ReadAndWrite(s, buffer);
+        const auto t3 = Clock::now();
         exported += t1 - t0;
         peer += t2 - t1;
+        oneFile += t3 - t2;
     }
     const auto ms = [&state](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
     };
     state.counters["export_ms"] = ms(exported);
-    state.counters["stdio_ms"] = ms(peer);
+    state.counters["stdio_files_ms"] = ms(peer);
+    state.counters["stdio_one_file_ms"] = ms(oneFile);
     state.counters["ratio"] = ms(exported) / ms(peer);
+    state.counters["ratio_one_file"] = ms(exported) / ms(oneFile);
+    state.counters["files"] = static_cast<double>(s.files.size());
+    state.counters["file_bytes"] = static_cast<double>(s.fileBytes);
     state.counters["bitmaps"] = static_cast<double>(s.bitmaps);
     state.counters["movie_bytes"] = static_cast<double>(kMovieBytes);
 }

@@ -1,5 +1,6 @@
 #include "cli/MovieExport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +48,46 @@ std::string EarlierExport(const fs::path& folder)
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
 // URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
-// Writes the file through a temporary one renamed into place, so that a file of the export
-// is whole or absent. Unlike the movies written, these are not synced to disk one by one: they
-// are made again from the movie at any time, and a sync per file would make an export of many
-// small files many times slower.
-bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A file of the export, written in place (never through a symbolic link); one that cannot be
+// written whole is removed. The manifest, written last, is what names the files of a finished
+// export, so a file is never passed off as good before it is whole. The files are not synced
+// to disk one by one: they are made again from the movie at any time, and a sync each would
+// make an export of many small files many times slower.
+bool WriteAsset(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Fail("cannot write " + path.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    int error = 0;
+    WriteAll(fd, bytes, error);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(path.c_str());
+        Fail("cannot write " + path.string() + ": " + std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+// The manifest goes through a temporary file renamed into place: it is whole or absent.
+bool WriteManifest(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -65,17 +101,8 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
     int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    WriteAll(fd, bytes, error);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(name.data(), path.c_str()) != 0) error = errno;
     if (error != 0) {
@@ -131,6 +158,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             return kExitFailure;
         }
     }
+    // Over an earlier export (--force), its manifest goes first: until the new one is written,
+    // no manifest names files that may be half rewritten.
+    fs::remove(folder / "manifest.json", ec);
     for (const char* sub : {"images", "sounds"}) {
         fs::create_directories(folder / sub, ec);
         if (ec) {
@@ -170,7 +200,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             name = sub + "/" + std::to_string(file.id) + "-" + std::to_string(file.index) + "." +
                    AssetFileExtension(file.kind);
         }
-        if (!WriteBytes(folder / name, file.bytes)) {
+        if (!WriteAsset(folder / name, file.bytes)) {
             written = false;
             return;
         }
@@ -201,7 +231,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     manifest["editTexts"] = ListEditTextsJson(document, codePage);
     const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     const fs::path manifestPath = folder / "manifest.json";
-    if (!WriteBytes(manifestPath, std::vector<uint8_t>(text.begin(), text.end()))) return kExitFailure;
+    if (!WriteManifest(manifestPath, std::vector<uint8_t>(text.begin(), text.end()))) return kExitFailure;
 
     if (quiet) return kExitOk;
     std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVANT_SHA_NI 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -21,14 +27,92 @@ constexpr uint32_t Rotr(uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
-}  // namespace
+void PortableBlock(uint32_t* state, const uint8_t* p);
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+#ifdef QUORVANT_SHA_NI
+bool CpuHasShaInstructions()
 {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = (c & (1u << 9)) != 0;
+    const bool sse41 = (c & (1u << 19)) != 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool sha = (b & (1u << 29)) != 0;
+    return ssse3 && sse41 && sha;
 }
 
-void Sha256::Block(const uint8_t* p)
+// The 64 rounds with the SHA extensions: the state kept as the halves ABEF and CDGH the
+// instructions work on, four rounds per step, the message schedule four words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void HardwareBlocks(uint32_t* state, const uint8_t* data, size_t count)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count > 0; --count, data += 64) {
+        const __m128i abefSaved = abef;
+        const __m128i cdghSaved = cdgh;
+        __m128i w[16];
+        for (int g = 0; g < 16; ++g) {
+            if (g < 4) {
+                w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+            } else {
+                __m128i x = _mm_sha256msg1_epu32(w[g - 4], w[g - 3]);
+                x = _mm_add_epi32(x, _mm_alignr_epi8(w[g - 1], w[g - 2], 4));
+                w[g] = _mm_sha256msg2_epu32(x, w[g - 1]);
+            }
+            __m128i message = _mm_add_epi32(w[g], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abefSaved);
+        cdgh = _mm_add_epi32(cdgh, cdghSaved);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+
+const bool kHardware = CpuHasShaInstructions();
+bool g_useHardware = kHardware;
+#else
+const bool kHardware = false;
+bool g_useHardware = false;
+#endif
+
+}  // namespace
+
+bool Sha256::HardwareAvailable()
+{
+    return kHardware;
+}
+
+void Sha256::UseHardware(bool use)
+{
+    g_useHardware = use && kHardware;
+}
+
+void Sha256::Blocks(const uint8_t* data, size_t count)
+{
+#ifdef QUORVANT_SHA_NI
+    if (g_useHardware) {
+        HardwareBlocks(state_, data, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, data += 64) PortableBlock(state_, data);
+}
+
+namespace {
+
+void PortableBlock(uint32_t* state_, const uint8_t* p)
 {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i) {
@@ -64,6 +148,13 @@ void Sha256::Block(const uint8_t* p)
     state_[7] += h;
 }
 
+}  // namespace
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+{
+}
+
 void Sha256::Update(const uint8_t* data, size_t size)
 {
     total_ += size;
@@ -74,13 +165,13 @@ void Sha256::Update(const uint8_t* data, size_t size)
         data += take;
         size -= take;
         if (buffered_ < sizeof buffer_) return;
-        Block(buffer_);
+        Blocks(buffer_, 1);
         buffered_ = 0;
     }
-    while (size >= 64) {
-        Block(data);
-        data += 64;
-        size -= 64;
+    if (size >= 64) {
+        Blocks(data, size / 64);
+        data += size / 64 * 64;
+        size %= 64;
     }
     if (size > 0) {
         std::memcpy(buffer_, data, size);

@@ -13,8 +13,13 @@ public:
     // The digest; the object is then spent.
     std::array<uint8_t, 32> Finish();
 
+    // Whether the processor's SHA instructions are used (when it has them); the tests check
+    // both ways against the same vectors.
+    static bool HardwareAvailable();
+    static void UseHardware(bool use);
+
 private:
-    void Block(const uint8_t* block);
+    void Blocks(const uint8_t* data, size_t count);
 
     uint32_t state_[8];
     uint8_t buffer_[64];

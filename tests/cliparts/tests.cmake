@@ -7,10 +7,9 @@ target_link_libraries(test_cliparts PRIVATE quorvant_core quorvant_testsupport $
 gtest_discover_tests(test_cliparts DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 # quorvant-cli export run on fixture movies; its files read back by PIL, wave and gettext.
-add_executable(test_export_command ${CMAKE_CURRENT_LIST_DIR}/ExportCommandTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../support/TestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/../support/SwfBuilder.cpp)
-target_include_directories(test_export_command PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(test_export_command PRIVATE quorvant_core nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
+add_executable(test_export_command ${CMAKE_CURRENT_LIST_DIR}/ExportCommandTest.cpp)
+target_link_libraries(test_export_command PRIVATE quorvant_core quorvant_testsupport nlohmann_json::nlohmann_json
+                      GTest::gtest GTest::gtest_main)
 add_dependencies(test_export_command quorvant-cli)
 target_compile_definitions(test_export_command PRIVATE
   QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}"

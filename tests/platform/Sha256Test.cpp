@@ -14,7 +14,21 @@ std::string HexOf(const std::string& text)
     return Sha256Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-TEST(Sha256, PublishedVectors)
+// The processor's SHA instructions, where it has them, and the portable rounds.
+class Sha256Ways : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !Sha256::HardwareAvailable()) GTEST_SKIP() << "this processor has no SHA instructions";
+        Sha256::UseHardware(GetParam());
+    }
+    void TearDown() override { Sha256::UseHardware(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, Sha256Ways, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Hardware" : "Portable"; });
+
+TEST_P(Sha256Ways, PublishedVectors)
 {
     struct Case {
         std::string message;
@@ -39,7 +53,7 @@ TEST(Sha256, PublishedVectors)
     for (const Case& c : cases) EXPECT_EQ(HexOf(c.message), c.digest) << c.message.size() << " bytes";
 }
 
-TEST(Sha256, PiecesOfAnySizeGiveTheSameDigest)
+TEST_P(Sha256Ways, PiecesOfAnySizeGiveTheSameDigest)
 {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
