@@ -14,7 +14,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
-#include "platform/Sha256.h"
+#include "cli/FileHash.h"
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/ReplacementKinds.h"
