@@ -292,7 +292,7 @@ void SoundFile(const uint8_t* body, uint32_t length, AssetFile& file)
     const uint32_t dataLength = length - 7;
     if (format == kSoundMp3) {
         // SeekSamples, then the frames.
-        if (dataLength < 2) {
+        if (dataLength <= 2) {
             file.reason = "it holds no MP3 data";
             return;
         }

@@ -281,9 +281,10 @@ TEST(AssetExport, SoundsComeOutAsMp3FramesWavOrNoFile)
         {swftag::DefineSound, DefineSoundBody(3, 0 << 4 | 0 << 2 | 0 | 0, 3, pcm8)},
         {swftag::DefineSound, DefineSoundBody(4, 1 << 4 | 3 << 2 | 2, 100, Bytes(20, 1))},
         {swftag::DefineSound, DefineSoundBody(5, 6 << 4 | 1 << 2 | 2, 100, Bytes(20, 1))},
+        {swftag::DefineSound, DefineSoundBody(6, 2 << 4 | 3 << 2 | 2, 0, U16(0))},  // SeekSamples, no frame
     });
     const std::vector<AssetFile> files = movie.Files();
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_EQ(files.size(), 6u);
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(files[i].list, ItemList::Sounds);
         EXPECT_EQ(files[i].index, static_cast<int32_t>(i));
@@ -305,6 +306,8 @@ TEST(AssetExport, SoundsComeOutAsMp3FramesWavOrNoFile)
     EXPECT_EQ(files[3].kind, AssetFileKind::None);  // ADPCM
     EXPECT_EQ(files[4].kind, AssetFileKind::None);  // Nellymoser
     EXPECT_FALSE(files[4].reason.empty());
+    EXPECT_EQ(files[5].kind, AssetFileKind::None);
+    EXPECT_TRUE(files[5].bytes.empty());
 }
 
 TEST(AssetExport, ItemsComeInTheOrderOfTheirLists)
