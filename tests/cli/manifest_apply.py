@@ -8,12 +8,13 @@ import hashlib
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import zlib
 
 from PIL import Image
+
+from swf_records import differing, record_of
 
 CLI, SCRATCH, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -46,53 +47,6 @@ def write(p, data):
 
 def sha256(p):
     return hashlib.sha256(read(p)).hexdigest()
-
-
-def records(movie):
-    """The records of an uncompressed movie after its header: (code, body) in order."""
-    bits = movie[8] >> 3
-    at = 8 + (5 + 4 * bits + 7) // 8 + 4
-    out = []
-    while at + 2 <= len(movie):
-        head = struct.unpack_from("<H", movie, at)[0]
-        code, length, at = head >> 6, head & 0x3F, at + 2
-        if length == 0x3F:
-            length, at = struct.unpack_from("<I", movie, at)[0], at + 4
-        out.append((code, movie[at:at + length]))
-        at += length
-        if code == 0:
-            break
-    return out
-
-
-def defined_id(record):
-    code, body = record
-    if len(body) < 3:
-        return None
-    # PlaceObject2: flags, then the depth.
-    if code == 26:
-        return "depth %d" % struct.unpack_from("<H", body, 1)[0]
-    # Shapes, bitmaps, sounds, buttons and edit texts start with their character id.
-    return struct.unpack_from("<H", body)[0] if code in (2, 6, 14, 20, 21, 22, 32, 34, 35, 36, 37) else None
-
-
-ITEM_CODES = (6, 14, 20, 21, 34, 35, 36, 37)  # the records of bitmaps, sounds, buttons and edit texts
-
-
-def differing(a, b):
-    """The (code, id) of the item records that differ between two movies of the same layout."""
-    ra, rb = records(a), records(b)
-    if len(ra) != len(rb):
-        return None
-    return sorted({(x[0], defined_id(x)) for x, y in zip(ra, rb) if x != y and x[0] in ITEM_CODES} |
-                  {(y[0], defined_id(y)) for x, y in zip(ra, rb) if x != y and y[0] in ITEM_CODES})
-
-
-def record_of(movie, code, char_id):
-    for record in records(movie):
-        if record[0] == code and defined_id(record) == char_id:
-            return record[1]
-    return None
 
 
 def make_manifest(movie, folder, files):
