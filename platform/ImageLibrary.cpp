@@ -118,6 +118,8 @@ void RowToBgr(const HeldDib& dib, int32_t row, uint8_t* bgr)
     }
 }
 
+}  // namespace
+
 // ---- SWF JPEG data ----
 
 // JPEG data as SWF stores it may hold extra end-of-image/start-of-image pairs: in front of
@@ -158,6 +160,8 @@ std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length)
     out.insert(out.end(), data + pos, data + length);
     return out;
 }
+
+namespace {
 
 // ---- libjpeg glue ----
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 using PreviewHandle = uint32_t;
 
@@ -72,6 +73,11 @@ public:
     // Releases the DIB; unknown handles and 0 are ignored.
     virtual void ReleaseDib(PreviewHandle handle) = 0;
 };
+
+// JPEG data as SWF stores it, made into one stream a JPEG reader takes: the marker segments up
+// to the first scan behind a single start-of-image, every stand-alone start/end-of-image pair
+// SWF leaves before the scan dropped; from the first scan on the data as it is.
+std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length);
 
 // The library the program uses: the built-in one on libjpeg-turbo, libpng and our BMP reader,
 // unless another was installed (tests may install a counting wrapper).

@@ -152,7 +152,7 @@ private:
     {
         switch (place.tag) {
         case TagDoAction: return Whole(place, body, length, 0, out);
-        case kTagDoInitAction: {
+        case TagDoInitAction: {
             BodyReader reader(body, length);
             const uint16_t id = reader.U16();
             if (reader.Overrun()) return false;
@@ -162,8 +162,8 @@ private:
         case TagDefineButton: return Button(place, body, length, out);
         case TagDefineButton2: return Button2(place, body, length, out);
         case TagPlaceObject2:
-        case kTagPlaceObject3: return Placement(place, body, length, out);
-        case kTagDefineSprite: return Sprite(body, length, depth, out);
+        case TagPlaceObject3: return Placement(place, body, length, out);
+        case TagDefineSprite: return Sprite(body, length, depth, out);
         default: return false;
         }
     }
@@ -261,9 +261,9 @@ private:
     bool FindClipActions(ActionPlace& place, BodyReader& reader)
     {
         const uint8_t flags = reader.U8();
-        const uint8_t flags2 = place.tag == kTagPlaceObject3 ? reader.U8() : 0;
+        const uint8_t flags2 = place.tag == TagPlaceObject3 ? reader.U8() : 0;
         reader.Skip(2);  // depth
-        if (place.tag == kTagPlaceObject3 &&
+        if (place.tag == TagPlaceObject3 &&
             ((flags2 & kPlaceHasClassName) || ((flags2 & kPlaceHasImage) && (flags & PlaceHasCharacter)))) {
             reader.String();
         }
@@ -385,21 +385,16 @@ private:
 
 const char* ActionTagName(uint16_t tag)
 {
-    switch (tag) {
-    case kTagDoInitAction: return "DoInitAction";
-    case kTagPlaceObject3: return "PlaceObject3";
-    case kTagDefineSprite: return "DefineSprite";
-    default: return TagName(tag);
-    }
+    return TagName(tag);
 }
 
 std::string DescribePlace(const ActionPlace& place)
 {
     std::string text = ActionTagName(place.tag);
     if (place.id >= 0) {
-        if (place.tag == TagPlaceObject2 || place.tag == kTagPlaceObject3) {
+        if (place.tag == TagPlaceObject2 || place.tag == TagPlaceObject3) {
             text += " of character " + std::to_string(place.id);
-        } else if (place.tag == kTagDoInitAction) {
+        } else if (place.tag == TagDoInitAction) {
             text += " of sprite " + std::to_string(place.id);
         } else {
             text += " " + std::to_string(place.id);

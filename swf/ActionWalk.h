@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "swf/BodyReader.h"
-
-inline constexpr uint16_t kTagDefineSprite = 39;
-inline constexpr uint16_t kTagDoInitAction = 59;
-inline constexpr uint16_t kTagPlaceObject3 = 70;
+#include "swf/TagCode.h"
 
 inline constexpr uint8_t kActionEnd = 0x00;
 inline constexpr uint8_t kActionConstantPool = 0x88;

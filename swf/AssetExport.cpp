@@ -349,35 +349,7 @@ const char* AssetFileExtension(AssetFileKind kind)
 
 std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
 {
-    std::vector<uint8_t> out;
-    out.reserve(length + 2);
-    out.push_back(0xFF);
-    out.push_back(0xD8);
-    size_t pos = 0;
-    while (pos + 1 < length && data[pos] == 0xFF) {
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {  // a fill byte before a marker
-            ++pos;
-            continue;
-        }
-        if (code == 0xD8 || code == 0xD9) {  // start and end of image before the scan
-            pos += 2;
-            continue;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            out.insert(out.end(), data + pos, data + pos + 2);
-            pos += 2;
-            continue;
-        }
-        if (pos + 4 > length) break;
-        const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (segment < 2 || pos + 2 + segment > length) break;
-        out.insert(out.end(), data + pos, data + pos + 2 + segment);
-        pos += 2 + segment;
-        if (code == 0xDA) break;
-    }
-    out.insert(out.end(), data + pos, data + length);
-    return out;
+    return JoinJpegSegments(data, length);
 }
 
 void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take)

@@ -23,8 +23,13 @@ const char* TagName(uint16_t code)
     case TagDefineBitsJpeg3: return "DefineBitsJPEG3";
     case TagDefineBitsLossless2: return "DefineBitsLossless2";
     case TagDefineEditText: return "DefineEditText";
+    case TagDefineSprite: return "DefineSprite";
     case TagDefineMorphShape: return "DefineMorphShape";
+    case TagDoInitAction: return "DoInitAction";
     case TagFileAttributes: return "FileAttributes";
+    case TagPlaceObject3: return "PlaceObject3";
+    case TagSymbolClass: return "SymbolClass";
+    case TagDoAbc: return "DoABC";
     case TagDefineShape4: return "DefineShape4";
     case TagDefineMorphShape2: return "DefineMorphShape2";
     }

@@ -24,8 +24,13 @@ enum TagCode : uint16_t {
     TagDefineBitsJpeg3 = 35,
     TagDefineBitsLossless2 = 36,
     TagDefineEditText = 37,
+    TagDefineSprite = 39,
     TagDefineMorphShape = 46,
+    TagDoInitAction = 59,
     TagFileAttributes = 69,
+    TagPlaceObject3 = 70,
+    TagSymbolClass = 76,
+    TagDoAbc = 82,  // DoABC with flags and a name
     TagDefineShape4 = 83,
     TagDefineMorphShape2 = 84,
 };

@@ -64,8 +64,6 @@ Bytes DoActionRecord(const Bytes& actions)
     return RecordOf(TagDoAction, body);
 }
 
-constexpr uint16_t SymbolClassCode = 76;
-constexpr uint16_t DoAbcCode = 82;  // DoABC with flags and a name
 constexpr uint32_t DoAbcLazyInitialize = 1;
 
 // ---- ABC (ActionScript byte code) writing ----
@@ -357,15 +355,15 @@ Bytes WithFrameStartClass(const PlayerMovie& movie, int32_t frame, bool stopped)
             doAbc.push_back(0);
             const Bytes abc = FrameStartAbc(rootClass, frame, stopped);
             doAbc.insert(doAbc.end(), abc.begin(), abc.end());
-            const Bytes doAbcRecord = RecordOf(DoAbcCode, doAbc);
-            const Bytes symbolRecord = RecordOf(SymbolClassCode, SymbolClassBody({{0, FrameStartClassName}}));
+            const Bytes doAbcRecord = RecordOf(TagDoAbc, doAbc);
+            const Bytes symbolRecord = RecordOf(TagSymbolClass, SymbolClassBody({{0, FrameStartClassName}}));
             out.insert(out.end(), doAbcRecord.begin(), doAbcRecord.end());
             out.insert(out.end(), symbolRecord.begin(), symbolRecord.end());
             out.insert(out.end(), b.begin() + walk.Offset(), b.end());
             WriteU32(&out[4], static_cast<uint32_t>(out.size()));
             return out;
         }
-        if (walk.Code() == SymbolClassCode) {
+        if (walk.Code() == TagSymbolClass) {
             std::vector<SymbolEntry> entries;
             if (!ReadSymbolClass(walk.Body(), walk.Length(), entries)) return b;
             std::vector<SymbolEntry> kept;
@@ -375,7 +373,7 @@ Bytes WithFrameStartClass(const PlayerMovie& movie, int32_t frame, bool stopped)
             }
             if (kept.size() != entries.size()) {
                 if (!kept.empty()) {
-                    const Bytes record = RecordOf(SymbolClassCode, SymbolClassBody(kept));
+                    const Bytes record = RecordOf(TagSymbolClass, SymbolClassBody(kept));
                     out.insert(out.end(), record.begin(), record.end());
                 }
                 continue;

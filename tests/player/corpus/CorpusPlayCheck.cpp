@@ -207,7 +207,9 @@ TEST(CorpusPlay, MoviesWithKeptShapesPlay)
             after.save(QDir(shots).filePath(name + ".after.png"));
         }
         // A first frame with something on it still has something on it.
-        if (Colours(before) > 1) EXPECT_GT(Colours(after), 1u);
+        if (Colours(before) > 1) {
+            EXPECT_GT(Colours(after), 1u);
+        }
     }
     std::printf("corpus: %zu rewritten movies played\n", played);
 }
