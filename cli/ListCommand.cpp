@@ -27,23 +27,6 @@ struct ListOptions {
     bool json = false;
 };
 
-// Movie bytes for the terminal: converted by the movie's code page, control characters as \xNN.
-std::string ForTerminal(const std::string& bytes, CodePage codePage)
-{
-    const std::string text = BytesToDisplay(bytes, codePage);
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 void PrintImages(const SwfDocument& document, CodePage)
 {
     int index = 0;

@@ -14,6 +14,27 @@ std::string HexOfBytes(const std::string& bytes)
     return out;
 }
 
+std::string ForTerminal(const std::string& bytes, CodePage codePage)
+{
+    const std::string text = BytesToDisplay(bytes, codePage);
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+Json IdOrNull(int32_t value)
+{
+    return value < 0 ? Json(nullptr) : Json(value);
+}
+
 std::string SoundTime(const SoundEntry& sound)
 {
     const int seconds = sound.rate == 0 ? 0 : static_cast<int>(static_cast<double>(sound.sampleCount) / sound.rate);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/TextCodec.h"
@@ -13,6 +14,10 @@ using Json = nlohmann::ordered_json;
 
 // Bytes as lower-case hex digits, two a byte.
 std::string HexOfBytes(const std::string& bytes);
+// Movie bytes for the terminal: converted by the movie's code page, control characters as \xNN.
+std::string ForTerminal(const std::string& bytes, CodePage codePage);
+// A character id, frame or sprite number, or null where there is none (a negative value).
+Json IdOrNull(int32_t value);
 // The time of the editor's sound info line ("mm:ss"): the seconds truncated, minutes not limited.
 std::string SoundTime(const SoundEntry& sound);
 

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/ListJson.h"
 #include "platform/TextCodec.h"
 #include "swf/TagCode.h"
 #include "swf/UrlRewrite.h"
@@ -139,35 +140,19 @@ private:
     const std::set<uint16_t>& kept_;
 };
 
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
-nlohmann::ordered_json OrNull(int32_t value)
-{
-    return value < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
-}
-
 nlohmann::ordered_json ChangeJson(const UrlChange& c, CodePage codePage)
 {
     return {{"url", BytesToDisplay(c.from, codePage)},
-            {"urlHex", Hex(c.from)},
+            {"urlHex", HexOfBytes(c.from)},
             {"newUrl", BytesToDisplay(c.to, codePage)},
-            {"newUrlHex", Hex(c.to)},
+            {"newUrlHex", HexOfBytes(c.to)},
             {"target", BytesToDisplay(c.target, codePage)},
-            {"targetHex", Hex(c.target)},
+            {"targetHex", HexOfBytes(c.target)},
             {"where",
              {{"tag", ActionTagName(c.place.tag)},
-              {"id", OrNull(c.place.id)},
+              {"id", IdOrNull(c.place.id)},
               {"frame", c.place.frame},
-              {"sprite", OrNull(c.place.sprite)}}}};
+              {"sprite", IdOrNull(c.place.sprite)}}}};
 }
 
 void Complain(const std::string& message)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
@@ -22,51 +23,20 @@ struct UrlsOptions {
 };
 
 // Movie bytes for the terminal: converted by the movie's code page, control characters as \xNN.
-std::string ForTerminal(const std::string& bytes, CodePage codePage)
-{
-    std::string out;
-    for (unsigned char c : BytesToDisplay(bytes, codePage)) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
-nlohmann::ordered_json OrNull(int32_t value)
-{
-    return value < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
-}
-
 nlohmann::ordered_json EntryJson(const GetUrlEntry& e, CodePage codePage)
 {
     nlohmann::ordered_json out;
     const auto put = [&](const char* key, const std::optional<std::string>& bytes) {
         out[key] = bytes ? nlohmann::ordered_json(BytesToDisplay(*bytes, codePage)) : nlohmann::ordered_json(nullptr);
-        out[std::string(key) + "Hex"] = bytes ? nlohmann::ordered_json(Hex(*bytes)) : nlohmann::ordered_json(nullptr);
+        out[std::string(key) + "Hex"] = bytes ? nlohmann::ordered_json(HexOfBytes(*bytes)) : nlohmann::ordered_json(nullptr);
     };
     put("url", e.url);
     put("target", e.target);
     out["dynamic"] = e.dynamic;
     out["where"] = {{"tag", ActionTagName(e.place.tag)},
-                    {"id", OrNull(e.place.id)},
+                    {"id", IdOrNull(e.place.id)},
                     {"frame", e.place.frame},
-                    {"sprite", OrNull(e.place.sprite)}};
+                    {"sprite", IdOrNull(e.place.sprite)}};
     return out;
 }
 

@@ -2,6 +2,7 @@
 // lists, the pass written into a temporary file, and the result analysed again. The input's
 // first byte chooses the replacements (picture kind, URL and text lengths) and how shapes
 // follow the pictures; the movie is the rest, so every picture kind meets every movie.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,8 +24,11 @@ using Bytes = std::vector<uint8_t>;
 
 std::string TempPath(const std::string& name)
 {
+    // The rebuild fsyncs what it writes: on /dev/shm, when there is one, that costs nothing, so
+    // the fuzzer spends its time in the code rather than waiting on the disk.
     const char* folder = std::getenv("TMPDIR");
-    std::string base = folder && *folder ? folder : "/tmp";
+    struct stat shm {};
+    std::string base = folder && *folder ? folder : (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp");
     if (base.back() != '/') base += '/';
     return base + "quorvant-fuzz-rebuild-" + std::to_string(getpid()) + "-" + name;
 }
