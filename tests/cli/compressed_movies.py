@@ -12,34 +12,12 @@ import subprocess
 import sys
 import zlib
 
+import script_support
+from script_support import fail, run, path, write, read, uncompressed, failures
+
 CLI, SCRATCH, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
+script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[4] if len(sys.argv) > 4 else ""
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    failures.append(text)
-
-
-def run(*args):
-    result = subprocess.run([CLI, *args], capture_output=True)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
-
-
-def path(name):
-    return os.path.join(SCRATCH, name)
-
-
-def write(name, data):
-    with open(path(name), "wb") as f:
-        f.write(data)
-    return path(name)
-
-
-def read(p):
-    with open(p, "rb") as f:
-        return f.read()
 
 
 # ---- the compressed forms, laid out from the published format ----
@@ -59,26 +37,6 @@ def zws(movie, length=None):
                          filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16, "lc": 3, "lp": 0, "pb": 2}])
     return (b"ZWS" + movie[3:4] + struct.pack("<I", length if length is not None else len(movie)) +
             struct.pack("<I", len(data)) + lzma_properties() + data)
-
-
-def uncompressed(file):
-    """The FWS movie of a file, decoded by Python."""
-    sig, length = file[:3], struct.unpack("<I", file[4:8])[0]
-    if sig == b"FWS":
-        return file
-    if sig == b"CWS":
-        body = zlib.decompress(file[8:])
-    elif sig == b"ZWS":
-        # The .lzma format with the size known: properties, 64-bit size, data.
-        (packed,) = struct.unpack("<I", file[8:12])
-        if packed != len(file) - 17:
-            raise ValueError("LZMA data length %d for %d bytes" % (packed, len(file) - 17))
-        body = lzma.decompress(file[12:17] + struct.pack("<Q", length - 8) + file[17:], format=lzma.FORMAT_ALONE)
-    else:
-        raise ValueError("signature %r" % sig)
-    if len(body) + 8 != length:
-        raise ValueError("header length %d, data %d" % (length, len(body) + 8))
-    return b"FWS" + file[3:8] + body
 
 
 def listing(file_path):

@@ -14,27 +14,11 @@ from PIL import Image
 
 from swf_records import differing, record_of
 
+import script_support
+from script_support import fail, run, path, read, failures
+
 CLI, SCRATCH, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    failures.append(text)
-
-
-def run(*args):
-    result = subprocess.run([CLI, *args], capture_output=True)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
-
-
-def path(*names):
-    return os.path.join(SCRATCH, *names)
-
-
-def read(p):
-    with open(p, "rb") as f:
-        return f.read()
+script_support.setup(CLI, SCRATCH)
 
 
 def plain_rebuild(movie, out):

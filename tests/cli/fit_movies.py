@@ -12,34 +12,12 @@ import subprocess
 import sys
 import zlib
 
+import script_support
+from script_support import fail, run, path, write, read, tag, failures
+
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
+script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    failures.append(text)
-
-
-def run(*args):
-    result = subprocess.run([CLI, *args], capture_output=True)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
-
-
-def path(name):
-    return os.path.join(SCRATCH, name)
-
-
-def write(name, data):
-    with open(path(name), "wb") as f:
-        f.write(data)
-    return path(name)
-
-
-def read(p):
-    with open(p, "rb") as f:
-        return f.read()
 
 
 # ---- writing: bit fields most significant bit first ----
@@ -88,12 +66,6 @@ def matrix(scale=None, rotate=None, translate=(0, 0, 0)):
     if translate[0]:
         p.put(translate[1], translate[0]).put(translate[2], translate[0])
     return p.done()
-
-
-def tag(code, body):
-    if len(body) < 63:
-        return struct.pack("<H", code << 6 | len(body)) + body
-    return struct.pack("<HI", code << 6 | 0x3F, len(body)) + body
 
 
 def movie(records, version=8):

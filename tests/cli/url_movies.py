@@ -13,40 +13,18 @@ import subprocess
 import sys
 import zlib
 
+import script_support
+from script_support import fail, run, path, write, read, tag, uncompressed, failures
+
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
+script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    failures.append(text)
 
 
 def check(condition, text):
     if not condition:
         fail(text)
     return condition
-
-
-def run(*args):
-    r = subprocess.run([CLI, *args], capture_output=True)
-    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
-
-
-def path(name):
-    return os.path.join(SCRATCH, name)
-
-
-def write(name, data):
-    with open(path(name), "wb") as f:
-        f.write(data)
-    return path(name)
-
-
-def read(p):
-    with open(p, "rb") as f:
-        return f.read()
 
 
 # ---- laying movies out ----
@@ -60,12 +38,6 @@ def u16(v):
 
 def u32(v):
     return struct.pack("<I", v)
-
-
-def tag(code, body):
-    if len(body) < 63:
-        return u16(code << 6 | len(body)) + body
-    return u16(code << 6 | 63) + u32(len(body)) + body
 
 
 def movie(version, tags):
@@ -262,16 +234,6 @@ def place2_clip_actions(body):
     if flags & 0x40:
         q += 2
     return q
-
-
-def uncompressed(file):
-    if file[:3] == b"CWS":
-        return b"FWS" + file[3:8] + zlib.decompress(file[8:])
-    if file[:3] == b"ZWS":
-        n = struct.unpack("<I", file[4:8])[0]
-        return b"FWS" + file[3:8] + lzma.decompress(file[12:17] + struct.pack("<Q", n - 8) + file[17:],
-                                                     format=lzma.FORMAT_ALONE)
-    return file
 
 
 def structure(file):
