@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
@@ -256,4 +257,23 @@ bool CopyFileAtomically(const std::string& from, const std::string& path, Output
     }
     std::fclose(in);
     return ok && file.Commit();
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, long maxBytes)
+{
+    std::FILE* file = OpenRegularFile(path);
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && size <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(size));
+            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    std::fclose(file);
+    return ok;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Why a file could not be read or written: the errno value and its text, or a reason of
 // our own (code 0) for what errno has no word for.
@@ -28,6 +29,9 @@ void ClearLastFileError();
 // Opens a regular file for reading ("rb"). Null, with LastFileError set, when the name
 // leads to no file, to a folder, a FIFO, a device or a socket.
 std::FILE* OpenRegularFile(const std::string& path);
+// The bytes of a regular file of at most `maxBytes`; false when it cannot be opened or read
+// whole, or is larger.
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, long maxBytes);
 
 // How an output name is treated.
 enum class OutputKind {

@@ -427,25 +427,6 @@ std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
     return dib;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = OpenRegularFile(path);
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 // ---- scaling ----
 
 // One source pixel's share of a destination pixel along one axis.
@@ -484,7 +465,7 @@ public:
     PreviewHandle LoadPictureForDisplay(const std::string& path) override
     {
         std::vector<uint8_t> file;
-        if (!ReadFile(path, file)) return 0;
+        if (!ReadRegularFile(path, file, kMaxFileBytes)) return 0;
         static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         if (file.size() >= 2 && file[0] == 0xFF && (file[1] == 0xD8 || file[1] == 0xD9)) {
             return DecodeJpeg(file.data(), static_cast<uint32_t>(file.size()));

@@ -35,25 +35,6 @@ ConvertedFile Fail(std::string why)
     return {ConvertedFile::Failed, {}, std::move(why)};
 }
 
-bool ReadWholeFile(const std::string& path, Bytes& bytes)
-{
-    std::FILE* file = OpenRegularFile(path);
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(size));
-            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 // Writes the bytes to a new file; a file that cannot be written completely is removed.
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
 {
@@ -590,7 +571,7 @@ ConvertedFile ConvertPicture(const std::string& path, const std::string& target)
 {
     Bytes data;
     // A file that cannot be read is left to the registration, which says so in its words.
-    if (!ReadWholeFile(path, data)) return {ConvertedFile::Unchanged, path, {}};
+    if (!ReadRegularFile(path, data, kMaxFileBytes)) return {ConvertedFile::Unchanged, path, {}};
     ConvertedFile result;
     if (StartsWith(data, "\xFF\xD8", 2)) {
         result = ConvertJpeg(data, target);
