@@ -157,6 +157,7 @@ struct Sandbox {
     fs::path work;  // the current folder of every run, where the fixtures are
     fs::path temporary;
     std::vector<std::pair<std::string, Bytes>> fixtures;
+    fs::path start;  // the fuzzer's own current folder, given back after every run
     std::FILE* null = nullptr;
     NullBuffer nothing;
 
@@ -164,6 +165,7 @@ struct Sandbox {
     {
         const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : nullptr;
         std::error_code ec;
+        start = fs::current_path(ec);
         std::string pattern = ((base ? fs::path(base) : fs::temp_directory_path(ec)) / "quorvant-fuzz-cli-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) __builtin_trap();
         root = pattern;
@@ -190,7 +192,7 @@ struct Sandbox {
     ~Sandbox()
     {
         std::error_code ignored;
-        fs::current_path(root.parent_path(), ignored);
+        fs::current_path(start, ignored);
         fs::remove_all(root, ignored);
     }
 
@@ -259,6 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::cout.rdbuf(cout);
     std::cerr.rdbuf(cerr);
     std::clearerr(sandbox.null);
+    // libFuzzer names its corpus and crash files relative to the folder it started in.
+    std::error_code ec;
+    fs::current_path(sandbox.start, ec);
     if (status != 0 && status != 1 && status != 2) __builtin_trap();
     return 0;
 }
