@@ -33,7 +33,7 @@ int RunConvert(const ConvertOptions& options)
     StderrMessages messages;
     ScopedMessages scope(messages);
     LoadedMovie loaded;
-    std::vector<uint8_t> movie;
+    ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
         std::cerr << "quorvant-cli convert: " << loaded.failure << "\n";
         return kExitFailure;

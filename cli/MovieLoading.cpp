@@ -45,9 +45,9 @@ void RefuseSize(const std::string& path, LoadedMovie& loaded)
 
 }  // namespace
 
-bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie& loaded)
+bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
 {
-    movie.clear();
+    movie = ByteBlock();
     // Larger files are refused before they are read. A size beyond 32 bits is the program's
     // size error, shown once, then the limit.
     struct stat info {};
@@ -59,7 +59,13 @@ bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie
         return false;
     }
     // One byte of room more than the size: a file that grew meanwhile is not cut unnoticed.
-    std::vector<uint8_t> file(static_cast<size_t>(fileSize) + 1);
+    // The bytes are read straight into the block a document takes over.
+    ByteBlock file = ByteBlock::Allocate(static_cast<size_t>(fileSize) + 1);
+    if (!file.data()) {
+        ReportError(ErrOutOfMemory);
+        loaded.failure = "cannot read " + path + ": not enough memory";
+        return false;
+    }
     uint32_t count = 0;
     ClearLastFileError();
     if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {
@@ -67,7 +73,7 @@ bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie
         loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
         return false;
     }
-    file.resize(count);
+    file.Shrink(count);
     loaded.fileBytes = count;
     const std::optional<MovieCompression> compression = CompressionOfFile(file.data(), file.size());
     loaded.signature = compression ? SignatureOf(*compression) : ShowSignature(file.data(), file.size());
@@ -86,10 +92,19 @@ bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie
         movie = std::move(file);
     } else {
         std::string problem;
-        if (!DecompressMovie(file.data(), file.size(), kMaxLargeMovieBytes, movie, problem)) {
+        std::vector<uint8_t> expanded;
+        if (!DecompressMovie(file.data(), file.size(), kMaxLargeMovieBytes, expanded, problem)) {
             loaded.failure = path + ": " + problem;
             return false;
         }
+        file = ByteBlock();
+        movie = ByteBlock::Allocate(expanded.size());
+        if (!movie.data()) {
+            ReportError(ErrOutOfMemory);
+            loaded.failure = path + ": not enough memory for the decompressed movie";
+            return false;
+        }
+        if (!expanded.empty()) std::memcpy(movie.data(), expanded.data(), expanded.size());
     }
     if (movie.size() < 9 || movie.size() < 12 + FrameRectSize(movie[8])) {
         loaded.failure = path + " ends inside its header";
@@ -101,8 +116,8 @@ bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie
 LoadedMovie LoadMovie(const std::string& path, SwfDocument::Previews previews)
 {
     LoadedMovie loaded;
-    std::vector<uint8_t> movie;
+    ByteBlock movie;
     if (!ReadMovie(path, movie, loaded)) return loaded;
-    loaded.document = std::make_unique<SwfDocument>(movie.data(), static_cast<uint32_t>(movie.size()), previews);
+    loaded.document = std::make_unique<SwfDocument>(std::move(movie), previews);
     return loaded;
 }

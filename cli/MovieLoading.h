@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteBlock.h"
 #include "swf/MovieCompression.h"
 #include "swf/SwfDocument.h"
 
@@ -27,7 +28,7 @@ inline constexpr uint64_t kMaxMovieFileBytes = kMaxLargeMovieBytes + (kMaxLargeM
 
 // Reads the file and decompresses it: `movie` is then the uncompressed movie. False with the
 // failure told as for LoadMovie. Nothing is analysed.
-bool ReadMovie(const std::string& path, std::vector<uint8_t>& movie, LoadedMovie& loaded);
+bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded);
 
 // Reads, decompresses and analyses the movie. Movies of up to 64 MiB uncompressed are read.
 LoadedMovie LoadMovie(const std::string& path, SwfDocument::Previews previews = SwfDocument::Previews::Made);

@@ -56,7 +56,7 @@ int RunUrls(const UrlsOptions& options)
     StderrMessages messages;
     ScopedMessages scope(messages);
     LoadedMovie loaded;
-    std::vector<uint8_t> movie;
+    ByteBlock movie;
     const bool read = ReadMovie(options.movie, movie, loaded);
     std::vector<GetUrlEntry> entries;
     if (read) entries = ListGetUrls(movie.data(), static_cast<uint32_t>(movie.size()));

@@ -127,12 +127,13 @@ void RowToBgr(const HeldDib& dib, int32_t row, uint8_t* bgr)
 // DefineBits were stored apart and joined to it. libjpeg accepts one SOI and no EOI before
 // the image, so the marker segments up to the first scan are copied with every stand-alone
 // SOI and EOI dropped, behind a single SOI; from the first scan on the data is copied as is.
-std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length)
+namespace {
+
+// Walks the marker segments up to the first scan and hands `keep` the byte ranges [from, to)
+// of the joined stream, in order, after its single start-of-image.
+template <typename Keep>
+void WalkJpegSegments(const uint8_t* data, size_t length, Keep keep)
 {
-    std::vector<uint8_t> out;
-    out.reserve(length + 2);
-    out.push_back(0xFF);
-    out.push_back(0xD8);
     size_t pos = 0;
     while (pos + 1 < length && data[pos] == 0xFF) {
         const uint8_t code = data[pos + 1];
@@ -145,20 +146,53 @@ std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length)
             continue;
         }
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            out.insert(out.end(), data + pos, data + pos + 2);
+            keep(pos, pos + 2);
             pos += 2;
             continue;
         }
         if (pos + 4 > length) break;
         const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
         if (segment < 2 || pos + 2 + segment > length) break;
-        out.insert(out.end(), data + pos, data + pos + 2 + segment);
+        keep(pos, pos + 2 + segment);
         pos += 2 + segment;
         if (code == 0xDA) break;
     }
     // The scan data and what follows it, or whatever could not be walked: libjpeg judges it.
-    out.insert(out.end(), data + pos, data + length);
+    keep(pos, length);
+}
+
+}  // namespace
+
+std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> out;
+    out.reserve(length + 2);
+    out.push_back(0xFF);
+    out.push_back(0xD8);
+    WalkJpegSegments(data, length, [&](size_t from, size_t to) { out.insert(out.end(), data + from, data + to); });
     return out;
+}
+
+size_t JoinedJpegStart(const uint8_t* data, size_t length)
+{
+    // The joined stream is a tail of the data when what it keeps is one run of bytes that a
+    // start-of-image marker of the data's own comes right before.
+    size_t first = kNotATail;
+    size_t end = 0;
+    bool oneRun = true;
+    WalkJpegSegments(data, length, [&](size_t from, size_t to) {
+        if (from == to) return;
+        if (first == kNotATail) {
+            first = from;
+        } else if (from != end) {
+            oneRun = false;
+        }
+        end = to;
+    });
+    if (first == kNotATail || !oneRun || end != length || first < 2 || data[first - 2] != 0xFF ||
+        data[first - 1] != 0xD8)
+        return kNotATail;
+    return first - 2;
 }
 
 namespace {

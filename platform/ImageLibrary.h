@@ -78,6 +78,10 @@ public:
 // to the first scan behind a single start-of-image, every stand-alone start/end-of-image pair
 // SWF leaves before the scan dropped; from the first scan on the data as it is.
 std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length);
+// Where in the data the joined stream starts when it is a tail of the data, the same bytes
+// (the common case: nothing stray to drop), so that it needs no copy; kNotATail otherwise.
+inline constexpr size_t kNotATail = static_cast<size_t>(-1);
+size_t JoinedJpegStart(const uint8_t* data, size_t length);
 
 // The library the program uses: the built-in one on libjpeg-turbo, libpng and our BMP reader,
 // unless another was installed (tests may install a counting wrapper).

@@ -58,8 +58,20 @@ std::vector<uint8_t> DefineBitsJpeg(const uint8_t* image, size_t imageLength, co
     return CleanSwfJpeg(joined.data(), joined.size());
 }
 
+// SWF JPEG data as the file a viewer opens: the data's own bytes when nothing needs
+// dropping, a cleaned copy otherwise.
+void SetJpegContent(const uint8_t* data, size_t length, AssetFile& file)
+{
+    const size_t start = JoinedJpegStart(data, length);
+    if (start != kNotATail) {
+        file.view = std::span<const uint8_t>(data + start, length - start);
+    } else {
+        file.bytes = CleanSwfJpeg(data, length);
+    }
+}
+
 // Decodes JPEG data into red, green, blue, 255 pixels, top row first.
-bool DecodeJpegRgba(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)
+bool DecodeJpegRgba(std::span<const uint8_t> jpeg, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)
 {
     ImageLibrary& library = CurrentImageLibrary();
     const PreviewHandle dib = library.DecodeJpeg(jpeg.data(), static_cast<uint32_t>(jpeg.size()));
@@ -97,7 +109,7 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
         return;
     }
     if (code == TagDefineBitsJpeg2) {
-        file.bytes = CleanSwfJpeg(body + 2, length - 2);
+        SetJpegContent(body + 2, length - 2, file);
         file.kind = AssetFileKind::Jpeg;
         return;
     }
@@ -110,18 +122,19 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
         return;
     }
     const uint32_t jpegLength = std::min<uint32_t>(declared, length - 6);
-    std::vector<uint8_t> jpeg = CleanSwfJpeg(body + 6, jpegLength);
     const uint32_t alphaStart = 6 + jpegLength;
     if (alphaStart >= length) {
         // No alpha plane: the picture is the JPEG alone.
-        file.bytes = std::move(jpeg);
+        SetJpegContent(body + 6, jpegLength, file);
         file.kind = AssetFileKind::Jpeg;
         return;
     }
+    AssetFile jpeg;
+    SetJpegContent(body + 6, jpegLength, jpeg);
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
-    if (!DecodeJpegRgba(jpeg, rgba, width, height)) {
+    if (!DecodeJpegRgba(jpeg.Content(), rgba, width, height)) {
         file.reason = "its JPEG data does not decode";
         return;
     }
@@ -296,7 +309,7 @@ void SoundFile(const uint8_t* body, uint32_t length, AssetFile& file)
             file.reason = "it holds no MP3 data";
             return;
         }
-        file.bytes.assign(data + 2, data + dataLength);
+        file.view = std::span<const uint8_t>(data + 2, dataLength - 2);
         file.kind = AssetFileKind::Mp3;
         return;
     }
@@ -362,14 +375,22 @@ void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFi
     std::vector<uint8_t> tables;
     int32_t imageIndex = 0;
     int32_t soundIndex = 0;
+    // A file that cannot be made is handed over with its reason only.
+    const auto handOver = [&take](AssetFile& file) {
+        if (file.kind == AssetFileKind::None) {
+            file.bytes.clear();
+            file.view = {};
+        }
+        take(file);
+    };
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
     while (walk.Next()) {
         const uint16_t code = walk.Code();
         const uint8_t* body = walk.Body();
         const uint32_t length = walk.Length();
         if (code == TagJpegTables) {
-            const bool stray = length >= 4 && body[0] == 0xFF && body[1] == 0xD9 && body[2] == 0xFF && body[3] == 0xD8;
-            tables.assign(body + (stray ? 4 : 0), body + length);
+            // A stray pair in front goes in the joining, with the markers between tables and image.
+            tables.assign(body, body + length);
             continue;
         }
         if (IsBitmapTag(code)) {
@@ -385,8 +406,7 @@ void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFi
             } else {
                 JpegBitmapFile(code, body, length, tables, file);
             }
-            if (file.kind == AssetFileKind::None) file.bytes.clear();
-            take(file);
+            handOver(file);
             continue;
         }
         if (code == TagDefineSound) {
@@ -398,8 +418,7 @@ void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFi
             file.id = document.sounds.At(soundIndex)->id;
             ++soundIndex;
             SoundFile(body, length, file);
-            if (file.kind == AssetFileKind::None) file.bytes.clear();
-            take(file);
+            handOver(file);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ struct AssetFile {
     int32_t index = 0;                 // the item's place in the document's list
     uint16_t id = 0;
     AssetFileKind kind = AssetFileKind::None;
-    std::vector<uint8_t> bytes;  // the file's whole content
+    // The file's whole content: made here (PNG, WAV, a JPEG that had to be joined), or, when
+    // the file is a run of the record's own bytes, `view` into the document's movie (valid while
+    // the document lives), without a copy. Content() is the one that holds it.
+    std::vector<uint8_t> bytes;
+    std::span<const uint8_t> view;
+    std::span<const uint8_t> Content() const { return bytes.empty() ? view : std::span<const uint8_t>(bytes); }
     // For None: why there is no file ("ADPCM sounds have no file form", "damaged pixel data").
     std::string reason;
 };
@@ -37,6 +43,6 @@ std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length);
 
 // Walks the movie's records once and hands over the file of every bitmap and every event
 // sound the document lists, bitmaps and sounds each in the order of their lists (one
-// AssetFile at a time; `take` may move the bytes away). Items whose format has no file form
+// AssetFile at a time; `take` may move it away, its view stays valid with the document). Items whose format has no file form
 // here, or whose data is damaged, come with kind None and the reason.
 void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take);

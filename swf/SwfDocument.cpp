@@ -49,6 +49,19 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews prev
     AnalyseMovie(*this);
 }
 
+SwfDocument::SwfDocument(ByteBlock&& bytes, Previews previews)
+{
+    shape2Warned = false;
+    makePreviews = previews == Previews::Made;
+    if (bytes.size() > UINT32_MAX) {
+        ReportError(ErrDataTooLarge);
+    } else if (bytes.data()) {
+        size = static_cast<uint32_t>(bytes.size());
+        data = bytes.Release();
+    }
+    AnalyseMovie(*this);
+}
+
 SwfDocument::~SwfDocument()
 {
     ImageLibrary& library = CurrentImageLibrary();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteBlock.h"
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "swf/ByteStream.h"
@@ -136,6 +137,9 @@ public:
     // only to check what it lists, or for taking assets out, where no picture needs decoding.
     enum class Previews : uint8_t { Made, Skipped };
     SwfDocument(const uint8_t* bytes, uint32_t size, Previews previews);
+    // The same over a block the document takes over, without copying it (a movie read
+    // straight from its file).
+    SwfDocument(ByteBlock&& bytes, Previews previews);
     virtual ~SwfDocument();
     SwfDocument(const SwfDocument&) = delete;
     SwfDocument& operator=(const SwfDocument&) = delete;

@@ -141,6 +141,9 @@ bool Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer&
 void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
+    entry.kind = ImageKindDefineBits;
+    // Without previews the joined stream is not needed.
+    if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     const uint8_t* image = body.bytes + start;
     uint32_t imageLength = body.length - start;
@@ -159,7 +162,6 @@ void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entr
     document.jpegWork.insert(document.jpegWork.end(), image, image + imageLength);
 
     entry.preview = PreviewOfJpegWork(document, entry);
-    entry.kind = ImageKindDefineBits;
 }
 
 void AnalyseJpegTables(SwfDocument& document, const Body& body)
@@ -171,10 +173,11 @@ void AnalyseJpegTables(SwfDocument& document, const Body& body)
 void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
+    entry.kind = ImageKindJpeg2;
+    if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     document.jpegWork.assign(body.bytes + start, body.bytes + body.length);
     entry.preview = PreviewOfJpegWork(document, entry);
-    entry.kind = ImageKindJpeg2;
 }
 
 void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry)
@@ -195,6 +198,7 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
     }
     const uint8_t* jpeg = body.bytes + start;
     ScanJpegSize(jpeg, length, entry);
+    if (!document.makePreviews) return;
 
     // The first stray marker pair inside the data is cut out.
     document.jpegWork.assign(jpeg, jpeg + length);

@@ -5,6 +5,7 @@
 // Seeds: tests/fuzz/seeds/asset_export (fixture movies of every bitmap kind and of sounds).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/Messages.h"
 #include "swf/AssetExport.h"
@@ -21,9 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExtractAssets(document, [&](AssetFile& file) {
         int32_t& next = file.list == ItemList::Images ? nextImage : nextSound;
         if (file.index != next++) __builtin_trap();
-        if ((file.kind == AssetFileKind::None) != file.bytes.empty()) __builtin_trap();
+        const std::span<const uint8_t> content = file.Content();
+        if ((file.kind == AssetFileKind::None) != content.empty()) __builtin_trap();
         if (file.kind == AssetFileKind::None && file.reason.empty()) __builtin_trap();
-        if (file.kind == AssetFileKind::Jpeg && (file.bytes.size() < 2 || file.bytes[0] != 0xFF || file.bytes[1] != 0xD8))
+        if (file.kind == AssetFileKind::Jpeg && (content.size() < 2 || content[0] != 0xFF || content[1] != 0xD8))
+            __builtin_trap();
+        // A view lies inside the movie's bytes.
+        if (!file.view.empty() && (file.view.data() < document.Data() ||
+                                   file.view.data() + file.view.size() > document.Data() + document.Size()))
             __builtin_trap();
     });
     if (nextImage > document.images.Count() || nextSound > document.sounds.Count()) __builtin_trap();

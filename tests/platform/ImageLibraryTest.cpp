@@ -271,6 +271,52 @@ TEST_F(ImageLibraryTest, DecodesJpegLaidOutAsSwfStoresIt)
     }
 }
 
+// The joined stream is handed out in place exactly when it is a tail of the data: the offsets
+// are worked out by hand, and for each the tail equals what the join copies.
+TEST(JoinedJpegStart, FindsTheJoinedStreamInsideTheDataWhenNothingIsDropped)
+{
+    // A marker segment of 2 bytes of length and 1 byte of content, a scan header, scan data.
+    const Bytes app = {0xFF, 0xE0, 0x00, 0x03, 0x41};
+    const Bytes sos = {0xFF, 0xDA, 0x00, 0x02};
+    const Bytes scan = {0x12, 0x34, 0xFF, 0xD9};
+    const Bytes soi = {0xFF, 0xD8};
+    const Bytes eoi = {0xFF, 0xD9};
+    const struct {
+        const char* name;
+        Bytes data;
+        size_t start;
+    } cases[] = {
+        {"plain stream", Concat({soi, app, sos, scan}), 0},
+        {"behind a stray end/start pair", Concat({eoi, soi, app, sos, scan}), 2},
+        {"two start markers", Concat({soi, soi, app, sos, scan}), 2},
+        {"end/start pair between segments", Concat({soi, app, eoi, soi, sos, scan}), kNotATail},
+        {"no start marker", Concat({app, sos, scan}), kNotATail},
+        {"fill byte inside", Concat({soi, app, {0xFF}, sos, scan}), kNotATail},
+        {"segment running past the end", Concat({soi, {0xFF, 0xE0, 0x00, 0x09, 0x41}}), 0},
+        {"end markers only", Concat({soi, eoi}), kNotATail},
+        {"empty", {}, kNotATail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t start = JoinedJpegStart(c.data.data(), c.data.size());
+        EXPECT_EQ(start, c.start);
+        if (start != kNotATail) {
+            EXPECT_EQ(Bytes(c.data.begin() + static_cast<std::ptrdiff_t>(start), c.data.end()),
+                      JoinJpegSegments(c.data.data(), c.data.size()));
+        }
+    }
+    // Every cut of a real JPEG file with a stray pair in front: in place or not, the bytes
+    // handed out are the join's.
+    const Bytes whole = Concat({eoi, soi, EncodeRgbJpeg(Quadrants())});
+    for (size_t cut = 0; cut <= whole.size(); cut += (cut < 700 ? 1 : 97)) {
+        const size_t start = JoinedJpegStart(whole.data(), cut);
+        if (start == kNotATail) continue;
+        ASSERT_EQ(Bytes(whole.begin() + static_cast<std::ptrdiff_t>(start), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                  JoinJpegSegments(whole.data(), cut))
+            << "cut " << cut;
+    }
+}
+
 TEST_F(ImageLibraryTest, DecodesGrayscaleAndCmykToBgr)
 {
     // Gray: left half 40, right half 200.

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,23 @@ struct Movie {
         document = std::make_unique<SwfDocument>(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
 
-    std::vector<AssetFile> Files() const
+    // The files handed over, each with its content copied into `bytes`, whether it was made
+    // or is a view into the movie; `viewed` says which.
+    std::vector<AssetFile> Files(std::vector<bool>* viewed = nullptr) const
     {
         std::vector<AssetFile> files;
-        ExtractAssets(*document, [&](AssetFile& file) { files.push_back(std::move(file)); });
+        ExtractAssets(*document, [&](AssetFile& file) {
+            const std::span<const uint8_t> content = file.Content();
+            if (viewed) viewed->push_back(!file.view.empty());
+            if (!file.view.empty()) {
+                // A view lies inside the movie's bytes.
+                EXPECT_GE(file.view.data(), document->Data());
+                EXPECT_LE(file.view.data() + file.view.size(), document->Data() + document->Size());
+            }
+            file.bytes.assign(content.begin(), content.end());
+            file.view = {};
+            files.push_back(std::move(file));
+        });
         return files;
     }
 };
@@ -174,25 +188,27 @@ TEST(AssetExport, JpegDataComesOutAsTheJpegFileItWasMadeFrom)
     Bytes joined(tables.begin(), tables.end() - 2);
     joined.insert(joined.end(), image.begin() + 2, image.end());
 
+    // `inPlace`: the file is the record's own bytes, handed over without a copy.
     struct Case {
         const char* name;
         std::vector<std::pair<uint16_t, Bytes>> records;
         Bytes expected;
+        bool inPlace;
     };
     const Case cases[] = {
-        {"DefineBitsJPEG2", {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, jpeg)}}, jpeg},
+        {"DefineBitsJPEG2", {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, jpeg)}}, jpeg, true},
         {"DefineBitsJPEG2 behind a stray pair",
-         {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, Concat(StrayMarkerPair(), jpeg))}}, jpeg},
+         {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, Concat(StrayMarkerPair(), jpeg))}}, jpeg, true},
         {"DefineBitsJPEG2 holding tables and image as two streams",
-         {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, Concat(tables, image))}}, joined},
+         {{swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(3, Concat(tables, image))}}, joined, false},
         {"DefineBits with JPEGTables",
-         {{swftag::JpegTables, tables}, {swftag::DefineBits, DefineBitsBody(3, image)}}, joined},
+         {{swftag::JpegTables, tables}, {swftag::DefineBits, DefineBitsBody(3, image)}}, joined, false},
         {"DefineBits with JPEGTables behind stray pairs",
          {{swftag::JpegTables, Concat(StrayMarkerPair(), tables)},
           {swftag::DefineBits, DefineBitsBody(3, Concat(StrayMarkerPair(), image))}},
-         joined},
+         joined, false},
         {"DefineBitsJPEG3 without alpha data", {{swftag::DefineBitsJpeg3, DefineBitsJpeg3BodyRaw(3, jpeg.size(), jpeg, {})}},
-         jpeg},
+         jpeg, true},
     };
     int width = 0;
     int height = 0;
@@ -201,10 +217,12 @@ TEST(AssetExport, JpegDataComesOutAsTheJpegFileItWasMadeFrom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Movie movie(c.records);
-        const std::vector<AssetFile> files = movie.Files();
+        std::vector<bool> viewed;
+        const std::vector<AssetFile> files = movie.Files(&viewed);
         ASSERT_EQ(files.size(), 1u);
         ASSERT_EQ(files[0].kind, AssetFileKind::Jpeg) << files[0].reason;
         EXPECT_EQ(files[0].bytes, c.expected);
+        EXPECT_EQ(viewed[0], c.inPlace);
         // libjpeg decodes it to the picture of the complete file.
         int w = 0;
         int h = 0;
