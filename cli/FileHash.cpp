@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 #include "platform/FileAccess.h"
@@ -67,4 +68,28 @@ std::optional<std::string> Sha256OfFile(const std::string& path, std::string* wh
     uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&context, sizeof digest, digest);
     return HexOf(digest, sizeof digest);
+}
+
+Sha256Batch::Sha256Batch(std::vector<std::span<const uint8_t>> runs)
+    : runs_(std::move(runs)), digests_(runs_.size())
+{
+    const auto hashAll = [this] {
+        for (size_t i = 0; i < runs_.size(); ++i) digests_[i] = Sha256Hex(runs_[i].data(), runs_[i].size());
+    };
+    try {
+        worker_ = std::thread(hashAll);
+    } catch (const std::system_error&) {
+        hashAll();
+    }
+}
+
+Sha256Batch::~Sha256Batch()
+{
+    if (worker_.joinable()) worker_.join();
+}
+
+std::vector<std::string> Sha256Batch::Wait()
+{
+    if (worker_.joinable()) worker_.join();
+    return std::move(digests_);
 }

@@ -2,11 +2,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The digest as 64 lower-case hex digits.
 std::string Sha256Hex(const void* data, size_t size);
 // The digest of a regular file's bytes; nothing when it cannot be opened or read, with the
 // reason in `why` when given.
 std::optional<std::string> Sha256OfFile(const std::string& path, std::string* why = nullptr);
+
+// The digests of several runs of bytes, worked out on a thread of its own while the caller
+// goes on (an export writes the files meanwhile), or at once in the caller's thread when no
+// thread can be started. The bytes must stay valid until Wait() has returned.
+class Sha256Batch {
+public:
+    explicit Sha256Batch(std::vector<std::span<const uint8_t>> runs);
+    ~Sha256Batch();
+    Sha256Batch(const Sha256Batch&) = delete;
+    Sha256Batch& operator=(const Sha256Batch&) = delete;
+    // 64 hex digits for each run, in the order given.
+    std::vector<std::string> Wait();
+
+private:
+    std::vector<std::span<const uint8_t>> runs_;
+    std::vector<std::string> digests_;
+    std::thread worker_;
+};

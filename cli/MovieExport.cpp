@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,7 @@ std::string EarlierExport(const fs::path& folder)
     return {};
 }
 
-// The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
-// URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
+bool WriteAll(int fd, std::span<const uint8_t> bytes, int& error)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -68,7 +67,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
 // export, so a file is never passed off as good before it is whole. The files are not synced
 // to disk one by one: they are made again from the movie at any time, and a sync each would
 // make an export of many small files many times slower.
-bool WriteAsset(const fs::path& path, const std::vector<uint8_t>& bytes)
+bool WriteAsset(const fs::path& path, std::span<const uint8_t> bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -86,8 +85,9 @@ bool WriteAsset(const fs::path& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// The manifest goes through a temporary file renamed into place: it is whole or absent.
-bool WriteManifest(const fs::path& path, const std::vector<uint8_t>& bytes)
+// The manifest goes through a temporary file renamed into place: it is whole or absent. Not
+// AtomicFile: that one syncs to disk, which the export does for none of its files (see above).
+bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
 {
     std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -115,6 +115,8 @@ bool WriteManifest(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
+// The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
+// URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
 PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName)
 {
     const CodePage codePage = CodePageForVersion(document.Version());
@@ -181,8 +183,41 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     // Whether the editor would show a preview is not worked out here (that takes decoding).
     for (Json& entry : images) entry["preview"] = nullptr;
 
+    // The files are taken out in batches: the digests of a batch are worked out on a second
+    // thread while its files are written. A batch holds at most kBatchBytes of files made here
+    // (the others are views of the movie).
+    constexpr size_t kBatchBytes = size_t{64} << 20;
+    struct Pending {
+        AssetFile file;
+        std::string name;
+        Json* entry;
+    };
+    std::vector<Pending> batch;
+    size_t batchBytes = 0;
     bool written = true;
     int files = 0;
+    const auto writeBatch = [&] {
+        std::vector<std::span<const uint8_t>> runs;
+        runs.reserve(batch.size());
+        for (const Pending& p : batch) runs.push_back(p.file.Content());
+        Sha256Batch hashing(std::move(runs));
+        for (const Pending& p : batch) {
+            if (!WriteAsset(folder / p.name, p.file.Content())) {
+                written = false;
+                break;
+            }
+            ++files;
+        }
+        const std::vector<std::string> digests = hashing.Wait();
+        if (written) {
+            for (size_t i = 0; i < batch.size(); ++i) {
+                (*batch[i].entry)["file"] = batch[i].name;
+                (*batch[i].entry)["sha256"] = digests[i];
+            }
+        }
+        batch.clear();
+        batchBytes = 0;
+    };
     std::set<std::string> used;
     ExtractAssets(document, [&](AssetFile& file) {
         const bool isImage = file.list == ItemList::Images;
@@ -200,14 +235,12 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             name = sub + "/" + std::to_string(file.id) + "-" + std::to_string(file.index) + "." +
                    AssetFileExtension(file.kind);
         }
-        if (!WriteAsset(folder / name, file.bytes)) {
-            written = false;
-            return;
-        }
-        ++files;
-        entry["file"] = name;
-        entry["sha256"] = Sha256Hex(file.bytes.data(), file.bytes.size());
+        if (batchBytes + file.bytes.size() > kBatchBytes && !batch.empty()) writeBatch();
+        if (!written) return;
+        batchBytes += file.bytes.size();
+        batch.push_back({std::move(file), std::move(name), &entry});
     });
+    if (written && !batch.empty()) writeBatch();
     if (!written) return kExitFailure;
 
     if (!poPath.empty()) {
@@ -231,7 +264,8 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     manifest["editTexts"] = ListEditTextsJson(document, codePage);
     const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     const fs::path manifestPath = folder / "manifest.json";
-    if (!WriteManifest(manifestPath, std::vector<uint8_t>(text.begin(), text.end()))) return kExitFailure;
+    if (!WriteManifest(manifestPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        return kExitFailure;
 
     if (quiet) return kExitOk;
     std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),
