@@ -48,9 +48,16 @@ Json ListImagesJson(const SwfDocument& document, CodePage)
     Json out = Json::array();
     int index = 0;
     for (const auto& e : document.images) {
-        out.push_back({{"index", index++}, {"id", e->id}, {"tagCode", e->tagCode}, {"kind", e->kind},
-                       {"width", e->width}, {"height", e->height}, {"shapeId", e->shapeId}, {"depth", e->depth},
-                       {"preview", e->preview != 0}});
+        Json& item = out.emplace_back(Json::object());
+        item["index"] = index++;
+        item["id"] = e->id;
+        item["tagCode"] = e->tagCode;
+        item["kind"] = e->kind;
+        item["width"] = e->width;
+        item["height"] = e->height;
+        item["shapeId"] = e->shapeId;
+        item["depth"] = e->depth;
+        item["preview"] = e->preview != 0;
     }
     return out;
 }
@@ -60,8 +67,14 @@ Json ListSoundsJson(const SwfDocument& document, CodePage)
     Json out = Json::array();
     int index = 0;
     for (const auto& s : document.sounds) {
-        out.push_back({{"index", index++}, {"id", s->id}, {"formatName", s->formatName}, {"rate", s->rate},
-                       {"sampleCount", s->sampleCount}, {"stereo", s->stereo}, {"time", SoundTime(*s)}});
+        Json& item = out.emplace_back(Json::object());
+        item["index"] = index++;
+        item["id"] = s->id;
+        item["formatName"] = s->formatName;
+        item["rate"] = s->rate;
+        item["sampleCount"] = s->sampleCount;
+        item["stereo"] = s->stereo;
+        item["time"] = SoundTime(*s);
     }
     return out;
 }
@@ -71,9 +84,13 @@ Json ListUrlsJson(const SwfDocument& document, CodePage codePage)
     Json out = Json::array();
     int index = 0;
     for (const auto& u : document.urls) {
-        out.push_back({{"index", index++}, {"buttonId", u->buttonId}, {"url", BytesToDisplay(u->url, codePage)},
-                       {"urlHex", HexOfBytes(u->url)}, {"target", BytesToDisplay(u->target, codePage)},
-                       {"targetHex", HexOfBytes(u->target)}});
+        Json& item = out.emplace_back(Json::object());
+        item["index"] = index++;
+        item["buttonId"] = u->buttonId;
+        item["url"] = BytesToDisplay(u->url, codePage);
+        item["urlHex"] = HexOfBytes(u->url);
+        item["target"] = BytesToDisplay(u->target, codePage);
+        item["targetHex"] = HexOfBytes(u->target);
     }
     return out;
 }
@@ -83,10 +100,16 @@ Json ListEditTextsJson(const SwfDocument& document, CodePage codePage)
     Json out = Json::array();
     int index = 0;
     for (const auto& t : document.editTexts) {
-        out.push_back({{"index", index++}, {"id", t->id}, {"left", t->left}, {"top", t->top}, {"right", t->right},
-                       {"bottom", t->bottom}, {"fontHeight", t->fontHeight},
-                       {"initialText", BytesToDisplay(t->initialText, codePage)},
-                       {"initialTextHex", HexOfBytes(t->initialText)}});
+        Json& item = out.emplace_back(Json::object());
+        item["index"] = index++;
+        item["id"] = t->id;
+        item["left"] = t->left;
+        item["top"] = t->top;
+        item["right"] = t->right;
+        item["bottom"] = t->bottom;
+        item["fontHeight"] = t->fontHeight;
+        item["initialText"] = BytesToDisplay(t->initialText, codePage);
+        item["initialTextHex"] = HexOfBytes(t->initialText);
     }
     return out;
 }
