@@ -1,8 +1,10 @@
 // Pictures the benchmarks decode and compress: photo-like pixels made from a fixed seed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace bench {
@@ -44,6 +46,25 @@ inline std::vector<uint8_t> PhotoLike(int width, int height, int channels)
         }
     }
     return out;
+}
+
+// RGB pixels of diagonal gradients with strong noise, different for each seed: JPEG data of
+// them is dense, as of a photograph.
+inline std::vector<uint8_t> NoisyGradient(int width, int height, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-24, 24);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
+                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
+            }
+        }
+    }
+    return rgb;
 }
 
 }  // namespace bench

@@ -9,16 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "PhotoLike.h"
+#include "SideBySide.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "platform/ErrorReport.h"
@@ -34,24 +34,6 @@ struct Fixture {
     size_t pixels = 0;
 };
 
-// A photograph-like picture: smooth gradients with noise, so that the JPEG data is dense.
-Bytes Picture(int width, int height, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-24, 24);
-    Bytes rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
-                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
-            }
-        }
-    }
-    return rgb;
-}
-
 const Fixture& MovieOfJpegBitmaps()
 {
     static const Fixture fixture = [] {
@@ -64,7 +46,7 @@ const Fixture& MovieOfJpegBitmaps()
         const size_t endTag = 2;
         uint16_t id = 1;
         for (;;) {
-            const Bytes jpeg = EncodeJpeg(width, height, Picture(width, height, id), 85);
+            const Bytes jpeg = EncodeJpeg(width, height, bench::NoisyGradient(width, height, id), 85);
             const Bytes record = LongTagRecord(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, jpeg));
             // Room for this record, the filler record (6-byte header) and the End tag.
             if (header + records.size() + record.size() + 6 + endTag > MaxMovieBytes) break;
@@ -166,23 +148,14 @@ BENCHMARK(BM_DecodeJpegAlone)->Unit(benchmark::kMillisecond);
 void BM_AnalyseVsDecode(benchmark::State& state)
 {
     const Fixture& f = MovieOfJpegBitmaps();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration analyse{};
-    Clock::duration decode{};
+    Phase analyse, decode;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        Analyse(f);
-        const auto t1 = Clock::now();
-        DecodeAll(f);
-        const auto t2 = Clock::now();
-        analyse += t1 - t0;
-        decode += t2 - t1;
+        analyse.Time([&] { Analyse(f); });
+        decode.Time([&] { DecodeAll(f); });
     }
-    state.counters["ratio"] = std::chrono::duration<double>(analyse) / std::chrono::duration<double>(decode);
-    state.counters["analyse_ms"] =
-        std::chrono::duration<double, std::milli>(analyse).count() / static_cast<double>(state.iterations());
-    state.counters["decode_ms"] =
-        std::chrono::duration<double, std::milli>(decode).count() / static_cast<double>(state.iterations());
+    state.counters["ratio"] = analyse.WallMs(state) / decode.WallMs(state);
+    state.counters["analyse_ms"] = analyse.WallMs(state);
+    state.counters["decode_ms"] = decode.WallMs(state);
 }
 BENCHMARK(BM_AnalyseVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -257,23 +230,14 @@ void InflateAll(const LosslessFixture& f)
 void BM_AnalyseFullLosslessVsInflate(benchmark::State& state)
 {
     const LosslessFixture& f = MovieOfFullLosslessBitmaps();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration analyse{};
-    Clock::duration inflate{};
+    Phase analyse, inflate;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        AnalyseBytes(f.movie);
-        const auto t1 = Clock::now();
-        InflateAll(f);
-        const auto t2 = Clock::now();
-        analyse += t1 - t0;
-        inflate += t2 - t1;
+        analyse.Time([&] { AnalyseBytes(f.movie); });
+        inflate.Time([&] { InflateAll(f); });
     }
     state.counters["bitmaps"] = static_cast<double>(f.count);
-    state.counters["analyse_ms"] =
-        std::chrono::duration<double, std::milli>(analyse).count() / static_cast<double>(state.iterations());
-    state.counters["inflate_ms"] =
-        std::chrono::duration<double, std::milli>(inflate).count() / static_cast<double>(state.iterations());
+    state.counters["analyse_ms"] = analyse.WallMs(state);
+    state.counters["inflate_ms"] = inflate.WallMs(state);
 }
 BENCHMARK(BM_AnalyseFullLosslessVsInflate)->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "PhotoLike.h"
+#include "SideBySide.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
@@ -27,23 +28,6 @@
 using namespace testsupport;
 
 namespace {
-
-Bytes Picture(int width, int height, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-24, 24);
-    Bytes rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
-                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
-            }
-        }
-    }
-    return rgb;
-}
 
 struct Files {
     Bytes movie, cws, zws;
@@ -57,7 +41,7 @@ const Files& MovieFiles()
         Files f;
         SwfBuilder builder(10);
         for (uint16_t id = 1; id <= 60; ++id) {
-            builder.LongTag(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, Picture(320, 240, id), 85)));
+            builder.LongTag(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, bench::NoisyGradient(320, 240, id), 85)));
             ++f.bitmaps;
         }
         // Action-like records: words that repeat, as scripts and texts do.
@@ -165,29 +149,15 @@ void BM_ListCompressedVsParts(benchmark::State& state)
     const Files& f = MovieFiles();
     const Bytes alone = AloneStream(f);
     Bytes scratch;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration fws{}, cws{}, zws{}, zlibAlone{}, lzmaAlone{};
+    Phase fws, cws, zws, zlibAlone, lzmaAlone;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        List(f.fwsPath, f.bitmaps);
-        const auto t1 = Clock::now();
-        List(f.cwsPath, f.bitmaps);
-        const auto t2 = Clock::now();
-        List(f.zwsPath, f.bitmaps);
-        const auto t3 = Clock::now();
-        InflateAlone(f, scratch);
-        const auto t4 = Clock::now();
-        LzmaAlone(f, alone, scratch);
-        const auto t5 = Clock::now();
-        fws += t1 - t0;
-        cws += t2 - t1;
-        zws += t3 - t2;
-        zlibAlone += t4 - t3;
-        lzmaAlone += t5 - t4;
+        fws.Time([&] { List(f.fwsPath, f.bitmaps); });
+        cws.Time([&] { List(f.cwsPath, f.bitmaps); });
+        zws.Time([&] { List(f.zwsPath, f.bitmaps); });
+        zlibAlone.Time([&] { InflateAlone(f, scratch); });
+        lzmaAlone.Time([&] { LzmaAlone(f, alone, scratch); });
     }
-    const auto ms = [&state](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
-    };
+    const auto ms = [&state](const Phase& phase) { return phase.WallMs(state); };
     state.counters["fws_ms"] = ms(fws);
     state.counters["cws_ms"] = ms(cws);
     state.counters["zws_ms"] = ms(zws);

@@ -6,17 +6,19 @@
 //    and fclose: "ratio" is the export over this peer (the target is at most 1.5);
 //  - the same number of bytes written into one file: "ratio_one_file" (file creation included in
 //    the export but not in this peer).
+// "cpu_ratio" compares processor time instead, the export's second thread (the digests)
+// included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "PhotoLike.h"
+#include "SideBySide.h"
 #include "cli/MovieExport.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
@@ -27,22 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMovieBytes = 983040;
-
-Bytes Picture(int width, int height, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-24, 24);
-    Bytes rgb;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
-                rgb.push_back(static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255)));
-            }
-        }
-    }
-    return rgb;
-}
 
 struct Setup {
     fs::path folder;
@@ -67,7 +53,7 @@ const Setup& TheSetup()
         size_t total = 21 + 2;
         for (uint16_t id = 1;; ++id) {
             Bytes record = LongTagRecord(swftag::DefineBitsJpeg2,
-                                         DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, Picture(320, 240, id), 85)));
+                                         DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, bench::NoisyGradient(320, 240, id), 85)));
             if (total + record.size() > kMovieBytes) break;
             total += record.size();
             records.push_back(std::move(record));
@@ -156,16 +142,24 @@ void ReadAndWriteFiles(const Setup& s, std::vector<uint8_t>& buffer)
     benchmark::DoNotOptimize(buffer.data());
 }
 
-void BM_Export(benchmark::State& state)
+// One turn each of `work` per iteration, each into new folders (removing the old ones is not
+// timed); `bytes` the bytes an iteration processes.
+template <typename Work>
+void EachIntoNewFolders(benchmark::State& state, const Setup& s, size_t bytes, Work&& work)
 {
-    const Setup& s = TheSetup();
     for (auto _ : state) {
         state.PauseTiming();
         Clear(s);
         state.ResumeTiming();
-        Export(s);
+        work();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMovieBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_Export(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    EachIntoNewFolders(state, s, kMovieBytes, [&] { Export(s); });
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
@@ -173,13 +167,7 @@ void BM_ReadAndWriteStdio(benchmark::State& state)
 {
     const Setup& s = TheSetup();
     std::vector<uint8_t> buffer;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Clear(s);
-        state.ResumeTiming();
-        ReadAndWrite(s, buffer);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMovieBytes));
+    EachIntoNewFolders(state, s, kMovieBytes, [&] { ReadAndWrite(s, buffer); });
 }
 BENCHMARK(BM_ReadAndWriteStdio)->Unit(benchmark::kMillisecond);
 
@@ -187,44 +175,32 @@ void BM_ReadAndWriteSameFilesStdio(benchmark::State& state)
 {
     const Setup& s = TheSetup();
     std::vector<uint8_t> buffer;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Clear(s);
-        state.ResumeTiming();
-        ReadAndWriteFiles(s, buffer);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+    EachIntoNewFolders(state, s, s.fileBytes, [&] { ReadAndWriteFiles(s, buffer); });
 }
 BENCHMARK(BM_ReadAndWriteSameFilesStdio)->Unit(benchmark::kMillisecond);
 
-// Both in every iteration, so that they share the machine's state.
+// All three in every iteration, so that they share the machine's state.
 void BM_ExportVsStdio(benchmark::State& state)
 {
     const Setup& s = TheSetup();
     std::vector<uint8_t> buffer;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration exported{}, peer{}, oneFile{};
+    Phase exported, peer, oneFile;
     for (auto _ : state) {
         Clear(s);
-        const auto t0 = Clock::now();
-        Export(s);
-        const auto t1 = Clock::now();
-        ReadAndWriteFiles(s, buffer);
-        const auto t2 = Clock::now();
-        ReadAndWrite(s, buffer);
-        const auto t3 = Clock::now();
-        exported += t1 - t0;
-        peer += t2 - t1;
-        oneFile += t3 - t2;
+        exported.Time([&] { Export(s); });
+        peer.Time([&] { ReadAndWriteFiles(s, buffer); });
+        oneFile.Time([&] { ReadAndWrite(s, buffer); });
     }
-    const auto ms = [&state](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
-    };
-    state.counters["export_ms"] = ms(exported);
-    state.counters["stdio_files_ms"] = ms(peer);
-    state.counters["stdio_one_file_ms"] = ms(oneFile);
-    state.counters["ratio"] = ms(exported) / ms(peer);
-    state.counters["ratio_one_file"] = ms(exported) / ms(oneFile);
+    state.counters["export_ms"] = exported.WallMs(state);
+    state.counters["stdio_files_ms"] = peer.WallMs(state);
+    state.counters["stdio_one_file_ms"] = oneFile.WallMs(state);
+    state.counters["ratio"] = exported.WallMs(state) / peer.WallMs(state);
+    // Processor time of the whole process, both threads of the export (the digests are worked
+    // out on a second one while the files are written).
+    state.counters["export_cpu_ms"] = exported.CpuMs(state);
+    state.counters["stdio_files_cpu_ms"] = peer.CpuMs(state);
+    state.counters["cpu_ratio"] = exported.CpuMs(state) / peer.CpuMs(state);
+    state.counters["ratio_one_file"] = exported.WallMs(state) / oneFile.WallMs(state);
     state.counters["files"] = static_cast<double>(s.files.size());
     state.counters["file_bytes"] = static_cast<double>(s.fileBytes);
     state.counters["bitmaps"] = static_cast<double>(s.bitmaps);

@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +34,7 @@
 #include "app/window/EditorWindow.h"
 #include "support/EditorWindowTestAccess.h"
 #include "support/PlayerPage.h"
+#include "support/SliderThumb.h"
 #include "support/SwfBuilder.h"
 
 namespace ts = testsupport;
@@ -119,20 +119,6 @@ void Press(Qt::Key key)
 {
     FrameSlider()->setFocus();
     QTest::keyClick(FrameSlider(), key);
-}
-
-// Where the thumb's middle is for a slider position.
-QPoint ThumbAt(QSlider* slider, int value)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = value;
-    option.sliderValue = value;
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    return handle.center();
 }
 
 void Sequences()
