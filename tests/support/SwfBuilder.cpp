@@ -273,6 +273,58 @@ Bytes DecodeJpegRgb(const Bytes& jpeg, int& width, int& height)
     return decoded.pixels;
 }
 
+namespace {
+
+void PutBigEndian32(Bytes& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Length, type, data, and the CRC of type and data.
+void PutPngChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    PutBigEndian32(out, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutBigEndian32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+}  // namespace
+
+Bytes PngOfScanlines(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& scanlines,
+                     const Bytes& transparency)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(scanlines.size()));
+    Bytes packed(packedSize);
+    if (compress(packed.data(), &packedSize, scanlines.data(), static_cast<uLong>(scanlines.size())) != Z_OK)
+        throw std::runtime_error("PngOfScanlines: zlib refused the rows");
+    packed.resize(packedSize);
+
+    Bytes png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    PutBigEndian32(header, width);
+    PutBigEndian32(header, height);
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+    PutPngChunk(png, "IHDR", header);
+    if (!transparency.empty()) PutPngChunk(png, "tRNS", transparency);
+    PutPngChunk(png, "IDAT", packed);
+    PutPngChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes CountingPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& transparency)
+{
+    const uint32_t channels = colourType == 6 ? 4 : 3;
+    const uint32_t lineBytes = 1 + width * channels * bitDepth / 8;
+    Bytes rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (uint32_t i = 1; i < lineBytes; ++i) rows.push_back(static_cast<uint8_t>(y * 31 + i * 7));
+    }
+    return PngOfScanlines(width, height, bitDepth, colourType, rows, transparency);
+}
+
 Bytes StrayMarkerPair()
 {
     return {0xFF, 0xD9, 0xFF, 0xD8};

@@ -163,6 +163,16 @@ Bytes DecodeJpegRgb(const Bytes& jpeg, int& width, int& height);
 // The stray marker pair FF D9 FF D8 some movies put in front of JPEG data.
 Bytes StrayMarkerPair();
 
+// ---- PNG files ----
+// A non-interlaced PNG laid out from the format with zlib: `scanlines` are the filtered
+// rows (each a filter byte, then the row's bytes); a tRNS chunk when `transparency` is given.
+Bytes PngOfScanlines(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& scanlines,
+                     const Bytes& transparency = {});
+// A PNG of width x height, colour type 2 (truecolour) or 6 (with alpha), of 8 or 16 bits a
+// sample, whose scanlines are filter byte 0 and then bytes counting up (y * 31 + i * 7 for
+// the i-th byte of the line, from 1).
+Bytes CountingPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& transparency = {});
+
 // ---- bodies ----
 Bytes DefineBitsBody(uint16_t id, const Bytes& jpegImage);
 Bytes DefineBitsJpeg2Body(uint16_t id, const Bytes& jpeg);
