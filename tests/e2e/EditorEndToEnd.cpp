@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -48,6 +47,7 @@
 #include "app/window/EditorWindow.h"
 #include "support/EditorWindowTestAccess.h"
 #include "support/PlayerPage.h"
+#include "support/SliderThumb.h"
 
 namespace {
 
@@ -364,19 +364,6 @@ void Key(int sliderId, Qt::Key key)
 }
 
 QString Line(int id) { return Window()->InfoLine(id)->text(); }
-
-// Where the thumb's middle is for a slider position.
-QPoint ThumbAt(QSlider* slider, int value)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = value;
-    option.sliderValue = value;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-}
 
 // ---- the session ----
 

@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QString>
-#include <QThread>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -152,27 +151,8 @@ public:
 PlayerWindow* g = nullptr;
 QTemporaryDir* g_dir = nullptr;
 
-void Pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (done()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using playerpage::Pump;
+using playerpage::WaitUntil;
 
 // The colour on screen at a point of the player.
 Rgb Sample(int x = Width / 2, int y = Height / 2)
@@ -197,7 +177,7 @@ int ShownColour(int x = Width / 2)
     return -2;
 }
 
-bool WaitShown() { return WaitFor([] { return g->player->IsSettled(); }, 15000); }
+bool WaitShown() { return WaitUntil([] { return g->player->IsSettled(); }, 15000); }
 
 // The first colour other than white on screen once the newest request has been shown (the
 // view reaches the screen a moment after the page has painted); -1 when nothing comes.
@@ -205,7 +185,7 @@ int FirstColour()
 {
     if (!WaitShown()) return -1;
     int colour = -1;
-    WaitFor([&colour] { return (colour = ShownColour()) != -1; }, 1500);
+    WaitUntil([&colour] { return (colour = ShownColour()) != -1; }, 1500);
     return colour;
 }
 
@@ -216,7 +196,7 @@ void Blank()
 {
     g->player->Movie(MoviePath("missing.swf").toStdString());
     WaitShown();
-    WaitFor([] { return ShownColour() == -1; }, 2000);
+    WaitUntil([] { return ShownColour() == -1; }, 2000);
 }
 
 // The placeholder first, then the movie, as the editor does.
@@ -250,7 +230,7 @@ TEST_F(PlayerCheck, StartsAtTheFirstFrameLongAfterThePageLoaded)
     EXPECT_EQ(g->player->TotalFrames(), 10);
     EXPECT_EQ(FirstColour(), 0);
     // And it plays on at its own rate.
-    EXPECT_TRUE(WaitFor([] { return ShownColour() == 1; }, 2500));
+    EXPECT_TRUE(WaitUntil([] { return ShownColour() == 1; }, 2500));
 }
 
 TEST_F(PlayerCheck, StopHaltsAndPlayResumes)
@@ -259,7 +239,7 @@ TEST_F(PlayerCheck, StopHaltsAndPlayResumes)
     Open(MoviePath("run.swf"));
     g->player->Play();
     ASSERT_GE(FirstColour(), 0);
-    ASSERT_TRUE(WaitFor([] { return ShownColour() >= 2; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return ShownColour() >= 2; }, 3000));
     g->player->Stop();
     Pump(300);
     int halted = ShownColour();
@@ -267,7 +247,7 @@ TEST_F(PlayerCheck, StopHaltsAndPlayResumes)
     Pump(1000);
     EXPECT_EQ(ShownColour(), halted);
     g->player->Play();
-    EXPECT_TRUE(WaitFor([halted] { return ShownColour() != halted; }, 2000));
+    EXPECT_TRUE(WaitUntil([halted] { return ShownColour() != halted; }, 2000));
 }
 
 TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
@@ -286,7 +266,7 @@ TEST_F(PlayerCheck, GotoFrameShowsThatFrameAndStaysThere)
         }
         // Play goes on from the frame shown.
         g->player->Play();
-        EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 2000)) << movie;
+        EXPECT_TRUE(WaitUntil([] { return ShownColour() == 6; }, 2000)) << movie;
     }
 }
 
@@ -298,7 +278,7 @@ TEST_F(PlayerCheck, AnActionScript3MovieKeepsItsDocumentClassAtTheFrameGoneTo)
     Open(MoviePath("document.swf"));
     g->player->Play();
     ASSERT_TRUE(WaitShown());
-    EXPECT_TRUE(WaitFor([] { return ShownColour(Width * 3 / 4) == 0; }, 1500)) << ShownColour(Width * 3 / 4);
+    EXPECT_TRUE(WaitUntil([] { return ShownColour(Width * 3 / 4) == 0; }, 1500)) << ShownColour(Width * 3 / 4);
     EXPECT_EQ(ShownColour(Width / 4), -1);
     Pump(700);
     EXPECT_EQ(ShownColour(Width * 3 / 4), 0) << "stopped by the document class";
@@ -308,7 +288,7 @@ TEST_F(PlayerCheck, AnActionScript3MovieKeepsItsDocumentClassAtTheFrameGoneTo)
         Open(MoviePath("document.swf"));
         g->player->GotoFrame(frame);
         ASSERT_TRUE(WaitShown());
-        EXPECT_TRUE(WaitFor([frame] { return ShownColour(Width * 3 / 4) == frame; }, 1500))
+        EXPECT_TRUE(WaitUntil([frame] { return ShownColour(Width * 3 / 4) == frame; }, 1500))
             << frame << ": " << ShownColour(Width * 3 / 4);
         EXPECT_EQ(ShownColour(Width / 4), -1) << frame;
         Pump(700);
@@ -330,7 +310,7 @@ TEST_F(PlayerCheck, QuickGoTosEndStoppedAtTheLastFrameWithOneElementLeft)
         Pump(30);
     }
     ASSERT_TRUE(WaitShown());
-    EXPECT_TRUE(WaitFor([] { return ShownColour() == 6; }, 1500)) << ShownColour();
+    EXPECT_TRUE(WaitUntil([] { return ShownColour() == 6; }, 1500)) << ShownColour();
     Pump(1000);
     EXPECT_EQ(ShownColour(), 6);
     EXPECT_EQ(playerpage::Elements(g->player), 1);
@@ -377,7 +357,7 @@ TEST_F(PlayerCheck, AMissingFileShowsNothing)
     g->player->GotoFrame(2);
     EXPECT_EQ(g->player->TotalFrames(), 0);
     ASSERT_TRUE(WaitShown());
-    EXPECT_TRUE(WaitFor([] { return ShownColour() == -1; }, 1500));
+    EXPECT_TRUE(WaitUntil([] { return ShownColour() == -1; }, 1500));
 }
 
 TEST_F(PlayerCheck, ACompressedMovieCountsAndGoesToFrames)
@@ -408,7 +388,7 @@ TEST_F(PlayerCheck, ADamagedMovieTakesTheOldOneAway)
     g->player->Play();
     EXPECT_EQ(g->player->TotalFrames(), 3);
     EXPECT_TRUE(WaitShown());
-    EXPECT_TRUE(WaitFor([] { return ShownColour() < 0; }, 3000)) << ShownColour();
+    EXPECT_TRUE(WaitUntil([] { return ShownColour() < 0; }, 3000)) << ShownColour();
 }
 
 TEST_F(PlayerCheck, ComesBackWhenThePageProcessEnds)
@@ -422,8 +402,8 @@ TEST_F(PlayerCheck, ComesBackWhenThePageProcessEnds)
     const qint64 pid = view->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    EXPECT_TRUE(WaitFor([] { return ShownColour() == -1; }, 5000)) << "the page went";
-    EXPECT_TRUE(WaitFor([] { return g->player->IsReady() && g->player->IsSettled() && ShownColour() == 7; }, 20000))
+    EXPECT_TRUE(WaitUntil([] { return ShownColour() == -1; }, 5000)) << "the page went";
+    EXPECT_TRUE(WaitUntil([] { return g->player->IsReady() && g->player->IsSettled() && ShownColour() == 7; }, 20000))
         << ShownColour();
 }
 
@@ -515,7 +495,7 @@ int ShownInk(const char* file, const std::string& fontName, const std::string& t
     Open(MoviePath(file));
     if (FirstColour() != 2) return -1;
     int ink = 0;
-    WaitFor([&ink] { return (ink = DarkPixels(TextArea())) > 0; }, 1500);
+    WaitUntil([&ink] { return (ink = DarkPixels(TextArea())) > 0; }, 1500);
     Pump(200);
     QImage image = TextArea();
     const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
@@ -642,7 +622,7 @@ int main(int argc, char** argv)
     }
     QElapsedTimer t;
     t.start();
-    if (!WaitFor([] { return g->player->IsReady(); }, 30000)) {
+    if (!WaitUntil([] { return g->player->IsReady(); }, 30000)) {
         std::fprintf(stderr, "the player page did not become ready\n");
         return 1;
     }

@@ -25,7 +25,7 @@ if(TARGET quorvant_player)
   # played by the real player beside the program.
   add_executable(corpus_play_check ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusPlayCheck.cpp)
   set_target_properties(corpus_play_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
-  target_link_libraries(corpus_play_check PRIVATE quorvant_player GTest::gtest ZLIB::ZLIB)
+  target_link_libraries(corpus_play_check PRIVATE quorvant_player quorvant_testsupport GTest::gtest)
   target_compile_definitions(corpus_play_check PRIVATE QUORVANT_CORPUS_DIR="${QUORVANT_CORPUS_DIR}")
   add_test(NAME player.corpus_fit COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_check.sh $<TARGET_FILE:corpus_play_check>)
   set_tests_properties(player.corpus_fit PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)

@@ -9,17 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +24,20 @@
 #include "platform/Messages.h"
 #include "png/Trace.h"
 #include "swf/ShapeFills.h"
+#include "support/PlayerPage.h"
+#include "support/SwfBuilder.h"
+#include "support/TestSupport.h"
 #include "swf/SwfDocument.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testsupport::Bytes;
+using testsupport::PngOfScanlines;
+using testsupport::WriteFileBytes;
+using playerpage::Pump;
+using playerpage::WaitUntil;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -46,40 +48,8 @@ QWidget* g_window = nullptr;
 QTemporaryDir* g_dir = nullptr;
 int g_shownFrames = -1;
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (done()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-void Write(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void PutBe32(Bytes& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& data)
-{
-    PutBe32(png, static_cast<uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    png.insert(png.end(), typed.begin(), typed.end());
-    PutBe32(png, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
 // A truecolour PNG of w x h pixels in four quadrants of four colours, laid out from the PNG
-// format with zlib: however a shape scales it, it shows more than one colour.
+// format: however a shape scales it, it shows more than one colour.
 Bytes QuadrantPng(uint32_t w, uint32_t h)
 {
     static const uint8_t kColours[4][3] = {{230, 30, 200}, {30, 170, 40}, {250, 200, 20}, {30, 60, 220}};
@@ -91,19 +61,7 @@ Bytes QuadrantPng(uint32_t w, uint32_t h)
             raw.insert(raw.end(), {c[0], c[1], c[2]});
         }
     }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    Bytes packed(size);
-    compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-    packed.resize(size);
-    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    Bytes header;
-    PutBe32(header, w);
-    PutBe32(header, h);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", packed);
-    Chunk(png, "IEND", {});
-    return png;
+    return PngOfScanlines(w, h, 8, 2, raw);
 }
 
 // Whether a shape of the movie fills with one of its listed bitmaps.
@@ -142,14 +100,14 @@ int Show(const std::string& path)
     g_shownFrames = -1;
     g_player->Movie(path);
     g_player->Stop();
-    if (!WaitFor([] { return g_player->IsSettled() && g_shownFrames >= 0; }, 20000)) return -1;
+    if (!WaitUntil([] { return g_player->IsSettled() && g_shownFrames >= 0; }, 20000)) return -1;
     return g_shownFrames;
 }
 
 QImage Grab()
 {
     // The view reaches the screen a moment after the page has painted.
-    WaitFor([] { return false; }, 400);
+    Pump(400);
     const QPoint at = g_player->mapToGlobal(QPoint(0, 0));
     return g_window->screen()->grabWindow(0, at.x(), at.y(), kWidth, kHeight).toImage();
 }
@@ -178,7 +136,7 @@ TEST(CorpusPlay, MoviesWithKeptShapesPlay)
     }
     std::sort(movies.begin(), movies.end());
     const std::string picture = g_dir->filePath("new.png").toStdString();
-    Write(picture, QuadrantPng(30, 20));
+    WriteFileBytes(picture, QuadrantPng(30, 20));
 
     size_t played = 0;
     for (const fs::path& movie : movies) {
@@ -236,7 +194,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the player page is missing beside the program\n");
         return 1;
     }
-    if (!WaitFor([] { return g_player->IsReady(); }, 30000)) {
+    if (!WaitUntil([] { return g_player->IsReady(); }, 30000)) {
         std::fprintf(stderr, "the player page did not become ready\n");
         return 1;
     }
