@@ -353,6 +353,12 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
     RuleMapping mapping(rules, codePage, buttonUrls);
     const auto map = [&mapping](const GetUrlEntry& e) { return mapping(e); };
     const uint32_t size = static_cast<uint32_t>(movie.size());
+    // The rewriting asks only about the static actions; the URLs pushed for ActionGetURL2
+    // are tried here, so that a rule matching one says it is not rewritten.
+    const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), size);
+    for (const GetUrlEntry& e : before) {
+        if (e.dynamic) mapping(e);
+    }
     UrlRewrite rewrite = RewriteUrls(movie.data(), size, map);
     bool failed = false;
     for (const std::string& p : mapping.problems) {
@@ -380,7 +386,6 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
 
     // The new movie is walked again: every get-URL action must stand where it stood, with the
     // URL the rules or its button give it and its own target.
-    const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), size);
     const std::vector<GetUrlEntry> after =
         ListGetUrls(rewrite.movie.data(), static_cast<uint32_t>(rewrite.movie.size()));
     RuleMapping again(rules, codePage, buttonUrls);
