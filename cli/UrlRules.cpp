@@ -23,7 +23,7 @@ const char* const kUrlRulesHelp =
     "$& for the match, $$ for a $; anchor it with ^ and $ to replace the whole URL). A = inside FROM or RE "
     "is written \\=. URLs are matched as text, character by character (CP932 movies are decoded first), "
     "and written in the movie's code page. Buttons given a URL with --url, --po or --manifest keep that "
-    "one. URLs that ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL "
+    "one; theirs is written by the same rewriting, and refused as a rule's would be. URLs that ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL "
     "says so in a warning. Each rewritten URL is said on stderr. "
     "When a URL a rule matches cannot be rewritten (the code page cannot hold the new one, it would be empty, "
     "a size would no longer fit its field, a branch lands inside the action) nothing is written.";
@@ -338,8 +338,8 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules)
         ->allow_extra_args(false);
     sub.add_option_function<std::string>(
            "--url-regex", [rules](const std::string& text) { AddRule(*rules, true, text); },
-           "RE=REPLACEMENT: the first match of the RE2 expression RE in a get-URL action's URL "
-           "becomes REPLACEMENT, $1 for its first group (repeatable)")
+           "RE=REPLACEMENT: the first match of RE (RE2 syntax, not ECMAScript or PCRE) in a get-URL "
+           "action's URL becomes REPLACEMENT, $1 for its first group (repeatable)")
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
