@@ -182,6 +182,17 @@ std::string Expand(const std::string& to, const std::vector<re2::StringPiece>& g
     return out;
 }
 
+// A rule as the messages quote it: a long one cut after its first characters (never inside
+// one), with its length.
+std::string Shortened(const std::string& text)
+{
+    constexpr size_t kShown = 80;
+    if (text.size() <= kShown + 20) return text;
+    size_t end = kShown;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 void AddRule(UrlRules& rules, bool regex, const std::string& text)
 {
     const char* option = regex ? "--url-regex" : "--url-replace";
@@ -191,17 +202,17 @@ void AddRule(UrlRules& rules, bool regex, const std::string& text)
         rules.usage.push_back(std::string(option) + " expects UTF-8 text; its value is not");
         return;
     }
-    rule.shown = std::string(option) + " " + text;
+    rule.shown = std::string(option) + " " + Shortened(text);
     if (!SplitRule(text, rule.from, rule.to)) {
         rules.usage.push_back(std::string(option) + (regex ? " expects RE=REPLACEMENT" : " expects FROM=TO") +
-                              ", not \"" + text + "\"");
+                              ", not \"" + Shortened(text) + "\"");
         return;
     }
     if (regex) {
         std::string why;
         rule.expression = CompileExpression(rule.from, rule.to, rule.submatches, why);
         if (!rule.expression) {
-            rules.usage.push_back("--url-regex: \"" + rule.from + "\" " + why);
+            rules.usage.push_back("--url-regex: \"" + Shortened(rule.from) + "\" " + why);
             return;
         }
     }

@@ -506,7 +506,7 @@ def regex_tests():
     out_path = path("nested-out.swf")
     code, out, err = run("apply", source, "-o", out_path, "--url-regex", "(" * 20000 + "a" + ")" * 20000 + "=x")
     check(code == 2 and not os.path.exists(out_path) and "quorvant-cli apply: --url-regex" in err and
-          "20000 deep" in err, "20000 nested groups: exit %d: %s" % (code, err[-300:]))
+          "20000 deep" in err and len(err) < 1000, "20000 nested groups: exit %d: %s" % (code, err[-300:]))
 
     # Characters, not bytes: the first character outside [a-z:/.] is the whole of 例, in a
     # UTF-8 movie and in a CP932 one.
@@ -528,6 +528,21 @@ def regex_tests():
         err = None
     check(refused.returncode == 1 and err is not None and "\"http://😀.example/日本\"" in err and
           not os.path.exists(path("wide-refused.swf")), "CP932 refusal: exit %d: %r" % (refused.returncode, refused.stderr))
+
+    # The replacement's $ forms: the match, a $, two-digit groups, a group that took no part.
+    five = path("five.swf")
+    forms = [
+        ("^http://old/(.)$=$&#$$1", lambda u: u + b"#$1"),
+        ("^(h)(t)(t)(p)(:)(/)(/)(o)(l)(d)(/)(.)$=$12$10$1", lambda u: u[-1:] + b"dh"),
+        ("^http://old/(x)?(.)$=$1-$2", lambda u: b"-" + u[-1:]),
+    ]
+    for rule, want in forms:
+        out_path = path("forms-out.swf")
+        code, out, err = run("apply", five, "-o", out_path, "--url-regex", rule)
+        if check(code == 0, "%s: exit %d: %s" % (rule, code, err)):
+            found, _ = checked(read(out_path), rule)
+            expected = [want(u) if u.startswith(b"http://old/") else u for u in OLD]
+            check(found and [u for _, u, _ in found] == expected, "%s: %r, not %r" % (rule, found, expected))
 
     # Groups the expression does not have, and RE2 syntax it refuses, are usage errors.
     for options in (["--url-regex", "^(a)$=$2"], ["--url-regex", "(?<=a)b=c"], ["--url-regex", "(a)\\1=c"]):
