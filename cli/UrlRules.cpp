@@ -23,8 +23,9 @@ const char* const kUrlRulesHelp =
     "$& for the match, $$ for a $; anchor it with ^ and $ to replace the whole URL). A = inside FROM or RE "
     "is written \\=. URLs are matched as text, character by character (CP932 movies are decoded first), "
     "and written in the movie's code page. Buttons given a URL with --url, --po or --manifest keep that "
-    "one; theirs is written by the same rewriting, and refused as a rule's would be. URLs that ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL "
-    "says so in a warning. Each rewritten URL is said on stderr. "
+    "one; theirs is written by the same rewriting, and refused as a rule's would be. URLs that "
+    "ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL says so in a "
+    "warning. Each rewritten URL is said on stderr. "
     "When a URL a rule matches cannot be rewritten (the code page cannot hold the new one, it would be empty, "
     "a size would no longer fit its field, a branch lands inside the action) nothing is written.";
 
@@ -54,6 +55,17 @@ bool SplitRule(const std::string& text, std::string& from, std::string& to)
         }
     }
     return false;
+}
+
+// A rule as the messages quote it: a long one cut after its first characters (never inside
+// one), with its length.
+std::string Shortened(const std::string& text)
+{
+    constexpr size_t kShown = 80;
+    if (text.size() <= kShown + 20) return text;
+    size_t end = kShown;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 bool IsUtf8Text(const std::string& text)
@@ -129,7 +141,7 @@ std::shared_ptr<const re2::RE2> CompileExpression(const std::string& re, const s
     options.set_max_mem(kMaxExpressionMemory);
     auto expression = std::make_shared<const re2::RE2>(re, options);
     if (!expression->ok()) {
-        why = "is not a regular expression of RE2 syntax: " + expression->error();
+        why = "is not a regular expression of RE2 syntax: " + Shortened(expression->error());
         return nullptr;
     }
     const int groups = expression->NumberOfCapturingGroups();
@@ -180,17 +192,6 @@ std::string Expand(const std::string& to, const std::vector<re2::StringPiece>& g
         }
     }
     return out;
-}
-
-// A rule as the messages quote it: a long one cut after its first characters (never inside
-// one), with its length.
-std::string Shortened(const std::string& text)
-{
-    constexpr size_t kShown = 80;
-    if (text.size() <= kShown + 20) return text;
-    size_t end = kShown;
-    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 void AddRule(UrlRules& rules, bool regex, const std::string& text)
