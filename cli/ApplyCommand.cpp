@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -357,7 +358,7 @@ bool RegisterUrl(ApplyRun& run, const Request& r)
     const std::optional<std::string> bytes = MovieBytes(r.value, run.codePage, "the URL for button " + std::to_string(r.id),
                                                         KindInfo(ReplacementKind::Url).maxBytes);
     if (!bytes) return false;
-    run.document.RegisterUrl(r.id, *bytes);
+    // The URL is written once the movie is rebuilt, by the same rewriting as the URL rules'.
     Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}});
     return true;
 }
@@ -623,13 +624,32 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         Complain("nothing was written");
         return kExitFailure;
     }
+    // The buttons' new URLs and the URL rules rewrite the rebuilt movie, through one rewriting
+    // that brings every size and branch that spans a URL up to date; the buttons keep their own.
+    std::vector<uint8_t> rewritten;
+    std::vector<std::string> urlLines;
+    std::map<uint16_t, std::string> buttonUrls;
+    for (const Registered& r : done) {
+        if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
+    }
+    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
+                              options.dryRun ? &dry->urls : nullptr)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+    }
+    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
+    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
         // The result's own analysis repeats what the movie's showed; it stays quiet.
         RecordingMessages quiet;
         {
             ScopedMessages scope(quiet);
-            result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()),
+            result = std::make_unique<SwfDocument>(finalBytes, static_cast<uint32_t>(finalSize),
                                                    SwfDocument::Previews::Skipped);
         }
         bool failed = false;
@@ -645,22 +665,6 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
             return kExitFailure;
         }
     }
-
-    // The URL rules rewrite the checked movie; the buttons --url names keep their own URL.
-    std::vector<uint8_t> rewritten;
-    std::vector<std::string> urlLines;
-    if (!options.urlRules->rules.empty()) {
-        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
-        std::set<uint16_t> kept;
-        for (const Request& r : requests[KindIndex(ReplacementKind::Url)]) kept.insert(r.id);
-        if (!RewriteMovieUrls(*options.urlRules, rewritten, kept, urlLines, options.dryRun ? &dry->urls : nullptr)) {
-            Complain("nothing was written");
-            return kExitFailure;
-        }
-    }
-
-    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
-    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
 
     // The checked movie in the compression asked for; uncompressed, its bytes as they are.
     std::vector<uint8_t> packed;

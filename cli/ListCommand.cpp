@@ -19,6 +19,7 @@
 #include "swf/SwfContainer.h"
 #include "swf/ReplacementKinds.h"
 #include "swf/TagCode.h"
+#include "swf/UrlRewrite.h"
 
 namespace {
 
@@ -117,6 +118,13 @@ void PrintText(const std::string& path, const SwfDocument& document, const Loade
     for (const ItemListInfo& list : ItemLists()) {
         std::printf("%s: %d\n", list.name, list.count(document));
         FormatOf(list.list).print(document, codePage);
+        if (list.list == ItemList::Urls) {
+            // The urls above are the editor's: the get-URL actions of DefineButton2 buttons.
+            const size_t actions = ListGetUrls(document.Data(), document.Size()).size();
+            std::printf("get-URL actions: %zu (all that `quorvant-cli urls` shows, wherever they stand; the urls "
+                        "above are those of DefineButton2 buttons)\n",
+                        actions);
+        }
     }
 }
 

@@ -13,7 +13,7 @@ packages=(
   nodejs npm
   libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev python3-pil
   libgettextpo-dev gettext
-  nettle-dev
+  nettle-dev libre2-dev
 )
 
 missing=()

@@ -179,7 +179,8 @@ grep -q 'CP932' err.txt || fail "code page refusal: $(cat err.txt)"
 } >broken-button.swf
 run apply broken-button.swf -o none.swf --url 3=http://f/
 expect_status 1 "button that cannot be rewritten"
-grep -q 'URL of button 3: http://f/ was not replaced' err.txt || fail "unreplaced URL not reported: $(cat err.txt)"
+grep -q 'the get-URL actions of DefineButton2 3 in frame 1 cannot be rewritten: a get-URL action at offset 0 does not end its strings' err.txt ||
+    fail "unreplaced URL not reported: $(cat err.txt)"
 [ -e none.swf ] && fail "output written for an item that was not replaced"
 
 # Options may come before the movie; a later option for the same item wins.
