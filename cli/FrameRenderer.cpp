@@ -19,6 +19,7 @@
 #include "cli/MovieLoading.h"
 #include "platform/ByteBlock.h"
 #include "platform/Messages.h"
+#include "platform/PrivateFolder.h"
 #include "swf/BitCodec.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,24 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+bool IsLzmaMovie(const std::string& path)
+{
+    char signature[3] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const size_t n = std::fread(signature, 1, 3, f);
+    std::fclose(f);
+    return n == 3 && std::memcmp(signature, "ZWS", 3) == 0;
+}
+
+bool WriteWhole(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 std::string FindRenderProgram()
@@ -98,7 +117,27 @@ RenderOutcome RenderFrames(const RenderJob& job, const std::function<void(int32_
         return outcome;
     }
 
-    std::vector<std::string> args = {program, job.movie, "--width", std::to_string(job.width), "--height",
+    // The player stops an LZMA movie at a frame only once it is uncompressed: such a movie is
+    // handed over as the FWS movie it holds, from a folder of ours.
+    PrivateFolder plain;
+    std::string movie = job.movie;
+    if (IsLzmaMovie(job.movie)) {
+        RecordingMessages quiet;
+        ScopedMessages scope(quiet);
+        LoadedMovie loaded;
+        ByteBlock bytes;
+        if (!ReadMovie(job.movie, bytes, loaded)) {
+            outcome.failure = loaded.failure;
+            return outcome;
+        }
+        if (!plain.Create() || !WriteWhole(plain.File("movie.swf"), bytes.data(), bytes.size())) {
+            outcome.failure = "cannot write a working copy of " + job.movie;
+            return outcome;
+        }
+        movie = plain.File("movie.swf");
+    }
+
+    std::vector<std::string> args = {program, movie, "--width", std::to_string(job.width), "--height",
                                      std::to_string(job.height), "--background", job.transparent ? "transparent" : "keep"};
     for (const auto& [frame, path] : job.frames) args.push_back(std::to_string(frame) + "=" + path);
     std::vector<char*> argv;
