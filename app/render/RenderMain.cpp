@@ -46,7 +46,7 @@ struct RenderRequest {
     int width = 0;
     int height = 0;
     bool transparent = false;
-    int settleMs = 120;
+    int settleMs = 40;
     std::vector<FrameOut> frames;
 };
 
@@ -176,12 +176,8 @@ int main(int argc, char** argv)
         Evaluate(page, QStringLiteral("window.quorvantLoadOptions = {wmode: 'transparent'}; true"));
     }
 
-    const QString movie = QString::fromStdString(request->movie);
+    // The movie and its first frame go together: the player loads once for the first frame.
     player.Movie(request->movie);
-    if (!WaitUntil([&] { return player.IsSettled(); }, 30000)) {
-        std::fprintf(stderr, "quorvant-render: %s: the player did not show the movie\n", request->movie.c_str());
-        return 1;
-    }
     for (const FrameOut& out : request->frames) {
         player.GotoFrame(out.frame);
         if (!WaitUntil([&] { return player.IsSettled(); }, 30000)) {
