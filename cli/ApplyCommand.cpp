@@ -804,7 +804,7 @@ int RunApplyFolder(const ApplyOptions& options)
         pairs.push_back(std::move(pair));
     }
     FolderCompareOptions compare;
-    compare.command = "quorvant-cli apply";
+    compare.command = "quorvant-cli apply --report";
     compare.jobs = options.jobs;
     compare.printDifferences = false;
     compare.render = true;

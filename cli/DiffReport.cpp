@@ -217,7 +217,7 @@ section.movie h2 { font-size: 16px; margin: 0 0 8px; }
 .changed { background: #fff1c9; color: #7a5300; }
 .equal { background: #dcf5e3; color: #17633a; }
 table { border-collapse: collapse; width: 100%; margin: 6px 0 10px; }
-th, td { text-align: left; vertical-align: top; padding: 4px 8px; border-bottom: 1px solid #eceef3; }
+th, td { text-align: left; vertical-align: top; padding: 4px 8px; border-bottom: 1px solid #eceef3; overflow-wrap: anywhere; }
 th { font-size: 12px; color: #5b6478; font-weight: 600; }
 td.k { white-space: nowrap; font-family: "DejaVu Sans Mono", monospace; font-size: 12px; }
 .old { color: #a4161a; } .new { color: #17633a; }
