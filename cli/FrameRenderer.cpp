@@ -170,6 +170,8 @@ RenderOutcome RenderFrames(const RenderJob& job, const std::function<void(int32_
         if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
         // Rendering needs no display: the offscreen platform, whatever the session has.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The page's console comes to stderr, where a panic of the player says why it failed.
+        ::setenv("QUORVANT_PLAYER_LOG", "1", 1);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -242,14 +244,20 @@ RenderOutcome RenderFrames(const RenderJob& job, const std::function<void(int32_
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         // The player's own lines say why; the engine's chatter around them does not.
         std::string why;
+        std::string panic;
+        bool afterPanic = false;
         size_t start = 0;
         while (start < errText.size()) {
             size_t eol = errText.find('\n', start);
             if (eol == std::string::npos) eol = errText.size();
             const std::string line = errText.substr(start, eol - start);
             if (line.rfind("quorvant-render: ", 0) == 0) why = line.substr(17);
+            // Ruffle's panic: "player: panicked at FILE:LINE:COL:" then the reason on its own line.
+            if (afterPanic && panic.empty() && !line.empty()) panic = line;
+            afterPanic = line.rfind("player: panicked at ", 0) == 0;
             start = eol + 1;
         }
+        if (!why.empty() && !panic.empty()) why += " (Ruffle stopped: " + panic + ")";
         outcome.failure = why.empty() ? job.movie + ": the player failed (exit status " +
                                             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"
                                       : why;
