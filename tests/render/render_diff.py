@@ -326,6 +326,39 @@ def check_diff_render_and_report(chromium):
         s.fail("the report's screenshot does not show the thumbnails: %s" % counts)
 
 
+def check_corpus(folder):
+    if not folder or not os.path.isdir(folder):
+        print("SKIP: the shared corpus of real movies is absent")
+        return
+    movies = sorted(n for n in os.listdir(folder) if n.endswith(".swf"))[:12]
+    for name in movies:
+        movie = os.path.join(folder, name)
+        out = s.path("corpus-" + name + ".png")
+        code, _, stderr = s.run("render", movie, "-o", out)
+        # A movie the player itself gives up on is told as such, never passed off as drawn.
+        if code != 0 and "the player could not show the movie" not in stderr:
+            s.fail("render %s: exit %d: %s" % (name, code, stderr))
+        elif code == 0 and not os.path.exists(out):
+            s.fail("render %s wrote nothing" % name)
+        rebuilt = s.path("corpus-rebuilt.swf")
+        code, _, stderr = s.run("apply", movie, "-o", rebuilt)
+        if code != 0:
+            continue
+        code, stdout, stderr = s.run("diff", movie, rebuilt)
+        if code != 0:
+            s.fail("diff of %s and its plain rebuild: exit %d: %s %s" % (name, code, stdout, stderr))
+        texts = json.loads(s.run("list", movie, "--json")[1])["editTexts"]
+        if not texts:
+            continue
+        code, _, stderr = s.run("apply", movie, "-o", rebuilt, "--text", "%d=Zq" % texts[0]["id"])
+        if code != 0:
+            continue
+        code, d, stderr = diff_json(movie, rebuilt)
+        got = {(i["kind"], i["key"]) for i in d["items"]} if d else None
+        if code != 1 or got != {("editText", str(texts[0]["id"]))}:
+            s.fail("diff of %s with edit text %d replaced: exit %d, %s" % (name, texts[0]["id"], code, got))
+
+
 def main():
     s.setup(sys.argv[1], sys.argv[2])
     sample = sys.argv[3]
@@ -334,6 +367,7 @@ def main():
     check_render_time_limit()
     check_diff(sample)
     check_diff_render_and_report(chromium)
+    check_corpus(sys.argv[4] if len(sys.argv) > 4 else "")
     if s.failures:
         print("%d failed" % len(s.failures))
         sys.exit(1)
