@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <map>
@@ -22,6 +23,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DryRunReport.h"
 #include "cli/FolderBatch.h"
+#include "cli/FolderDiff.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -60,6 +62,7 @@ struct ApplyOptions {
     std::string outDir;
     int jobs = 0;
     std::string fit = "adopt";
+    std::string report;    // folder mode: the before/after page of the batch
 };
 
 // What a dry run found, for its JSON object.
@@ -766,12 +769,19 @@ int RunApplyFolder(const ApplyOptions& options)
         Complain("cannot make the folder " + options.outDir + ": " + ec.message());
         return kExitFailure;
     }
+    if (!options.report.empty() && options.dryRun) return Usage("--report compares written movies: not with --dry-run");
+    // With a report, each movie that fails leaves a note of it in a folder of ours.
+    PrivateFolder failures;
+    if (!options.report.empty() && !failures.Create()) {
+        Complain("cannot make a working folder");
+        return kExitFailure;
+    }
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
     batch.command = "quorvant-cli apply";
-    return RunFolderBatch(
+    const int status = RunFolderBatch(
         movies,
-        [&options](const BatchMovie& movie) {
+        [&options, &failures](const BatchMovie& movie) {
             ApplyOptions one = options;
             one.inDir.clear();
             one.movie = movie.path;
@@ -781,9 +791,33 @@ int RunApplyFolder(const ApplyOptions& options)
             one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
                                                                                        : std::string();
             one.output = options.outDir.empty() ? std::string() : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
-            return RunApplyCommand(one);
+            const int applied = RunApplyCommand(one);
+            if (applied != kExitOk && !failures.Path().empty())
+                std::ofstream(failures.File(movie.stem + ".failed")) << applied;
+            return applied;
         },
         batch);
+    if (options.report.empty()) return status;
+    // The report: each movie before and after, its first frame drawn, failures first.
+    std::vector<FolderPair> pairs;
+    for (const BatchMovie& movie : movies) {
+        FolderPair pair{movie.name, movie.path, (fs::path(options.outDir) / (movie.stem + ".swf")).string(), {}};
+        std::error_code missing;
+        if (fs::exists(failures.File(movie.stem + ".failed"), missing))
+            pair.failure = movie.name + ": apply failed; nothing was written (its messages are above)";
+        pairs.push_back(std::move(pair));
+    }
+    FolderCompareOptions compare;
+    compare.command = "quorvant-cli apply --report";
+    compare.jobs = options.jobs;
+    compare.printDifferences = false;
+    compare.render = true;
+    compare.selection.frames = "1";
+    compare.selection.size = "";
+    compare.html = options.report;
+    compare.title = "Quorvant: " + options.inDir + " applied into " + options.outDir;
+    const int compared = CompareFolder(pairs, compare);
+    return status != kExitOk || compared == kExitUsage ? kExitFailure : kExitOk;
 }
 
 const CliCommandRegistrar kApplyCommand(
@@ -844,6 +878,9 @@ const CliCommandRegistrar kApplyCommand(
                        "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json of "
                        "--manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)");
         sub.add_option("--out-dir", options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
+        sub.add_option("--report", options->report,
+                       "With --in-dir: write REPORT.html, a page with a row per movie (failures first): its first frame "
+                       "before and after, and what changed");
         sub.add_option("-j,--jobs", options->jobs, "With --in-dir: movies applied at once (default: one per core)")
             ->check(CLI::NonNegativeNumber);
         return [options] {

@@ -14,6 +14,7 @@ packages=(
   libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev python3-pil
   libgettextpo-dev gettext
   nettle-dev libre2-dev
+  chromium
 )
 
 missing=()
