@@ -34,6 +34,7 @@
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
+#include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
 #include "swf/ReplacementKinds.h"
 #include "swf/SwfDocument.h"
@@ -224,21 +225,41 @@ std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePag
     return bytes;
 }
 
-// QR=TEXT[,SIZE[,MARGIN]]: trailing fields that are numbers are the size and the margin.
-void SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin)
+// ID=TEXT[,SIZE[,MARGIN]] of --qr: the fields are split at commas; "\," is a comma of the
+// text and "\\" a backslash (any other backslash stays as it is). SIZE and MARGIN must be
+// numbers. False with `problem` set when they are not, or when there are more fields.
+bool SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin,
+                  std::string& problem)
 {
-    text = value;
-    std::vector<int64_t> numbers;
-    while (numbers.size() < 2) {
-        const size_t comma = text.rfind(',');
-        if (comma == std::string::npos) break;
-        const std::optional<int64_t> number = ParseNumber(text.substr(comma + 1));
-        if (!number) break;
-        numbers.insert(numbers.begin(), *number);
-        text.resize(comma);
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size() && (value[i + 1] == ',' || value[i + 1] == '\\')) {
+            fields.back() += value[++i];
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
     }
-    if (!numbers.empty()) size = numbers[0];
-    if (numbers.size() == 2) margin = numbers[1];
+    text = fields[0];
+    if (fields.size() > 3) {
+        problem = "--qr expects ID=TEXT[,SIZE[,MARGIN]], not \"" + value +
+                  "\": write \\, for a comma of the text and \\\\ for a backslash";
+        return false;
+    }
+    static const char* const kNames[] = {"", "size", "margin"};
+    for (size_t f = 1; f < fields.size(); ++f) {
+        const std::optional<int64_t> number = fields[f].empty() ? std::nullopt : ParseNumber(fields[f]);
+        if (!number) {
+            problem = std::string("the QR ") + kNames[f] + " \"" + fields[f] + "\" in --qr \"" + value +
+                      "\" is not a number (write \\, for a comma of the text)";
+            return false;
+        }
+        if (f == 1) size = *number;
+        if (f == 2) margin = *number;
+    }
+    return true;
 }
 
 // What the registrations of one run share.
@@ -293,7 +314,11 @@ bool RegisterQr(ApplyRun& run, const Request& request)
     std::string text;
     std::optional<int64_t> size;
     int64_t margin = 0;
-    SplitQrValue(request.value, text, size, margin);
+    std::string problem;
+    if (!SplitQrValue(request.value, text, size, margin, problem)) {
+        Complain(problem);
+        return false;
+    }
     // The picture proposed for a bitmap is as large as its smaller side.
     const int64_t side = size.value_or(std::min(entry.width, entry.height));
     const std::string bytes = EncodeQrText(text);
@@ -317,6 +342,21 @@ bool RegisterQr(ApplyRun& run, const Request& request)
         Complain("the QR margin for bitmap " + std::to_string(request.id) + " must be from 0 to " +
                  std::to_string(kQrMaxMargin) + " modules");
         return false;
+    }
+    // A picture with fewer pixels than the symbol has modules cannot be read.
+    {
+        auto encoder = std::make_unique<QrEncoder>();
+        if (encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) {
+            const int64_t least = int64_t{encoder->symbolSize} + 2 * margin;
+            if (side < least) {
+                Complain("the QR picture for bitmap " + std::to_string(request.id) + " is refused: " +
+                         (size ? "the size " : "the bitmap's smaller side ") + std::to_string(side) +
+                         " is smaller than the " + std::to_string(encoder->symbolSize) +
+                         "-module symbol with its margins: at least " + std::to_string(least) + " pixels" +
+                         (size ? "" : "; give a size"));
+                return false;
+            }
+        }
     }
     if (run.qrFolder.Path().empty()) {
         Complain("no temporary folder for the QR pictures");
@@ -550,6 +590,13 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
         if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
+    }
+    for (const Request& r : requests[KindIndex(ReplacementKind::Qr)]) {
+        std::string text;
+        std::optional<int64_t> size;
+        int64_t margin = 0;
+        std::string problem;
+        if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
     }
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
