@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,7 +30,7 @@ struct ExportOptions {
     std::string inDir;
     std::string outDir;
     std::string textsPo;
-    std::string language;  // the PO file's Language header; empty: none
+    std::optional<std::string> language;  // the PO file's Language header
     int jobs = 0;
     bool force = false;
     bool skipExisting = false;
@@ -70,10 +71,10 @@ int RunExport(const ExportOptions& options)
         Fail("--skip-existing and --force exclude each other");
         return kExitUsage;
     }
-    if (!options.language.empty() && (options.textsPo.empty() || !IsLanguageCode(options.language))) {
+    if (options.language && (options.textsPo.empty() || !IsLanguageCode(*options.language))) {
         Fail(options.textsPo.empty() ? "--language goes with --texts-po"
                                      : "--language expects a code such as de, pt_BR or sr@latin, not \"" +
-                                           options.language + "\"");
+                                           *options.language + "\"");
         return kExitUsage;
     }
     const bool folderMode = !options.inDir.empty() || !options.outDir.empty();
@@ -112,7 +113,7 @@ int RunExport(const ExportOptions& options)
             [&](const BatchMovie& movie) {
                 const fs::path folder = outDir / movie.stem;
                 const std::string po = options.textsPo.empty() ? std::string() : (folder / options.textsPo).string();
-                return ExportMovie(movie.path, folder, po, options.force, false, options.language);
+                return ExportMovie(movie.path, folder, po, options.force, false, options.language.value_or(""));
             },
             batch);
     }
@@ -128,7 +129,7 @@ int RunExport(const ExportOptions& options)
         Fail(options.output + " holds an export already (its manifest.json); skipped");
         return kExitOk;
     }
-    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language);
+    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language.value_or(""));
 }
 
 const CliCommandRegistrar kExportCommand(
