@@ -166,8 +166,9 @@ std::string Outcome(int status, double seconds)
     return text;
 }
 
-// The job's stderr with every line naming the movie.
-std::string NamedLines(const std::string& err, const std::string& name)
+// The job's stderr with every line naming the movie: "quorvant-cli export: intro.swf: ...",
+// after the command's prefix when the line has it.
+std::string NamedLines(const std::string& err, const std::string& name, const std::string& prefix)
 {
     std::string out;
     size_t at = 0;
@@ -175,8 +176,14 @@ std::string NamedLines(const std::string& err, const std::string& name)
         size_t end = err.find('\n', at);
         if (end == std::string::npos) end = err.size();
         const std::string line = err.substr(at, end - at);
-        if (line.find(name) == std::string::npos) out += name + ": ";
-        out += line + "\n";
+        if (line.find(name) != std::string::npos) {
+            out += line;
+        } else if (!prefix.empty() && line.rfind(prefix, 0) == 0) {
+            out += prefix + name + ": " + line.substr(prefix.size());
+        } else {
+            out += name + ": " + line;
+        }
+        out += "\n";
         at = end + 1;
     }
     return out;
@@ -284,7 +291,7 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
             }
             WriteAll(STDOUT_FILENO, line + "]}\n");
         }
-        std::string lines = NamedLines(err, movies[index].name);
+        std::string lines = NamedLines(err, movies[index].name, prefix);
         lines += "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + movies[index].name + ": " +
                  outcome + "\n";
         WriteAll(STDERR_FILENO, lines);

@@ -61,7 +61,8 @@ int BatchJobCount(int requested);
 // A line per movie on stderr as it ends:
 //   "[3/12] intro.swf: ok (0.42 s)"  or  "[4/12] broken.swf: failed (exit 1)"
 // after the lines the job wrote to stderr, each of which names the movie ("intro.swf: " is
-// put in front of a line that does not name it already); then the summary
+// put in a line that does not name it already, after the command's "quorvant-cli export: "
+// when the line starts with it); then the summary
 // "quorvant-cli export: 12 movies, 11 ok, 1 failed" (", 2 skipped" when some were) and, when
 // some failed, "failed: broken.swf, other.swf". Returns 0 when every job succeeded, 1
 // otherwise (also when a child cannot be started). An empty list prints the summary and
