@@ -172,7 +172,7 @@ const CliCommandRegistrar kExportCommand(
         sub.add_option("--language", options->language,
                        "With --texts-po: the language of the translation (de, pt_BR, ...), written as the PO file's "
                        "Language header");
-        sub.footer(kMovieFilesHelp);
+        sub.footer(std::string(kBitmapKindsHelp) + "\n" + kMovieFilesHelp);
         return [options] { return RunExport(*options); };
     });
 

@@ -20,6 +20,12 @@ const char* const kMovieFilesHelp =
     "the length its header says, or would expand beyond the limit, is refused, and so is an\n"
     "uncompressed file shorter than the length its header says.";
 
+const char* const kBitmapKindsHelp =
+    "A bitmap's kind is what its record holds: 1 DefineBits (JPEG with the movie's JPEG\n"
+    "tables), 2 DefineBitsJPEG2, 3 colour-mapped lossless, 4 15-bit lossless, 5 24-bit lossless\n"
+    "(tagCode 20 DefineBitsLossless, 36 DefineBitsLossless2 with alpha), 6 DefineBitsJPEG3 (JPEG\n"
+    "with an alpha plane).";
+
 namespace {
 
 // The first bytes of a file that is not a movie, printable ASCII kept, the rest as \xNN.
