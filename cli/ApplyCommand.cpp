@@ -895,6 +895,10 @@ int RunApplyFolder(const ApplyOptions& options)
         Complain("cannot make the folder " + folderOptions.outDir + ": " + ec.message());
         return kExitFailure;
     }
+    RefuseLeadingOutside(movies, options.manifest, "", "the export folder");
+    if (!folderOptions.outDir.empty() && !options.inPlace) {
+        RefuseLeadingOutside(movies, folderOptions.outDir, ".swf", "the output");
+    }
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
     batch.command = "quorvant-cli apply";

@@ -99,6 +99,7 @@ int RunExport(const ExportOptions& options)
             Fail("cannot make the folder " + options.outDir + (ec ? ": " + ec.message() : std::string()));
             return kExitFailure;
         }
+        RefuseLeadingOutside(movies, options.outDir, "", "the export folder");
         FolderBatchOptions batch;
         batch.jobs = options.jobs;
         batch.command = kCommand;

@@ -243,6 +243,25 @@ bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies
     return true;
 }
 
+void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& folder, const std::string& suffix,
+                          const std::string& what)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return;
+    for (BatchMovie& movie : movies) {
+        if (!movie.refused.empty()) continue;
+        const fs::path target = fs::weakly_canonical(base / (movie.stem + suffix), ec);
+        if (ec) continue;
+        // Inside: the folder's own path followed by one more part.
+        if (target.parent_path() != base) {
+            movie.refused = "refused: " + what + " " + (fs::path(folder) / (movie.stem + suffix)).string() +
+                            " leads out of " + folder + " (to " + target.string() + ")";
+        }
+    }
+}
+
 int BatchJobCount(int requested)
 {
     if (requested > 0) return std::min(requested, kMaxBatchJobs);

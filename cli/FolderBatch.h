@@ -37,6 +37,12 @@ bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies
 // one piece when the job ends.
 using FolderJob = std::function<int(const BatchMovie& movie)>;
 
+// Refuses (sets `refused` of) each movie whose STEM + `suffix` in `folder` would lead out of
+// that folder, through a symbolic link there or above; `what` names the path in the reason
+// ("the export folder"). Movies refused already are left as they are.
+void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& folder, const std::string& suffix,
+                          const std::string& what);
+
 struct FolderBatchOptions {
     int jobs = 0;         // jobs at once; 0 or less: one per core
     std::string command;  // for the lines: "quorvant-cli export"

@@ -129,6 +129,24 @@ status, out, err = run("apply", "--in-dir", path("own"), "--manifest", exports, 
 if status != 2 or os.path.exists(path("x")):
     fail("apply --in-place with another --out-dir: exit %d" % status)
 
+# ---- a movie's folder or output that is a link leading out of the folder is refused ----
+os.makedirs(path("linked", "exports"))
+os.makedirs(path("linked", "elsewhere"))
+os.makedirs(path("linked", "out"))
+os.symlink(path("linked", "elsewhere"), path("linked", "exports", "good"))
+status, out, err = run("export", "--in-dir", path("own"), "--out-dir", path("linked", "exports"))
+if status != 1 or os.listdir(path("linked", "elsewhere")) or "good.swf: failed (refused: the export folder" not in err:
+    fail("export into a linked folder: exit %d, %r written outside: %s" % (status, os.listdir(path("linked", "elsewhere")), err))
+write("linked/elsewhere/kept.swf", b"kept")
+os.symlink(path("linked", "elsewhere", "kept.swf"), path("linked", "out", "good.swf"))
+status, out, err = run("apply", "--in-dir", path("own"), "--manifest", exports, "--out-dir", path("linked", "out"))
+if status != 1 or read(path("linked", "elsewhere", "kept.swf")) != b"kept" or \
+        "good.swf: failed (refused: the output" not in err:
+    fail("apply onto a link leading out: exit %d: %s" % (status, err))
+status, out, err = run("apply", "--in-dir", path("own"), "--manifest", path("linked", "exports"), "--dry-run")
+if status != 1 or "good.swf: failed (refused: the export folder" not in err:
+    fail("apply with a linked export folder: exit %d: %s" % (status, err))
+
 # ---- an unknown sub-command is named ----
 for args in (["foo"], ["--trace", "foo", "x.swf"]):
     status, out, err = run(*args)
