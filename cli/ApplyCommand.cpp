@@ -241,10 +241,9 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     if (!options.po.empty()) ok = ReadPoChanges(options.po, changes, problems, warnings) && ok;
     std::array<std::vector<Request>, kReplacementKindCount> found;
     const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
-    for (const ExportedChange& change : ok ? changes : std::vector<ExportedChange>{}) {
-        if (change.fromPo && !TakePoChange(options, document, codePage, fields, change, warnings, problems)) {
-            continue;
-        }
+    // Nothing is taken from files that could not be read.
+    if (!ok) changes.clear();
+    for (const ExportedChange& change : changes) {
         // A bitmap's picture or QR option wins over the file of the manifest alike.
         auto given = [&](ReplacementKind kind) {
             const std::vector<Request>& list = requests[KindIndex(kind)];
@@ -253,6 +252,9 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
         const bool overridden =
             given(change.kind) || (change.kind == ReplacementKind::Bitmap && given(ReplacementKind::Qr));
         if (overridden) continue;
+        if (change.fromPo && !TakePoChange(options, document, codePage, fields, change, warnings, problems)) {
+            continue;
+        }
         std::vector<Request>& list = found[KindIndex(change.kind)];
         std::erase_if(list, [&change](const Request& r) { return r.id == change.id; });
         list.push_back({change.id, change.value});

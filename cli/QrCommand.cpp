@@ -126,8 +126,9 @@ const CliCommandRegistrar kQrCommand(
         sub.add_option("TEXT", options->text, "The text to encode (CP932 when possible, else UTF-8)")->required();
         sub.add_option("-o,--output", options->output, "The JPEG file to write")
             ->required();
-        sub.add_option("--size", options->sizeText, "Side of the picture in pixels, at least the symbol's modules and margins (default: one pixel "
-                       "per module)");
+        sub.add_option("--size", options->sizeText,
+                       "Side of the picture in pixels, at least the symbol's modules and margins (default: one "
+                       "pixel per module)");
         sub.add_option("--margin", options->marginText, "White border around the symbol, in modules (default 0)");
         sub.add_flag("--matrix", options->matrix, "Also print the version, the mask and the module matrix");
         return [options] { return RunQr(*options); };
