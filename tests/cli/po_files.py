@@ -30,14 +30,18 @@ def rect(xmin, xmax, ymin, ymax, bits=15):
     return bytes(int(fields[i:i + 8], 2) for i in range(0, len(fields), 8))
 
 
-def edit_text(char_id, text, font=None, height=0, max_length=None, html=False):
-    """DefineEditText: id, bounds, the two flag bytes, font id and height, colour, MaxLength,
-    an empty variable name, the initial text."""
+def edit_text(char_id, text, font=None, height=0, max_length=None, html=False, font_class=None):
+    """DefineEditText: id, bounds, the two flag bytes, font id, font class and height, colour,
+    MaxLength, an empty variable name, the initial text."""
     flags1 = 0x80 | 0x04 | (0x01 if font is not None else 0) | (0x02 if max_length is not None else 0)
-    flags2 = 0x02 if html else 0
+    flags2 = (0x02 if html else 0) | (0x80 if font_class is not None else 0)
     body = u16(char_id) + rect(0, 2000, 0, 400) + bytes([flags1, flags2])
     if font is not None:
-        body += u16(font) + u16(height)
+        body += u16(font)
+    if font_class is not None:
+        body += font_class.encode() + b"\0"
+    if font is not None or font_class is not None:
+        body += u16(height)
     body += b"\x00\x00\x00\xff"
     if max_length is not None:
         body += u16(max_length)
@@ -59,6 +63,7 @@ fields = write("fields.swf", movie(8, [
     edit_text(5, "Hello", font=1, height=240, max_length=10),
     edit_text(6, "<b>Bye</b>", html=True),
     edit_text(7, "Third"),
+    edit_text(8, "By class", font_class="MyFont", height=300, html=True),
 ]))
 status, _, err = run("apply", fields, "-o", path("plain.swf"))
 if status != 0:
@@ -97,7 +102,8 @@ else:
     if '"Language: pt_BR\\n"' not in po:
         fail("no Language header in the exported PO file:\n" + po)
     for comment, context in (("#. plain text, font 1 (Arial), 12 px, at most 10 characters", "edittext:5"),
-                             ("#. HTML text", "edittext:6"), ("#. plain text", "edittext:7")):
+                             ("#. HTML text", "edittext:6"), ("#. plain text", "edittext:7"),
+                             ("#. HTML text, font class MyFont, 15 px", "edittext:8")):
         if comment + '\nmsgctxt "%s"' % context not in po:
             fail("the entry of %s lacks the comment %r:\n%s" % (context, comment, po))
     # msgen fills every msgstr with its msgid: applied, that changes nothing.
