@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +22,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DryRunReport.h"
+#include "cli/EditTextFields.h"
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
 #include "cli/ManifestApply.h"
@@ -37,6 +38,7 @@
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
+#include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
 #include "swf/ReplacementKinds.h"
 #include "swf/SwfDocument.h"
@@ -63,6 +65,10 @@ struct ApplyOptions {
     int jobs = 0;
     std::string fit = "adopt";
     std::string report;    // folder mode: the before/after page of the batch
+    // What a PO entry whose msgid is no longer the movie's text does: skip, apply or refuse.
+    std::string poStale = "skip";
+    bool inPlace = false;    // folder mode: --out-dir may be --in-dir
+    bool jsonLines = false;  // with json: the object on one line (folder mode)
 };
 
 // What a dry run found, for its JSON object.
@@ -123,6 +129,63 @@ void Complain(const std::string& message)
     std::cerr << "quorvant-cli apply: " << message << "\n";
 }
 
+// The last line of a run that was refused: a dry run does not end as if it had gone well.
+std::string NothingWritten(const ApplyOptions& options)
+{
+    return options.dryRun ? "the dry run failed: this apply would be refused, and write nothing"
+                          : "nothing was written";
+}
+
+// Whether a PO entry's translation is registered. Not when the movie holds that text already,
+// nor when the movie's text is no longer the entry's msgid (the PO file is older than the
+// movie) unless --po-stale apply; said in `warnings`. A translation longer than the field's
+// MaxLength, which the field would cut, is one of the `problems`.
+bool TakePoChange(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
+                  const std::map<uint16_t, EditTextFieldInfo>& fields, const ExportedChange& change,
+                  std::vector<std::string>& warnings, std::vector<std::string>& problems)
+{
+    std::vector<std::string> current;
+    if (change.kind == ReplacementKind::Text) {
+        if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(change.id))) {
+            current.push_back(BytesToDisplay(entry->initialText, codePage));
+        }
+    } else {
+        for (const auto& entry : document.urls) {
+            if (entry->buttonId == change.id) current.push_back(BytesToDisplay(entry->url, codePage));
+        }
+    }
+    // An item the movie does not list is told when it is registered.
+    if (current.empty()) return true;
+    if (std::all_of(current.begin(), current.end(), [&](const std::string& text) { return text == change.value; })) {
+        return false;
+    }
+    const std::string where = options.po + ": " + change.context + ": ";
+    if (std::find(current.begin(), current.end(), change.msgid) == current.end()) {
+        const std::string stale = where + "the movie's text changed since the PO file was made";
+        if (options.poStale == "refuse") {
+            problems.push_back(stale + " (--po-stale refuse)");
+            return false;
+        }
+        if (options.poStale != "apply") {
+            warnings.push_back(stale + "; not applied (--po-stale apply applies it)");
+            return false;
+        }
+        warnings.push_back(stale + "; applied all the same (--po-stale apply)");
+    }
+    if (change.kind == ReplacementKind::Text) {
+        const auto field = fields.find(change.id);
+        const size_t characters = Utf8Characters(change.value);
+        if (field != fields.end() && field->second.maxLength && characters > *field->second.maxLength) {
+            problems.push_back(where + "the translation is " + std::to_string(characters) +
+                               " characters long; the field holds at most " +
+                               std::to_string(*field->second.maxLength) +
+                               " (its MaxLength) and would cut it; the entry is refused");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs a registration of a file; when it failed because the file could not be read, says
 // why after the program's own messages.
 template <typename Registration>
@@ -169,7 +232,7 @@ bool ParseRequests(const std::vector<std::string>& options, const std::string& o
 
 // Adds the requests of an exported folder's manifest and of a PO file in front of the
 // options' own: an option for the same item wins. False after the problems were told.
-bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
+bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
                          std::array<std::vector<Request>, kReplacementKindCount>& requests)
 {
     std::vector<ExportedChange> changes;
@@ -179,10 +242,10 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
     if (!options.manifest.empty()) ok = ReadManifestChanges(options.manifest, codePage, changes, problems) && ok;
     // The PO file's translations come after the manifest's strings and win over them.
     if (!options.po.empty()) ok = ReadPoChanges(options.po, changes, problems, warnings) && ok;
-    for (const std::string& warning : warnings) Complain("warning: " + warning);
-    for (const std::string& problem : problems) Complain(problem);
-    if (!ok) return false;
     std::array<std::vector<Request>, kReplacementKindCount> found;
+    const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
+    // Nothing is taken from files that could not be read.
+    if (!ok) changes.clear();
     for (const ExportedChange& change : changes) {
         // A bitmap's picture or QR option wins over the file of the manifest alike.
         auto given = [&](ReplacementKind kind) {
@@ -192,10 +255,16 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
         const bool overridden =
             given(change.kind) || (change.kind == ReplacementKind::Bitmap && given(ReplacementKind::Qr));
         if (overridden) continue;
+        if (change.fromPo && !TakePoChange(options, document, codePage, fields, change, warnings, problems)) {
+            continue;
+        }
         std::vector<Request>& list = found[KindIndex(change.kind)];
         std::erase_if(list, [&change](const Request& r) { return r.id == change.id; });
         list.push_back({change.id, change.value});
     }
+    for (const std::string& warning : warnings) Complain("warning: " + warning);
+    for (const std::string& problem : problems) Complain(problem);
+    if (!ok || !problems.empty()) return false;
     for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
     return true;
 }
@@ -228,21 +297,41 @@ std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePag
     return bytes;
 }
 
-// QR=TEXT[,SIZE[,MARGIN]]: trailing fields that are numbers are the size and the margin.
-void SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin)
+// ID=TEXT[,SIZE[,MARGIN]] of --qr: the fields are split at commas; "\," is a comma of the
+// text and "\\" a backslash (any other backslash stays as it is). SIZE and MARGIN must be
+// numbers. False with `problem` set when they are not, or when there are more fields.
+bool SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin,
+                  std::string& problem)
 {
-    text = value;
-    std::vector<int64_t> numbers;
-    while (numbers.size() < 2) {
-        const size_t comma = text.rfind(',');
-        if (comma == std::string::npos) break;
-        const std::optional<int64_t> number = ParseNumber(text.substr(comma + 1));
-        if (!number) break;
-        numbers.insert(numbers.begin(), *number);
-        text.resize(comma);
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size() && (value[i + 1] == ',' || value[i + 1] == '\\')) {
+            fields.back() += value[++i];
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
     }
-    if (!numbers.empty()) size = numbers[0];
-    if (numbers.size() == 2) margin = numbers[1];
+    text = fields[0];
+    if (fields.size() > 3) {
+        problem = "--qr expects ID=TEXT[,SIZE[,MARGIN]], not \"" + value +
+                  "\": write \\, for a comma of the text and \\\\ for a backslash";
+        return false;
+    }
+    static const char* const kNames[] = {"", "size", "margin"};
+    for (size_t f = 1; f < fields.size(); ++f) {
+        const std::optional<int64_t> number = fields[f].empty() ? std::nullopt : ParseNumber(fields[f]);
+        if (!number) {
+            problem = std::string("the QR ") + kNames[f] + " \"" + fields[f] + "\" in --qr \"" + value +
+                      "\" is not a number (write \\, for a comma of the text)";
+            return false;
+        }
+        if (f == 1) size = *number;
+        if (f == 2) margin = *number;
+    }
+    return true;
 }
 
 // What the registrations of one run share.
@@ -297,7 +386,11 @@ bool RegisterQr(ApplyRun& run, const Request& request)
     std::string text;
     std::optional<int64_t> size;
     int64_t margin = 0;
-    SplitQrValue(request.value, text, size, margin);
+    std::string problem;
+    if (!SplitQrValue(request.value, text, size, margin, problem)) {
+        Complain(problem);
+        return false;
+    }
     // The picture proposed for a bitmap is as large as its smaller side.
     const int64_t side = size.value_or(std::min(entry.width, entry.height));
     const std::string bytes = EncodeQrText(text);
@@ -321,6 +414,21 @@ bool RegisterQr(ApplyRun& run, const Request& request)
         Complain("the QR margin for bitmap " + std::to_string(request.id) + " must be from 0 to " +
                  std::to_string(kQrMaxMargin) + " modules");
         return false;
+    }
+    // A picture with fewer pixels than the symbol has modules cannot be read.
+    {
+        auto encoder = std::make_unique<QrEncoder>();
+        if (encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) {
+            const int64_t least = int64_t{encoder->symbolSize} + 2 * margin;
+            if (side < least) {
+                Complain("the QR picture for bitmap " + std::to_string(request.id) + " is refused: " +
+                         (size ? "the size " : "the bitmap's smaller side ") + std::to_string(side) +
+                         " is smaller than the " + std::to_string(encoder->symbolSize) +
+                         "-module symbol with its margins: at least " + std::to_string(least) + " pixels" +
+                         (size ? "" : "; give a size"));
+                return false;
+            }
+        }
     }
     if (run.qrFolder.Path().empty()) {
         Complain("no temporary folder for the QR pictures");
@@ -550,10 +658,20 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (options.fit == "adopt") fit = PictureFit::Adopt;
     if (options.fit == "keep") fit = PictureFit::Keep;
     if (!fit) return Usage("--fit expects adopt or keep, not \"" + options.fit + "\"");
+    if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
+        return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
+    }
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
         if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
+    }
+    for (const Request& r : requests[KindIndex(ReplacementKind::Qr)]) {
+        std::string text;
+        std::optional<int64_t> size;
+        int64_t margin = 0;
+        std::string problem;
+        if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
     }
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
@@ -566,8 +684,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
     const MovieCompression outputCompression = compression.value_or(loaded.compression);
-    if (!AddExportedRequests(options, codePage, requests)) {
-        Complain("nothing was written");
+    if (!AddExportedRequests(options, document, codePage, requests)) {
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
 
@@ -605,7 +723,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         }
     }
     if (refused) {
-        Complain("nothing was written");
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
     document.pictureFit = *fit;
@@ -624,7 +742,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     const bool built = document.RebuildInto(out.get());
     auto* movie = static_cast<MemoryWriter*>(out.get());
     if (!built || movie->Failed()) {
-        Complain("nothing was written");
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
     // The buttons' new URLs and the URL rules rewrite the rebuilt movie, through one rewriting
@@ -664,7 +782,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
             }
         }
         if (failed) {
-            Complain("nothing was written");
+            Complain(NothingWritten(options));
             return kExitFailure;
         }
     }
@@ -742,7 +860,8 @@ int RunApplyCommand(const ApplyOptions& options)
     out["items"] = dry.items;
     if (!options.urlRules->rules.empty()) out["urls"] = dry.urls;
     out["messages"] = messages;
-    std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout << out.dump(options.jsonLines ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
     return status;
 }
 
@@ -754,7 +873,9 @@ int RunApplyFolder(const ApplyOptions& options)
         return Usage("a folder is applied with --in-dir MOVIES --manifest EXPORTS --out-dir OUT (without MOVIE and -o)");
     }
     if (options.manifest.empty()) return Usage("--in-dir needs --manifest EXPORTS, the folder the movies were exported to");
-    if (options.outDir.empty() && !options.dryRun) return Usage("--in-dir needs --out-dir OUT (or --dry-run)");
+    if (options.outDir.empty() && !options.dryRun && !options.inPlace) {
+        return Usage("--in-dir needs --out-dir OUT (or --in-place, or --dry-run)");
+    }
     if (!options.po.empty() && (options.po.find('/') != std::string::npos || options.po == "." || options.po == "..")) {
         return Usage("with --in-dir, --po names a file (no folder) in each movie's export folder");
     }
@@ -764,12 +885,31 @@ int RunApplyFolder(const ApplyOptions& options)
         Complain(problem);
         return kExitFailure;
     }
+    // Writing into the movies' own folder replaces the originals: only when asked for.
+    ApplyOptions folderOptions = options;
+    if (options.inPlace && options.outDir.empty()) folderOptions.outDir = options.inDir;
+    std::error_code same;
+    const bool inPlace = !folderOptions.outDir.empty() && fs::equivalent(options.inDir, folderOptions.outDir, same);
+    if (inPlace && !options.inPlace) {
+        return Usage("--out-dir " + options.outDir + " is the folder of the movies (--in-dir): the movies there would "
+                     "be replaced; give --in-place to write over them");
+    }
+    if (options.inPlace && !inPlace) {
+        return Usage("--in-place writes the movies back into --in-dir; leave out --out-dir or give that folder");
+    }
     std::error_code ec;
-    if (!options.dryRun && !fs::is_directory(options.outDir, ec) && !fs::create_directories(options.outDir, ec)) {
-        Complain("cannot make the folder " + options.outDir + ": " + ec.message());
+    if (!options.dryRun && !fs::is_directory(folderOptions.outDir, ec) &&
+        !fs::create_directories(folderOptions.outDir, ec)) {
+        Complain("cannot make the folder " + folderOptions.outDir + ": " + ec.message());
         return kExitFailure;
     }
+    RefuseLeadingOutside(movies, options.manifest, "", "the export folder");
+    if (!folderOptions.outDir.empty() && !options.inPlace) {
+        RefuseLeadingOutside(movies, folderOptions.outDir, ".swf", "the output");
+    }
     if (!options.report.empty() && options.dryRun) return Usage("--report compares written movies: not with --dry-run");
+    if (!options.report.empty() && options.inPlace)
+        return Usage("--report compares each movie before and after: not with --in-place, which writes over them");
     // With a report, each movie that fails leaves a note of it in a folder of ours.
     PrivateFolder failures;
     if (!options.report.empty() && !failures.Create()) {
@@ -779,10 +919,13 @@ int RunApplyFolder(const ApplyOptions& options)
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
     batch.command = "quorvant-cli apply";
+    // One JSON object a movie, a line each.
+    batch.jsonLines = options.json;
     const int status = RunFolderBatch(
         movies,
-        [&options, &failures](const BatchMovie& movie) {
+        [&options = folderOptions, &failures](const BatchMovie& movie) {
             ApplyOptions one = options;
+            one.jsonLines = options.json;
             one.inDir.clear();
             one.movie = movie.path;
             const fs::path exported = fs::path(options.manifest) / movie.stem;
@@ -790,7 +933,10 @@ int RunApplyFolder(const ApplyOptions& options)
             std::error_code missing;
             one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
                                                                                        : std::string();
-            one.output = options.outDir.empty() ? std::string() : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
+            // In place, each movie is written over itself, under its own name.
+            one.output = options.outDir.empty() ? std::string()
+                         : options.inPlace     ? movie.path
+                                               : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
             const int applied = RunApplyCommand(one);
             if (applied != kExitOk && !failures.Path().empty())
                 std::ofstream(failures.File(movie.stem + ".failed")) << applied;
@@ -840,11 +986,13 @@ const CliCommandRegistrar kApplyCommand(
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
                        "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing (with --in-dir: a file name in each export's folder)");
+                       "untranslated and fuzzy entries change nothing, nor does a translation that is the movie's text "
+                       "already; a msgstr holding a zero byte, or longer than the field's MaxLength, is refused (with "
+                       "--in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,
-                     "With --dry-run: print one JSON object: movie, output, ok, exitStatus, bytes, compression, items "
+                     "With --dry-run: print one JSON object (with --in-dir: one a movie, a line each: JSON Lines): movie, output, ok, exitStatus, bytes, compression, items "
                      "(kind, id, file, oldSize and newSize in bytes, old and new, line), with URL rules urls (url, newUrl, "
                      "target, their ...Hex, where) and messages")
             ->needs(dryRun);
@@ -881,11 +1029,21 @@ const CliCommandRegistrar kApplyCommand(
         sub.add_option("--report", options->report,
                        "With --in-dir: write REPORT.html, a page with a row per movie (failures first): its first frame "
                        "before and after, and what changed");
-        sub.add_option("-j,--jobs", options->jobs, "With --in-dir: movies applied at once (default: one per core)")
-            ->check(CLI::NonNegativeNumber);
+        sub.add_option("-j,--jobs", options->jobs,
+                       "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)")
+            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        sub.add_flag("--in-place", options->inPlace,
+                     "With --in-dir: write the movies back into --in-dir, over the originals (without it, an "
+                     "--out-dir that is --in-dir is refused)");
+        sub.add_option("--po-stale", options->poStale,
+                       "skip, apply or refuse: what a PO entry does whose msgid is no longer the movie's text (the "
+                       "movie changed since the PO file was made). skip (default): it is not applied, with a warning; "
+                       "apply: it is applied all the same, with a warning; refuse: nothing is written");
         return [options] {
             if (!options->inDir.empty()) return RunApplyFolder(*options);
-            if (!options->outDir.empty() || options->jobs != 0) return Usage("--out-dir and -j go with --in-dir");
+            if (!options->outDir.empty() || options->jobs != 0 || options->inPlace || !options->report.empty()) {
+                return Usage("--out-dir, --in-place, --report and -j go with --in-dir");
+            }
             return RunApplyCommand(*options);
         };
     });

@@ -170,7 +170,7 @@ const CliCommandRegistrar kListCommand(
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ListOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to analyse")->required();
-        sub.footer(kMovieFilesHelp);
+        sub.footer(std::string(kBitmapKindsHelp) + "\n" + kMovieFilesHelp);
         sub.add_flag("--json", options->json,
                      "Print one JSON object: signature, compression, version, images, sounds, urls, editTexts (each entry "
                      "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex) and "

@@ -1,5 +1,4 @@
 #include "cli/MovieExport.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/EditTextFields.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "cli/FileHash.h"
@@ -117,17 +118,25 @@ bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
 // URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
-PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName)
+PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName, const std::string& language)
 {
     const CodePage codePage = CodePageForVersion(document.Version());
     PoCatalog catalog;
-    catalog.header = MovieCatalogHeader(movieName);
+    catalog.header = MovieCatalogHeader(movieName, language);
+    const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     catalog.headerComment = std::string("Texts of ") + movieName +
                             ": edit texts (edittext:ID) and button URLs (url:BUTTON ID).\n"
                             "Fill in msgstr; empty or fuzzy entries leave the text as it is.";
     for (const auto& t : document.editTexts) {
         if (t->initialText.empty()) continue;
-        catalog.entries.push_back({EditTextContext(t->id), BytesToDisplay(t->initialText, codePage), "", false});
+        PoEntry entry{EditTextContext(t->id), BytesToDisplay(t->initialText, codePage), "", false};
+        if (const auto field = fields.find(t->id); field != fields.end()) {
+            EditTextFieldInfo info = field->second;
+            info.fontName = BytesToDisplay(info.fontName, codePage);
+            info.fontClass = BytesToDisplay(info.fontClass, codePage);
+            entry.comment = DescribeEditTextField(info);
+        }
+        catalog.entries.push_back(std::move(entry));
     }
     for (const auto& u : document.urls) {
         if (u->url.empty()) continue;
@@ -137,7 +146,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet)
+                bool quiet, const std::string& language)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -245,7 +254,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
 
     if (!poPath.empty()) {
         std::string problem;
-        if (!WritePoFile(poPath, TextsCatalog(document, movieName), problem)) {
+        if (!WritePoFile(poPath, TextsCatalog(document, movieName, language), problem)) {
             Fail(problem);
             return kExitFailure;
         }

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,25 @@ int RunCommandLine(int argc, char** argv)
         // Options of the program (--trace) may come after the sub-command too.
         sub->fallthrough();
         actions.emplace_back(sub, entry.setup(*sub));
+    }
+
+    // The first word that is no option names the sub-command (the program's own options
+    // take no value): one that is not known is named, with those that are.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!word.empty() && word[0] == '-') continue;
+        bool known = false;
+        std::string names;
+        for (const CommandEntry& entry : Registry()) {
+            known = known || entry.name == word;
+            names += (names.empty() ? "" : ", ") + entry.name;
+        }
+        if (!known) {
+            std::fprintf(stderr, "quorvant-cli: there is no sub-command \"%s\"; the sub-commands are %s (see --help)\n",
+                         word.c_str(), names.c_str());
+            return kExitUsage;
+        }
+        break;
     }
 
     try {

@@ -32,7 +32,8 @@ constexpr std::array<ReplacementKindInfo, kReplacementKindCount> kKinds{{
      "bitmap", ItemList::Images, 0},
     {ReplacementKind::Qr, "--qr",
      "ID=TEXT[,SIZE[,MARGIN]]: a QR Code picture of TEXT for bitmap ID, SIZE pixels square "
-     "(default: the bitmap's smaller side) with MARGIN white modules (default 0)",
+     "(default: the bitmap's smaller side) with MARGIN white modules (default 0); write \\, for a comma of "
+     "TEXT and \\\\ for a backslash",
      "bitmap", ItemList::Images, 0},
     {ReplacementKind::Sound, "--sound",
      "ID=FILE: a sound for sound ID: MP3, WAV, FLAC, Ogg Vorbis, Opus or another kind libsndfile reads", "sound",

@@ -116,9 +116,31 @@ grep -q '^bitmap 1: new.png (PNG, 2 x 1)$' out.txt || fail "PNG line: $(cat out.
 run apply movie.swf -o qr.swf --qr '1=Quorvant,48,2'
 expect_status 0 "QR picture"
 grep -q '^bitmap 1: QR code of "Quorvant" (JPEG, 48 x 48)$' out.txt || fail "QR line: $(cat out.txt) $(cat err.txt)"
-run apply movie.swf -o qr2.swf --qr '1=a,b'
-expect_status 0 "QR picture of the bitmap's smaller side"
-grep -q '^bitmap 1: QR code of "a,b" (JPEG, 16 x 16)$' out.txt || fail "QR default size: $(cat out.txt)"
+# "\," is a comma of the text and "\\" a backslash; the fields after the text are numbers.
+run apply movie.swf -o qr2.swf --qr '1=a\,b\\c,32'
+expect_status 0 "QR text with an escaped comma and backslash"
+grep -q '^bitmap 1: QR code of "a,b\\c" (JPEG, 32 x 32)$' out.txt || fail "QR escapes: $(cat out.txt) $(cat err.txt)"
+for value in '1=a,b' '1=a,32,x' '1=a,,2' '1=a,32,' '1=a,32,2,4'; do
+    run apply movie.swf -o qr3.swf --qr "$value"
+    expect_status 2 "--qr $value"
+    [ -e qr3.swf ] && fail "--qr $value: a movie was written"
+done
+grep -q 'is not a number\|write \\, for a comma' err.txt || fail "--qr usage message: $(cat err.txt)"
+# A picture smaller than the symbol's modules cannot be read: version 1 has 21, version 2 25.
+printf 'old output' >kept.swf
+run apply movie.swf -o kept.swf --qr '1=a'
+expect_status 1 "QR picture of the bitmap's smaller side (16 < 21 modules)"
+grep -q "the bitmap's smaller side 16 is smaller than the 21-module symbol with its margins: at least 21 pixels" err.txt ||
+    fail "QR default size too small: $(cat err.txt)"
+run apply movie.swf -o kept.swf --qr '1=https://a.example/?x=1,2'
+expect_status 1 "QR picture of 2 pixels"
+grep -q "the size 2 is smaller than the 25-module symbol with its margins: at least 25 pixels" err.txt ||
+    fail "QR size too small: $(cat err.txt)"
+run apply movie.swf -o kept.swf --qr '1=a,24,2'
+expect_status 1 "QR picture of 24 pixels with margins of 2"
+grep -q "the size 24 is smaller than the 21-module symbol with its margins: at least 25 pixels" err.txt ||
+    fail "QR size with margins too small: $(cat err.txt)"
+[ "$(cat kept.swf)" = "old output" ] || fail "a refused QR picture changed the output"
 
 # ---- refusals write nothing ----
 printf 'old output' >kept.swf

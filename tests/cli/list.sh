@@ -154,8 +154,10 @@ has missing.err "ファイルの読み込みに失敗しました。"
 : >"$SCRATCH/empty.swf"
 run empty 1 list "$SCRATCH/empty.swf"
 run folder 1 list "$SCRATCH"
+# An uncompressed movie shorter than its header's length is refused, as a compressed one is.
 head -c 30 "$FX/sample.swf" >"$SCRATCH/cut.swf"
-run cut 0 list "$SCRATCH/cut.swf"
+run cut 1 list "$SCRATCH/cut.swf"
+has cut.err "cut.swf: the file is cut short: the header says $(wc -c <"$FX/sample.swf") bytes, the file has 30"
 head -c 15 "$FX/sample.swf" >"$SCRATCH/header.swf"
 run header 1 list "$SCRATCH/header.swf"
 
