@@ -386,7 +386,9 @@ std::string BitmapWritten(const SwfDocument& document, const SwfDocument& result
     const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
     const ImageEntry* got = result.images.At(result.FindImageById(r.id));
     const uint8_t kind = want.sourceKind == SourceJpeg ? ImageKindJpeg2 : ImageKind24Bit;
-    if (got && got->kind == kind && got->width == want.width && got->height == want.height) return {};
+    // A JPEG in place of a DefineBitsJPEG4 stays one.
+    const bool kindWritten = got && (got->kind == kind || (kind == ImageKindJpeg2 && got->kind == ImageKindJpeg4));
+    if (kindWritten && got->width == want.width && got->height == want.height) return {};
     return "its picture could not be read or decoded when the movie was written";
 }
 

@@ -113,6 +113,12 @@ bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
     return true;
 }
 
+// "1 bitmap", "2 bitmaps".
+std::string Counted(int count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
@@ -180,8 +186,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             entry["sha256"] = nullptr;
         }
     }
-    // Whether the editor would show a preview is not worked out here (that takes decoding).
-    for (Json& entry : images) entry["preview"] = nullptr;
+    // Whether the editor would show a preview is not worked out here (that takes decoding),
+    // so the key is left out.
+    for (Json& entry : images) entry.erase("preview");
 
     // The files are taken out in batches: the digests of a batch are worked out on a second
     // thread while its files are written. A batch holds at most kBatchBytes of files made here
@@ -268,9 +275,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         return kExitFailure;
 
     if (quiet) return kExitOk;
-    std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),
-                document.images.Count(), document.sounds.Count(), document.urls.Count(), document.editTexts.Count(),
-                files);
+    std::printf("%s: %s, %s, %s, %s; %s\n", manifestPath.string().c_str(),
+                Counted(document.images.Count(), "bitmap").c_str(), Counted(document.sounds.Count(), "sound").c_str(),
+                Counted(document.urls.Count(), "URL").c_str(), Counted(document.editTexts.Count(), "edit text").c_str(),
+                Counted(files, "file").c_str());
     if (!poPath.empty()) std::printf("%s: the texts for translation\n", poPath.c_str());
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 // quorvant-cli: the editor's work in batch.
 #include "cli/CliCommand.h"
+#include "swf/SwfDocument.h"
 
 #include <CLI/CLI.hpp>
 
@@ -64,6 +65,8 @@ int RunCommandLine(int argc, char** argv)
 
     // The PNG decoder's trace lines stay off our output unless asked for.
     if (!g_options.trace) SilenceTrace();
+    // The command line also lists, exports and replaces DefineBitsJPEG4 bitmaps.
+    ListDefineBitsJpeg4(true);
 
     StderrMessages messages;
     ScopedMessages scope(messages);

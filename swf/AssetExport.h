@@ -13,9 +13,9 @@
 
 class SwfDocument;
 
-enum class AssetFileKind : uint8_t { None, Jpeg, Png, Mp3, Wav };
+enum class AssetFileKind : uint8_t { None, Jpeg, Png, Mp3, Wav, Gif };
 
-// "jpg", "png", "mp3", "wav"; null for None.
+// "jpg", "png", "mp3", "wav", "gif"; null for None.
 const char* AssetFileExtension(AssetFileKind kind);
 
 struct AssetFile {
