@@ -77,7 +77,7 @@ int RunExport(const ExportOptions& options)
             [&](const BatchMovie& movie) {
                 const fs::path folder = outDir / movie.stem;
                 const std::string po = options.textsPo.empty() ? std::string() : (folder / options.textsPo).string();
-                return ExportMovie(movie.path, folder, po, options.force);
+                return ExportMovie(movie.path, folder, po, options.force, false, CliOptions().decodeBudgetMiB << 20);
             },
             batch);
     }
@@ -89,7 +89,8 @@ int RunExport(const ExportOptions& options)
         Fail("-j goes with --in-dir");
         return kExitUsage;
     }
-    return ExportMovie(options.movie, options.output, options.textsPo, options.force);
+    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false,
+                       CliOptions().decodeBudgetMiB << 20);
 }
 
 const CliCommandRegistrar kExportCommand(

@@ -19,6 +19,7 @@
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/ReplacementKinds.h"
+#include "swf/TagCode.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,23 @@ bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
     return true;
 }
 
+// The bitmap whose pixels would take what the export decodes past the budget, named with
+// the reason; empty when everything fits. Worked out before anything is written.
+std::string OverDecodeBudget(const SwfDocument& document, uint64_t decodeBudget)
+{
+    DecodeBudget budget(decodeBudget);
+    for (const auto& entry : document.images) {
+        const uint64_t bytes = ExportDecodeBytes(*entry);
+        if (budget.Take(bytes)) continue;
+        return "bitmap " + std::to_string(entry->id) + " (" + TagName(entry->tagCode) + ", " +
+               std::to_string(entry->dataWidth) + " x " + std::to_string(entry->dataHeight) + ") would take the " +
+               "pixels decoded for this movie to " + std::to_string((budget.Used() + bytes + (1 << 20) - 1) >> 20) +
+               " MiB, past the decode budget of " + budget.LimitText() +
+               "; nothing was written (--decode-budget MiB raises the budget)";
+    }
+    return {};
+}
+
 // "1 bitmap", "2 bitmaps".
 std::string Counted(int count, const char* noun)
 {
@@ -143,7 +161,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet)
+                bool quiet, uint64_t decodeBudget)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -153,6 +171,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     }
     const SwfDocument& document = *loaded.document;
     const std::string movieName = fs::path(moviePath).filename().string();
+    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
+        Fail(moviePath + ": " + refusal);
+        return kExitFailure;
+    }
 
     std::error_code ec;
     if (!force) {

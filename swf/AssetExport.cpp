@@ -379,6 +379,20 @@ const char* AssetFileExtension(AssetFileKind kind)
     return nullptr;
 }
 
+uint64_t ExportDecodeBytes(const ImageEntry& entry)
+{
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(std::max(entry.dataWidth, 0))} *
+                            static_cast<uint32_t>(std::max(entry.dataHeight, 0));
+    switch (entry.tagCode) {
+    case TagDefineBitsLossless:
+    case TagDefineBitsLossless2: return pixels * 4;
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsJpeg4:
+        return entry.dataFormat == 1 + static_cast<int>(BitmapDataFormat::Jpeg) ? pixels * 5 : 0;
+    default: return 0;
+    }
+}
+
 std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
 {
     return JoinJpegSegments(data, length);
