@@ -28,8 +28,8 @@ struct CliCommandRegistrar {
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout
-    // --decode-budget: the MiB of pixels that export, and the conversion and checks of
-    // replacement pictures, may decode for one movie.
+    // --decode-budget: the MiB of pixels that export, the previews, and the conversion and
+    // checks of replacement pictures may decode for one movie.
     uint64_t decodeBudgetMiB = kDefaultDecodeBudgetMiB;
 };
 const CliGlobalOptions& CliOptions();

@@ -47,8 +47,8 @@ int RunCommandLine(int argc, char** argv)
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
     app.add_option("--decode-budget", g_options.decodeBudgetMiB,
-                   "MiB of pixels that export, and the conversion and checks of the pictures given to apply, may "
-                   "decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
+                   "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
+                   "the pictures given to apply may decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
                        "); an item that would pass it is refused by name")
         ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24));
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
@@ -72,6 +72,8 @@ int RunCommandLine(int argc, char** argv)
     if (!g_options.trace) SilenceTrace();
     // The command line also lists, exports and replaces DefineBitsJPEG4 bitmaps.
     ListDefineBitsJpeg4(true);
+    // The previews of list and preview obey the decode budget too.
+    SetPreviewBudget(g_options.decodeBudgetMiB << 20);
 
     StderrMessages messages;
     ScopedMessages scope(messages);

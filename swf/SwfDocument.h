@@ -20,8 +20,8 @@ inline constexpr size_t kMaxTextBytes = 255;
 inline constexpr size_t kMaxFormatNameBytes = 19;
 inline constexpr size_t kMaxPathBytes = 259;
 inline constexpr int32_t kDocumentListCapacity = 256;
-// The previews of one movie together hold at most this many bytes; once a preview does not
-// fit, the bitmaps after it are listed without one.
+// The previews of one movie together hold at most this many bytes (unless SetPreviewBudget
+// says otherwise); once a preview does not fit, the bitmaps after it are listed without one.
 inline constexpr uint64_t kMaxPreviewBytesPerMovie = uint64_t{256} << 20;
 
 enum ImageKind : uint8_t {
@@ -138,6 +138,10 @@ extern bool shape2Warned;
 // records only; the command line sets it before it opens a movie.
 void ListDefineBitsJpeg4(bool list);
 bool ListsDefineBitsJpeg4();
+// The bytes the previews of one movie may hold together (kMaxPreviewBytesPerMovie unless set;
+// the command line sets its decode budget).
+void SetPreviewBudget(uint64_t bytes);
+uint64_t PreviewBudget();
 
 class SwfDocument {
 public:

@@ -21,8 +21,9 @@
 
 namespace {
 
-// Set by the command line (ListDefineBitsJpeg4).
+// Set by the command line (ListDefineBitsJpeg4, SetPreviewBudget).
 bool listsJpeg4 = false;
+uint64_t previewBudget = kMaxPreviewBytesPerMovie;
 
 const char* const kOldButtonWarning = "古い形式のボタンには対応していません。";
 const char* const kEmbeddedTextWarning =
@@ -78,7 +79,7 @@ uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
 // Whether the movie's preview budget still has room for `bytes` more.
 bool BudgetHolds(const SwfDocument& document, uint64_t bytes)
 {
-    return !document.previewsExhausted && document.previewBytes + bytes <= kMaxPreviewBytesPerMovie;
+    return !document.previewsExhausted && document.previewBytes + bytes <= previewBudget;
 }
 
 // Counts a preview just made against the movie's budget. One that does not fit is released
@@ -435,6 +436,16 @@ void ListDefineBitsJpeg4(bool list)
 bool ListsDefineBitsJpeg4()
 {
     return listsJpeg4;
+}
+
+void SetPreviewBudget(uint64_t bytes)
+{
+    previewBudget = bytes;
+}
+
+uint64_t PreviewBudget()
+{
+    return previewBudget;
 }
 
 void ShowWarning(int mode)

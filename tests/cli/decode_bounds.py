@@ -155,6 +155,17 @@ else:
         if image.size != (512, 512):
             fail("images/2.png is %r" % (image.size,))
 
+# ---- previews stop at the budget: a 24-bit preview of 512 x 512 holds 768 KiB ----
+status, _, err = run("preview", two, "1", "-o", path("second.png"), "--decode-budget", "1")
+if status != 1 or "has no preview: the previews of this movie reached the decode budget of 1 MiB" not in err:
+    fail("preview past the budget: exit %d, %s" % (status, err))
+status, _, err = run("preview", two, "0", "-o", path("first.png"), "--decode-budget", "1")
+if status != 0:
+    fail("preview within the budget: " + err)
+status, _, err = run("preview", two, "1", "-o", path("second.png"), "--decode-budget", "2")
+if status != 0:
+    fail("preview within a raised budget: " + err)
+
 # ---- pictures given to apply count against the budget too ----
 big_gif = write("big.gif", gif((1024, 1024), (0, 0, 1024, 1024)))
 buffer = io.BytesIO()
