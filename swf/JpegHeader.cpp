@@ -71,6 +71,37 @@ bool StartsWith(const uint8_t* data, uint32_t length, uint32_t at, const uint8_t
     return uint64_t{at} + count <= length && std::memcmp(data + at, prefix, count) == 0;
 }
 
+// The size in the first start-of-frame segment of any kind (C0 to CF but the table and
+// arithmetic-conditioning markers C4, C8, CC), found by walking the marker segments.
+void FrameSize(const uint8_t* data, uint32_t length, BitmapDataInfo& info)
+{
+    uint64_t at = 0;
+    while (at + 4 <= length) {
+        if (data[at] != 0xFF) return;
+        const uint8_t code = data[at + 1];
+        if (code == 0xFF) {
+            ++at;
+            continue;
+        }
+        // Markers that stand alone.
+        if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD9)) {
+            at += 2;
+            continue;
+        }
+        if (code == 0xDA) return;  // the first scan: no frame header before it
+        const uint32_t segment = static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+        if (segment < 2) return;
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frame) {
+            if (segment < 7 || at + 9 > length) return;
+            info.height = data[at + 5] << 8 | data[at + 6];
+            info.width = data[at + 7] << 8 | data[at + 8];
+            return;
+        }
+        at += 2 + uint64_t{segment};
+    }
+}
+
 }  // namespace
 
 BitmapDataInfo InspectBitmapData(const uint8_t* data, uint32_t length)
@@ -116,7 +147,11 @@ BitmapDataInfo InspectBitmapData(const uint8_t* data, uint32_t length)
     if (ScanJpegHeader(reader.get(), &width, &height, nullptr) == 0) {
         info.width = width;
         info.height = height;
+        return info;
     }
+    // Frames other than baseline and progressive (extended, lossless, arithmetic-coded) are
+    // measured from their frame header as well: a decoder may still make a picture of them.
+    FrameSize(data, length, info);
     return info;
 }
 
