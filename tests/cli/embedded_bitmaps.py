@@ -88,6 +88,28 @@ else:
     if "3 bitmaps, 0 sounds, 0 URLs, 0 edit texts; 3 files" not in out:
         fail("export's summary: " + out)
 
+    # The JPEG4's picture with its alpha plane (all opaque), its colours as PIL decodes the JPEG.
+    with Image.open(path("out", "images", "3.png")) as image, Image.open(io.BytesIO(jpeg)) as plain:
+        if image.mode != "RGBA" or image.getpixel((5, 5))[3] != 255 or \
+                max(abs(a - b) for a, b in zip(image.getpixel((5, 5))[:3], plain.convert("RGB").getpixel((5, 5)))) > 0:
+            fail("images/3.png: %s %r" % (image.mode, image.getpixel((5, 5))))
+
+    # ---- the manifest round trip: unchanged files change nothing; an edited GIF is taken ----
+    status, _, err = run("apply", source, "-o", path("plain.swf"))
+    plain_movie = read(path("plain.swf")) if status == 0 else None
+    status, _, err = run("apply", source, "--manifest", path("out", "manifest.json"), "-o", path("again.swf"))
+    if status != 0 or read(path("again.swf")) != plain_movie:
+        fail("the unchanged export applied differs from a plain rebuild: " + err)
+    write(path("out", "images", "2.gif"), picture("GIF", (6, 5), 1, mode="P", transparency=0))
+    status, _, err = run("apply", source, "--manifest", path("out", "manifest.json"), "-o", path("gif.swf"))
+    if status != 0:
+        fail("apply of the edited GIF: " + err)
+    else:
+        # Every pixel is of the opaque colour: a lossless bitmap without alpha.
+        body = record_of(read(path("gif.swf")), 20, 2)
+        if body is None or struct.unpack_from("<HH", body, 3) != (6, 5):
+            fail("the edited GIF did not become a 6 x 5 lossless bitmap")
+
 # ---- counts of one are in the singular ----
 single = write("single.swf", movie(10, records_[:1]))
 status, out, err = run("export", single, "-o", path("single"))
