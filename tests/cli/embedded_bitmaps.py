@@ -156,6 +156,17 @@ if status != 0:
 elif [code for code, _ in records(read(path("applied-png.swf")))][:1] != [20]:
     fail("the PNG did not become a lossless bitmap")
 
+# ---- a GIF, WebP or BMP source is named as what it is ----
+sources = []
+for n, kind in enumerate(("GIF", "WEBP", "BMP")):
+    sources += ["--image", "%d=%s" % (n + 1, write("source.%s" % kind.lower(), picture(kind, (40, 30), (9, 99, 199))))]
+status, out, err = run("apply", source, *sources, "-o", path("sources.swf"))
+for line in ("bitmap 1: %s (GIF, stored as PNG, 40 x 30)" % path("source.gif"),
+             "bitmap 2: %s (WebP, stored as PNG, 40 x 30)" % path("source.webp"),
+             "bitmap 3: %s (BMP, stored as PNG, 40 x 30)" % path("source.bmp")):
+    if line not in out.splitlines():
+        fail("apply does not say %r: %s%s" % (line, out, err))
+
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)
