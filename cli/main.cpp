@@ -50,7 +50,8 @@ int RunCommandLine(int argc, char** argv)
                    "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
                    "the pictures given to apply may decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
                        "); an item that would pass it is refused by name")
-        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24));
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24))
+        ->type_name("MiB");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
