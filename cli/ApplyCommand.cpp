@@ -364,7 +364,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
     // What the registration accepts from the file's head must also decode in full.
     std::shared_ptr<PngImage> decoded;
-    if (const std::string problem = PictureDecodeProblem(*file, &decoded); !problem.empty()) {
+    if (const std::string problem = PictureDecodeProblem(*file, &decoded, &run.files.Budget()); !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
@@ -498,7 +498,9 @@ std::string BitmapWritten(const SwfDocument& document, const SwfDocument& result
     const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
     const ImageEntry* got = result.images.At(result.FindImageById(r.id));
     const uint8_t kind = want.sourceKind == SourceJpeg ? ImageKindJpeg2 : ImageKind24Bit;
-    if (got && got->kind == kind && got->width == want.width && got->height == want.height) return {};
+    // A JPEG in place of a DefineBitsJPEG4 stays one.
+    const bool kindWritten = got && (got->kind == kind || (kind == ImageKindJpeg2 && got->kind == ImageKindJpeg4));
+    if (kindWritten && got->width == want.width && got->height == want.height) return {};
     return "its picture could not be read or decoded when the movie was written";
 }
 
@@ -532,8 +534,11 @@ std::string DescribeBitmap(const SwfDocument& document, const Registered& r, Cod
     const char* kind = want.sourceKind == SourceJpeg            ? "JPEG"
                        : want.sourceKind == SourcePngTruecolour ? "PNG"
                                                                 : "PNG with alpha";
-    return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + kind + ", " + std::to_string(want.width) +
-           " x " + std::to_string(want.height) + ")";
+    // A GIF, WebP or BMP file is named as what it is, beside what it was stored as.
+    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFileKind(r.shown) : std::string();
+    const bool other = !given.empty() && given != (want.sourceKind == SourceJpeg ? "JPEG" : "PNG");
+    return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + (other ? given + ", stored as " : "") + kind +
+           ", " + std::to_string(want.width) + " x " + std::to_string(want.height) + ")";
 }
 
 std::string DescribeSound(const SwfDocument& document, const Registered& r, CodePage)
@@ -709,7 +714,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
     std::vector<Registered> done;
-    ReplacementFiles files(options.strict);
+    ReplacementFiles files(options.strict, CliOptions().decodeBudgetMiB << 20);
     QrFolder qrFolder;
     ApplyRun run{document, codePage, files, qrFolder, done};
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
@@ -729,7 +734,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     document.pictureFit = *fit;
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
-        if (old && (old->width <= 0 || old->height <= 0)) {
+        // A PNG or GIF file in a JPEG record is measured by its own header.
+        if (old && (old->width <= 0 || old->height <= 0) && (old->dataWidth <= 0 || old->dataHeight <= 0)) {
             Complain("warning: the size of bitmap " + std::to_string(r->id) +
                      " in the movie is unknown; the fills of the shapes showing it are left as they are");
         }

@@ -1,8 +1,11 @@
 // Sub-commands of quorvant-cli register themselves here, one file each.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/DecodeBudget.h"
 
 namespace CLI {
 class App;
@@ -25,6 +28,9 @@ struct CliCommandRegistrar {
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout
+    // --decode-budget: the MiB of pixels that export, the previews, and the conversion and
+    // checks of replacement pictures may decode for one movie.
+    uint64_t decodeBudgetMiB = kDefaultDecodeBudgetMiB;
 };
 const CliGlobalOptions& CliOptions();
 

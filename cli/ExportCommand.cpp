@@ -114,7 +114,8 @@ int RunExport(const ExportOptions& options)
             [&](const BatchMovie& movie) {
                 const fs::path folder = outDir / movie.stem;
                 const std::string po = options.textsPo.empty() ? std::string() : (folder / options.textsPo).string();
-                return ExportMovie(movie.path, folder, po, options.force, false, options.language.value_or(""));
+                return ExportMovie(movie.path, folder, po, options.force, false, options.language.value_or(""),
+                                   CliOptions().decodeBudgetMiB << 20);
             },
             batch);
     }
@@ -130,7 +131,8 @@ int RunExport(const ExportOptions& options)
         Fail(options.output + " holds an export already (its manifest.json); skipped");
         return kExitOk;
     }
-    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language.value_or(""));
+    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language.value_or(""),
+                       CliOptions().decodeBudgetMiB << 20);
 }
 
 const CliCommandRegistrar kExportCommand(
@@ -141,8 +143,9 @@ const CliCommandRegistrar kExportCommand(
     "texts back.\n"
     "  images/ID.jpg  DefineBits (with the movie's JPEG tables), DefineBitsJPEG2, and\n"
     "                 DefineBitsJPEG3 without alpha: the JPEG data as stored, not re-encoded\n"
-    "  images/ID.png  DefineBitsJPEG3 with alpha and the lossless bitmaps, colours not\n"
-    "                 premultiplied\n"
+    "  images/ID.png  DefineBitsJPEG3 and DefineBitsJPEG4 with alpha and the lossless\n"
+    "                 bitmaps, colours not premultiplied\n"
+    "  images/ID.png, images/ID.gif  a PNG or GIF file stored in a JPEG record, unchanged\n"
     "  sounds/ID.mp3  MP3 event sounds (their frames); sounds/ID.wav uncompressed sounds;\n"
     "                 other formats are listed with \"file\": null\n"
     "--texts-po FILE.po writes the edit texts' initial texts (msgctxt edittext:ID) and the\n"
@@ -152,7 +155,9 @@ const CliCommandRegistrar kExportCommand(
     "summary; --skip-existing leaves out the movies exported already. A movie whose name\n"
     "without .swf is . or .. (..swf, ...swf) is refused: it has no folder of its own.\n"
     "An earlier export (manifest.json, images/, sounds/, the PO file) is not written over\n"
-    "without --force.\n"
+    "without --force. The manifest leaves out list's \"preview\" (no preview is made).\n"
+    "A movie whose bitmaps decode to more than --decode-budget MiB (default 256) is refused\n"
+    "before anything is written, naming the bitmap that passes it.\n"
     "Exit status: 0 when everything was written (items without a file are told on stderr); 1\n"
     "when a movie cannot be read or a file cannot be written (in folder mode: when any movie\n"
     "failed); 2 for a usage error.",

@@ -52,7 +52,7 @@ public:
         if (!Load(root)) return false;
         const size_t before = problems_.size();
         std::vector<ExportedChange> found;
-        ReadFiles(root, "images", "bitmap", "images/", {".jpg", ".png"}, ReplacementKind::Bitmap, found);
+        ReadFiles(root, "images", "bitmap", "images/", {".jpg", ".png", ".gif"}, ReplacementKind::Bitmap, found);
         ReadFiles(root, "sounds", "sound", "sounds/", {".mp3", ".wav"}, ReplacementKind::Sound, found);
         ReadStrings(root, "urls", "buttonId", "url", "urlHex", "the URL of button", ReplacementKind::Url, found);
         ReadStrings(root, "editTexts", "id", "initialText", "initialTextHex", "the text of edit text",

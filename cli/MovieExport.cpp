@@ -20,6 +20,7 @@
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/ReplacementKinds.h"
+#include "swf/TagCode.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,29 @@ bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
     return true;
 }
 
+// The bitmap whose pixels would take what the export decodes past the budget, named with
+// the reason; empty when everything fits. Worked out before anything is written.
+std::string OverDecodeBudget(const SwfDocument& document, uint64_t decodeBudget)
+{
+    DecodeBudget budget(decodeBudget);
+    for (const auto& entry : document.images) {
+        const uint64_t bytes = ExportDecodeBytes(*entry);
+        if (budget.Take(bytes)) continue;
+        return "bitmap " + std::to_string(entry->id) + " (" + TagName(entry->tagCode) + ", " +
+               std::to_string(entry->dataWidth) + " x " + std::to_string(entry->dataHeight) + ") would take the " +
+               "pixels decoded for this movie to " + std::to_string((budget.Used() + bytes + (1 << 20) - 1) >> 20) +
+               " MiB, past the decode budget of " + budget.LimitText() +
+               "; nothing was written (--decode-budget MiB raises the budget)";
+    }
+    return {};
+}
+
+// "1 bitmap", "2 bitmaps".
+std::string Counted(int count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
@@ -146,7 +170,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet, const std::string& language)
+                bool quiet, const std::string& language, uint64_t decodeBudget)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -156,6 +180,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     }
     const SwfDocument& document = *loaded.document;
     const std::string movieName = fs::path(moviePath).filename().string();
+    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
+        Fail(moviePath + ": " + refusal);
+        return kExitFailure;
+    }
 
     std::error_code ec;
     if (!force) {
@@ -189,8 +217,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             entry["sha256"] = nullptr;
         }
     }
-    // Whether the editor would show a preview is not worked out here (that takes decoding).
-    for (Json& entry : images) entry["preview"] = nullptr;
+    // Whether the editor would show a preview is not worked out here (that takes decoding),
+    // so the key is left out.
+    for (Json& entry : images) entry.erase("preview");
 
     // The files are taken out in batches: the digests of a batch are worked out on a second
     // thread while its files are written. A batch holds at most kBatchBytes of files made here
@@ -277,9 +306,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         return kExitFailure;
 
     if (quiet) return kExitOk;
-    std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),
-                document.images.Count(), document.sounds.Count(), document.urls.Count(), document.editTexts.Count(),
-                files);
+    std::printf("%s: %s, %s, %s, %s; %s\n", manifestPath.string().c_str(),
+                Counted(document.images.Count(), "bitmap").c_str(), Counted(document.sounds.Count(), "sound").c_str(),
+                Counted(document.urls.Count(), "URL").c_str(), Counted(document.editTexts.Count(), "edit text").c_str(),
+                Counted(files, "file").c_str());
     if (!poPath.empty()) std::printf("%s: the texts for translation\n", poPath.c_str());
     return kExitOk;
 }

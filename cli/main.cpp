@@ -1,5 +1,6 @@
 // quorvant-cli: the editor's work in batch.
 #include "cli/CliCommand.h"
+#include "swf/SwfDocument.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,12 +47,18 @@ int RunCommandLine(int argc, char** argv)
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
+    app.add_option("--decode-budget", g_options.decodeBudgetMiB,
+                   "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
+                   "the pictures given to apply may decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
+                       "); an item that would pass it is refused by name")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24))
+        ->type_name("MiB");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
     for (CommandEntry& entry : Registry()) {
         CLI::App* sub = app.add_subcommand(entry.name, entry.description);
-        // Options of the program (--trace) may come after the sub-command too.
+        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
         sub->fallthrough();
         actions.emplace_back(sub, entry.setup(*sub));
     }
@@ -84,6 +91,10 @@ int RunCommandLine(int argc, char** argv)
 
     // The PNG decoder's trace lines stay off our output unless asked for.
     if (!g_options.trace) SilenceTrace();
+    // The command line also lists, exports and replaces DefineBitsJPEG4 bitmaps.
+    ListDefineBitsJpeg4(true);
+    // The previews of list and preview obey the decode budget too.
+    SetPreviewBudget(g_options.decodeBudgetMiB << 20);
 
     StderrMessages messages;
     ScopedMessages scope(messages);

@@ -1,9 +1,12 @@
 // Picture files as bitmap replacements: probing JPEG and PNG files at registration, and
 // writing a JPEG file as a DefineBitsJPEG2 record in place of any bitmap record.
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
@@ -46,6 +49,57 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 uint32_t BigEndian32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The whole file; false when it cannot be read or is larger than a record holds.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FilePtr file(OpenRegularFile(path));
+    if (!file) return false;
+    uint8_t block[kCopyBlock];
+    for (;;) {
+        const size_t count = std::fread(block, 1, sizeof block, file.get());
+        bytes.insert(bytes.end(), block, block + count);
+        if (bytes.size() > static_cast<size_t>(INT32_MAX / 2)) return false;
+        if (count < sizeof block) break;
+    }
+    return !std::ferror(file.get());
+}
+
+// DefineBitsJPEG4 in place of one: the character id, the JPEG data's length, the record's
+// own deblocking filter parameter, the marker pair and the file's bytes unchanged, then the
+// zlib stream of an alpha plane in which every pixel is opaque.
+int32_t EmitJpeg4Bitmap(ByteStream* out, const uint8_t* body, uint32_t length, const ImageReplacement& replacement)
+{
+    BodyReader reader(body, length);
+    const uint16_t id = reader.U16();
+    reader.U32();
+    const uint16_t deblocking = reader.U16();
+    if (reader.Overrun()) return 0;
+    std::vector<uint8_t> jpeg;
+    if (!ReadWholeFile(replacement.path, jpeg)) return 0;
+    if (replacement.width <= 0 || replacement.height <= 0) return 0;
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(replacement.width)} * static_cast<uint32_t>(replacement.height);
+    if (pixels > (uint64_t{1} << 30)) return 0;
+    std::vector<uint8_t> plane(static_cast<size_t>(pixels), 0xFF);
+    uLongf packedSize = compressBound(static_cast<uLong>(plane.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, plane.data(), static_cast<uLong>(plane.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return 0;
+    const uint64_t bodySize = 2 + 4 + 2 + 4 + uint64_t{jpeg.size()} + packedSize;
+    if (bodySize > static_cast<uint64_t>(INT32_MAX)) return 0;
+
+    TagBuffer tag(TagDefineBitsJpeg4);
+    ByteStream* b = tag.Body();
+    PutU16LE(b, id);
+    PutU32LE(b, static_cast<uint32_t>(4 + jpeg.size()));
+    PutU16LE(b, deblocking);
+    PutU16BE(b, 0xFFD9);
+    PutU16BE(b, 0xFFD8);
+    WriteBytes(b, jpeg.data(), static_cast<int32_t>(jpeg.size()));
+    WriteBytes(b, packed.data(), static_cast<int32_t>(packedSize));
+    tag.WriteTo(out);
+    return tag.EncodedSize();
 }
 
 }  // namespace
@@ -123,7 +177,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
     return true;
 }
 
-int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length)
+int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code)
 {
     BodyReader reader(body, length);
     const uint16_t id = reader.U16();
@@ -132,6 +186,7 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     lastBitmapId = id;
     const int32_t i = FindImageReplacement(id);
     if (i < 0) return 0;
+    if (code == TagDefineBitsJpeg4) return EmitJpeg4Bitmap(out, body, length, *imageReplacements.At(i));
     FilePtr file(OpenRegularFile(imageReplacements.At(i)->path));
     if (!file) return 0;
 

@@ -109,14 +109,17 @@ int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t
     case TagDefineBitsLossless:
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
-    case TagDefineBitsLossless2: {
+    case TagDefineBitsLossless2:
+    case TagDefineBitsJpeg4: {
+        // DefineBitsJPEG4 records are replaced only where the analysis lists them.
+        if (header.code == TagDefineBitsJpeg4 && !ListsDefineBitsJpeg4()) break;
         BodyReader reader(body, length);
         const uint16_t id = reader.U16();
         if (reader.Overrun()) break;
         const int32_t i = FindImageReplacement(id);
         if (i < 0) break;
         switch (imageReplacements.At(i)->sourceKind) {
-        case SourceJpeg: emitted = EmitJpegBitmap(out, body, length); break;
+        case SourceJpeg: emitted = EmitJpegBitmapAs(out, body, length, header.code); break;
         case SourcePngTruecolour: emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless); break;
         case SourcePngTruecolourAlpha:
             emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless2);

@@ -21,6 +21,10 @@
 
 namespace {
 
+// Set by the command line (ListDefineBitsJpeg4, SetPreviewBudget).
+bool listsJpeg4 = false;
+uint64_t previewBudget = kMaxPreviewBytesPerMovie;
+
 const char* const kOldButtonWarning = "古い形式のボタンには対応していません。";
 const char* const kEmbeddedTextWarning =
     "埋め込みフォントで作成されたテキストは置き換えられません。\nデバイスフォントを使用して下さい。";
@@ -75,7 +79,7 @@ uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
 // Whether the movie's preview budget still has room for `bytes` more.
 bool BudgetHolds(const SwfDocument& document, uint64_t bytes)
 {
-    return !document.previewsExhausted && document.previewBytes + bytes <= kMaxPreviewBytesPerMovie;
+    return !document.previewsExhausted && document.previewBytes + bytes <= previewBudget;
 }
 
 // Counts a preview just made against the movie's budget. One that does not fit is released
@@ -138,10 +142,23 @@ bool Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer&
 
 // ---- bitmaps ----
 
+// The format and own size of a JPEG record's picture data, beside what the JPEG scan gives.
+void RecordDataFormat(const uint8_t* data, uint32_t length, ImageEntry& entry)
+{
+    const BitmapDataInfo info = InspectBitmapData(data, length);
+    entry.dataFormat = static_cast<uint8_t>(1 + static_cast<int>(info.format));
+    entry.dataWidth = info.width;
+    entry.dataHeight = info.height;
+}
+
 void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindDefineBits;
+    // DefineBits holds JPEG data only (its tables are elsewhere).
+    entry.dataFormat = 1 + static_cast<int>(BitmapDataFormat::Jpeg);
+    entry.dataWidth = entry.width;
+    entry.dataHeight = entry.height;
     // Without previews the joined stream is not needed.
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
@@ -174,26 +191,30 @@ void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry&
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindJpeg2;
+    RecordDataFormat(body.bytes + 2, body.length - 2, entry);
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     document.jpegWork.assign(body.bytes + start, body.bytes + body.length);
     entry.preview = PreviewOfJpegWork(document, entry);
 }
 
-void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry)
+// DefineBitsJPEG3, and DefineBitsJPEG4, whose JPEG data comes after a 16-bit deblocking
+// filter parameter (`dataOffset` 8 instead of 6).
+void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry, uint32_t dataOffset = 6)
 {
-    entry.kind = ImageKindJpeg3;
+    entry.kind = dataOffset == 6 ? ImageKindJpeg3 : ImageKindJpeg4;
     BodyReader reader = body.Reader();
     reader.Seek(2);
     // AlphaDataOffset: the JPEG data's length. One that runs past the body is cut to it,
     // and the alpha plane is then empty.
     const uint32_t declared = reader.U32();
-    if (reader.Overrun()) return;
-    const uint32_t jpegLength = std::min<uint32_t>(declared, body.length - 6);
-    uint32_t start = 6;
+    if (reader.Overrun() || body.length < dataOffset) return;
+    const uint32_t jpegLength = std::min<uint32_t>(declared, body.length - dataOffset);
+    RecordDataFormat(body.bytes + dataOffset, jpegLength, entry);
+    uint32_t start = dataOffset;
     uint32_t length = jpegLength;
-    if (length >= 4 && body.StrayMarkerPairAt(6)) {
-        start = 10;
+    if (length >= 4 && body.StrayMarkerPairAt(dataOffset)) {
+        start = dataOffset + 4;
         length -= 4;
     }
     const uint8_t* jpeg = body.bytes + start;
@@ -214,7 +235,8 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
     // The alpha plane follows the declared JPEG length, whether or not a marker pair was dropped.
     const uint32_t planeBytes = static_cast<uint32_t>(entry.width) * static_cast<uint32_t>(entry.height);
     OutputBuffer alpha;
-    Inflate(body, static_cast<uint32_t>(std::min<uint64_t>(6ull + declared, body.length)), planeBytes, alpha);
+    Inflate(body, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{dataOffset} + declared, body.length)), planeBytes,
+            alpha);
     WhitenTransparent(entry.preview, alpha.Data(), alpha.Capacity());
 }
 
@@ -231,6 +253,8 @@ void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, Ima
     if (reader.Overrun()) return;
     entry.width = width16;
     entry.height = height16;
+    entry.dataWidth = width16;
+    entry.dataHeight = height16;
 
     const bool alpha = code == TagDefineBitsLossless2;
     const auto width = static_cast<uint32_t>(entry.width);
@@ -275,6 +299,7 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     case TagDefineBits: AnalyseDefineBits(document, body, *entry); break;
     case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
     case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
+    case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, body, *entry, 8); break;
     default: AnalyseLossless(document, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
@@ -403,6 +428,26 @@ void ParseEditText(SwfDocument& document, const uint8_t* bytes, uint32_t length)
 
 // ---- the walk ----
 
+void ListDefineBitsJpeg4(bool list)
+{
+    listsJpeg4 = list;
+}
+
+bool ListsDefineBitsJpeg4()
+{
+    return listsJpeg4;
+}
+
+void SetPreviewBudget(uint64_t bytes)
+{
+    previewBudget = bytes;
+}
+
+uint64_t PreviewBudget()
+{
+    return previewBudget;
+}
+
 void ShowWarning(int mode)
 {
     if (mode == 0) {
@@ -425,6 +470,9 @@ void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
     case TagDefineBitsLossless2: AnalyseBitmap(document, code, body); break;
+    case TagDefineBitsJpeg4:
+        if (listsJpeg4) AnalyseBitmap(document, code, body);
+        break;
     case TagJpegTables: AnalyseJpegTables(document, body); break;
     case TagDefineShape: AnalyseDefineShape(document, body); break;
     case TagPlaceObject2: AnalysePlaceObject2(document, body); break;
