@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QuorvantVersion.h"
+#include "cli/CliMessages.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -42,6 +43,9 @@ const CliGlobalOptions& CliOptions()
 int RunCommandLine(int argc, char** argv)
 {
     g_options = {};
+    MessageContext() = {};
+    SetMessageFile({});
+    InitCliLocale();
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
@@ -65,10 +69,14 @@ int RunCommandLine(int argc, char** argv)
     // The PNG decoder's trace lines stay off our output unless asked for.
     if (!g_options.trace) SilenceTrace();
 
+    // The program's messages become the command line's own lines, naming what they are about.
+    SetStderrRendering(RenderCliMessage);
     StderrMessages messages;
     ScopedMessages scope(messages);
     for (auto& [sub, action] : actions) {
-        if (sub->parsed()) return action();
+        if (!sub->parsed()) continue;
+        MessageContext().command = "quorvant-cli " + sub->get_name();
+        return action();
     }
     return kExitUsage;
 }

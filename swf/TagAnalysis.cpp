@@ -410,7 +410,7 @@ void ShowWarning(int mode)
         return;
     }
     if (mode == 1 && !shape2Warned) {
-        ShowPlainMessage(kShape2Warning);
+        ShowPlainMessage(MessageCode::Shape2Warning, kShape2Warning);
         shape2Warned = true;
     }
 }
@@ -431,17 +431,17 @@ void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
     case TagDefineSound: AnalyseDefineSound(document, body); break;
     case TagDefineButton2: ParseButtonActions(document, body.bytes, body.length); break;
     case TagDefineEditText: ParseEditText(document, body.bytes, body.length); break;
-    case TagDefineButton: ShowPlainMessage(kOldButtonWarning); break;
+    case TagDefineButton: ShowPlainMessage(MessageCode::OldButtonWarning, kOldButtonWarning); break;
     case TagDefineText:
     case TagDefineText2:
         if (!document.embeddedTextWarned) {
-            ShowPlainMessage(kEmbeddedTextWarning);
+            ShowPlainMessage(MessageCode::EmbeddedTextWarning, kEmbeddedTextWarning);
             document.embeddedTextWarned = true;
         }
         break;
     case TagSoundStreamBlock:
         if (!document.streamSoundWarned) {
-            ShowPlainMessage(kStreamSoundWarning);
+            ShowPlainMessage(MessageCode::StreamSoundWarning, kStreamSoundWarning);
             document.streamSoundWarned = true;
         }
         break;
