@@ -117,7 +117,8 @@ int Usage(const std::string& message)
 
 void Complain(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
+    // The fixed lines are in the catalogue; the others are said in English.
+    std::cerr << "quorvant-cli apply: " << Translated(message.c_str()) << "\n";
 }
 
 // Runs a registration of a file; when it failed because the file could not be read, says

@@ -49,6 +49,25 @@ std::string ErrorReportEnglish(const Message& m)
     }
 }
 
+// Marks a text for the catalogue where it is not translated at once.
+constexpr const char* N_(const char* english)
+{
+    return english;
+}
+
+// The names FileKind gives, for the catalogue.
+[[maybe_unused]] constexpr const char* kKindNames[] = {
+    N_("a WAV file"),  N_("an AIFF file"), N_("a FLAC file"), N_("an Ogg Vorbis file"), N_("an Opus file"),
+    N_("an Ogg file"), N_("an AU file"),   N_("a CAF file"),  N_("a WavPack file"),     N_("an MP3 file"),
+    N_("a JPEG file"), N_("a PNG file"),   N_("a GIF file"),  N_("a BMP file"),         N_("a WebP file"),
+    N_("a TIFF file"),
+};
+
+// The fixed lines the commands say in their own words, for the catalogue.
+[[maybe_unused]] constexpr const char* kCommandLineTexts[] = {
+    N_("nothing was written"),
+};
+
 // What the file of the item is, for the refusals of files the editor does not take.
 std::string KindOfItemFile(bool sound)
 {
