@@ -88,8 +88,8 @@ std::string Sentence(const Message& m)
     case MessageCode::MovieTooLarge: return Fill(Tr("the movie is larger than %s bytes"), m.detail);
     case MessageCode::ZlibInitFailed: return Tr("zlib could not be set up to decompress");
     case MessageCode::ZlibEndFailed: return Tr("zlib could not finish decompressing");
-    case MessageCode::ZlibInflateFailed: return Tr("zlib data in the movie is corrupt or cut short");
-    case MessageCode::InflateBufferFull: return Tr("zlib data in the movie decompresses to more than its record says");
+    case MessageCode::ZlibInflateFailed: return Tr("its zlib data is corrupt or cut short");
+    case MessageCode::InflateBufferFull: return Tr("its zlib data decompresses to more than its size holds");
     case MessageCode::DeflateInitFailed: return Fill(Tr("zlib could not be set up to compress: %s"), m.detail);
     case MessageCode::DeflateFailed: return Fill(Tr("zlib could not compress: %s"), m.detail);
     case MessageCode::DeflateEndFailed: return Fill(Tr("zlib could not finish compressing: %s"), m.detail);
@@ -135,11 +135,21 @@ std::string Sentence(const Message& m)
     return m.text;
 }
 
-// What the message is about: "bitmap 5 (a.jpg)", or the movie (when `movie`).
-std::string About(bool movie)
+// What the message is about: "bitmap 5 (a.jpg)", or the movie (when `movie`) and the record
+// of it that was being read.
+std::string About(const Message& message, bool movie)
 {
     const CliMessageContext& c = MessageContext();
-    if (c.itemId < 0) return movie ? MessageFile() : std::string();
+    if (c.itemId < 0) {
+        const MessageSubject& subject = message.subject;
+        std::string record;
+        if (subject.kind != SubjectKind::None) {
+            record = ItemLabel(subject.kind == SubjectKind::Bitmap ? ReplacementKind::Bitmap : ReplacementKind::Sound,
+                               subject.id);
+        }
+        if (!movie) return record;
+        return record.empty() ? MessageFile() : MessageFile() + ": " + record;
+    }
     const std::string item = ItemLabel(c.itemKind, static_cast<uint16_t>(c.itemId));
     return c.file.empty() ? item : item + " (" + c.file + ")";
 }
@@ -158,9 +168,10 @@ bool SaidByCommandLine(const Message& m)
     }
 }
 
-std::string WithAbout(const std::string& sentence, bool movie = true)
+std::string WithAbout(const Message& message, bool movie = true)
 {
-    const std::string about = About(movie);
+    const std::string sentence = Sentence(message);
+    const std::string about = About(message, movie);
     return about.empty() ? sentence : about + ": " + sentence;
 }
 
@@ -227,7 +238,7 @@ std::string EnglishText(const Message& message)
     const bool translate = g_translate;
     g_translate = false;
     // The JSON is about one movie already: only an item is named.
-    std::string text = WithAbout(Sentence(message), false);
+    std::string text = WithAbout(message, false);
     g_translate = translate;
     return text;
 }
@@ -241,7 +252,7 @@ std::vector<std::string> RenderCliMessage(const Message& message)
         return lines;
     }
     const std::string prefix = c.command.empty() ? std::string() : c.command + ": ";
-    lines.push_back(prefix + WithAbout(Sentence(message)));
+    lines.push_back(prefix + WithAbout(message));
     if (c.strict && message.code != MessageCode::Plain) lines.push_back(message.text);
     return lines;
 }

@@ -126,17 +126,17 @@ void MessageLog::Show(const Message& message)
 
 void MessageLog::ShowPlainMessage(const std::string& text)
 {
-    Show({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}});
+    Show({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}, {}});
 }
 
 void MessageLog::ShowErrorReport(const std::string& text)
 {
-    Show({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}});
+    Show({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}, {}});
 }
 
 void MessageLog::ShowOwnerlessMessage(const std::string& caption, const std::string& text)
 {
-    Show({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}});
+    Show({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}, {}});
 }
 
 std::vector<std::string> MessageLog::Lines() const

@@ -43,7 +43,7 @@ std::string ErrorReportText(ErrorCode code)
 
 void ReportError(ErrorCode code, const std::string& detail)
 {
-    ShowMessage({MessageKind::ErrorReport, ErrorReportText(code), {}, MessageCode::ErrorReport, code, detail});
+    ShowMessage({MessageKind::ErrorReport, ErrorReportText(code), {}, MessageCode::ErrorReport, code, detail, {}});
 }
 
 uint8_t* AllocZeroed(uint32_t bytes)

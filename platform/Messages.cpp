@@ -5,6 +5,7 @@
 namespace {
 
 Messages* g_current = nullptr;
+MessageSubject g_subject;
 StderrRendering g_rendering = nullptr;
 
 Messages& DefaultSink()
@@ -105,12 +106,14 @@ void ShowErrorReport(const std::string& text)
 
 void ShowPlainMessage(MessageCode code, const std::string& text, const std::string& detail)
 {
-    ShowMessage({MessageKind::Plain, text, {}, code, 0, detail});
+    ShowMessage({MessageKind::Plain, text, {}, code, 0, detail, {}});
 }
 
 void ShowMessage(const Message& message)
 {
-    CurrentMessages().Show(message);
+    Message shown = message;
+    shown.subject = g_subject;
+    CurrentMessages().Show(shown);
 }
 
 namespace {
@@ -125,6 +128,21 @@ void SetMessageFile(const std::string& path)
 const std::string& MessageFile()
 {
     return g_messageFile;
+}
+
+const MessageSubject& CurrentMessageSubject()
+{
+    return g_subject;
+}
+
+ScopedMessageSubject::ScopedMessageSubject(SubjectKind kind, uint16_t id) : previous_(g_subject)
+{
+    g_subject = {kind, id};
+}
+
+ScopedMessageSubject::~ScopedMessageSubject()
+{
+    g_subject = previous_;
 }
 
 void SetStderrRendering(StderrRendering rendering)
@@ -148,17 +166,17 @@ void StderrMessages::Show(const Message& message)
 
 void StderrMessages::ShowPlainMessage(const std::string& text)
 {
-    Show({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}});
+    Show({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}, {}});
 }
 
 void StderrMessages::ShowErrorReport(const std::string& text)
 {
-    Show({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}});
+    Show({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}, {}});
 }
 
 void StderrMessages::ShowOwnerlessMessage(const std::string& caption, const std::string& text)
 {
-    Show({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}});
+    Show({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}, {}});
 }
 
 void RecordingMessages::Show(const Message& message)
@@ -168,17 +186,17 @@ void RecordingMessages::Show(const Message& message)
 
 void RecordingMessages::ShowPlainMessage(const std::string& text)
 {
-    messages_.push_back({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}});
+    messages_.push_back({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}, {}});
 }
 
 void RecordingMessages::ShowErrorReport(const std::string& text)
 {
-    messages_.push_back({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}});
+    messages_.push_back({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}, {}});
 }
 
 void RecordingMessages::ShowOwnerlessMessage(const std::string& caption, const std::string& text)
 {
-    messages_.push_back({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}});
+    messages_.push_back({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}, {}});
 }
 
 std::vector<std::string> RecordingMessages::Texts() const

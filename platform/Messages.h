@@ -49,6 +49,25 @@ enum class MessageCode : uint8_t {
     NoEditText,
 };
 
+// The record of the movie the messages of the moment are about, while the core reads one.
+enum class SubjectKind : uint8_t { None, Bitmap, Sound };
+struct MessageSubject {
+    SubjectKind kind = SubjectKind::None;
+    uint16_t id = 0;
+};
+const MessageSubject& CurrentMessageSubject();
+// Names the record for the lifetime of the scope.
+class ScopedMessageSubject {
+public:
+    ScopedMessageSubject(SubjectKind kind, uint16_t id);
+    ~ScopedMessageSubject();
+    ScopedMessageSubject(const ScopedMessageSubject&) = delete;
+    ScopedMessageSubject& operator=(const ScopedMessageSubject&) = delete;
+
+private:
+    MessageSubject previous_;
+};
+
 // The code's stable name: "movie.not-swf", ...; for error reports "GENE01000007".
 std::string MessageCodeName(MessageCode code, uint32_t error = 0);
 
@@ -59,6 +78,7 @@ struct Message {
     MessageCode code = MessageCode::Plain;
     uint32_t error = 0;   // for ErrorReport: the error code
     std::string detail;   // what the text names besides its fixed words: a path, a limit, zlib's words
+    MessageSubject subject = {};  // the record being read when it was shown (set by ShowMessage)
 };
 
 class Messages {

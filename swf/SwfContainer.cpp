@@ -169,7 +169,7 @@ void DeflateStream(ByteStream* input, ByteStream* output)
             WriteBytes(output, produced, static_cast<int32_t>(kChunk - stream.avail_out));
             if (deflateEnd(&stream) != Z_OK) {
                 ShowMessage({MessageKind::Ownerless, Format("圧縮完了エラー（deflateEnd関数）: %s\n", ZlibMessage(stream)),
-                             "エラー", MessageCode::DeflateEndFailed, 0, ZlibMessage(stream)});
+                             "エラー", MessageCode::DeflateEndFailed, 0, ZlibMessage(stream), {}});
             }
             return;
         }

@@ -266,6 +266,8 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     BodyReader reader = body.Reader();
     const uint16_t id = reader.U16();
     if (reader.Overrun()) return;
+    // What its zlib data and pictures make the library say is about this bitmap.
+    ScopedMessageSubject subject(SubjectKind::Bitmap, id);
     auto entry = std::make_unique<ImageEntry>();
     entry->id = id;
     entry->tagCode = code;

@@ -76,6 +76,17 @@ last = details[-1]
 assert last["code"] == "cli" and last["english"] == last["text"] == "quorvant-cli apply: nothing was written", last
 PY
 
+# ---- a record of the movie is named: a DefineBitsLossless of 2 x 2 whose zlib data is no
+# zlib stream (header 12 bytes with a 1-byte RECT; the record; End) ----
+printf 'FWS\x06\x1c\x00\x00\x00\x00\x00\x0c\x01\x00\x0b\x05\x01\x00\x05\x02\x00\x02\x00\x78\x9c\xff\xff\x00\x00' >badzlib.swf
+run list badzlib.swf
+expect_status 0 "bitmap with broken zlib data"
+[ "$(cat err.txt)" = 'quorvant-cli list: badzlib.swf: bitmap 1: its zlib data is corrupt or cut short' ] ||
+    fail "broken zlib data: $(cat err.txt)"
+run list badzlib.swf --json
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["messages"] == ["ZLIBの展開に失敗しました。"], d["messages"]; assert d["messageDetails"] == [{"text": "ZLIBの展開に失敗しました。", "code": "zlib.inflate-failed", "english": "bitmap 1: its zlib data is corrupt or cut short"}], d["messageDetails"]' out.txt ||
+    fail "broken zlib data in the JSON"
+
 # ---- --strict: a refused file is named for what it is, the editor's text after the line ----
 run apply fx/sample.swf -o none.swf --strict --sound 5=tone.wav
 expect_status 1 "WAV under --strict"
