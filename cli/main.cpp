@@ -48,6 +48,8 @@ int RunCommandLine(int argc, char** argv)
     InitCliLocale();
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
+    app.footer("Messages go to stderr, one line each naming the movie, or the item and its file; they are in "
+               "Japanese when LANG (or LC_MESSAGES, LC_ALL) names a Japanese locale such as ja_JP.UTF-8.");
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
