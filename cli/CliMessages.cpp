@@ -163,7 +163,6 @@ bool SaidByCommandLine(const Message& m)
     case MessageCode::FileReadFailed:
     case MessageCode::MovieNotSwf:
     case MessageCode::MovieTooLarge: return true;
-    case MessageCode::Shape2Warning: return MessageContext().fitHandlesShape2;
     default: return false;
     }
 }
@@ -247,6 +246,8 @@ std::vector<std::string> RenderCliMessage(const Message& message)
 {
     const CliMessageContext& c = MessageContext();
     std::vector<std::string> lines;
+    // A warning that does not hold here is not shown at all, --strict or not.
+    if (message.code == MessageCode::Shape2Warning && c.fitHandlesShape2) return lines;
     if (SaidByCommandLine(message)) {
         if (c.strict) lines.push_back(message.text);
         return lines;

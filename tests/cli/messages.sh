@@ -52,8 +52,9 @@ printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x
 run list fx/warnings.swf
 grep -qx "quorvant-cli list: fx/warnings.swf: note: the movie holds DefineShape2 shapes; the editor does not fit their bitmap fills to a picture of another size (apply's --fit does)" err.txt ||
     fail "list: DefineShape2 note: $(cat err.txt)"
-for fit in adopt keep; do
-    run apply fx/warnings.swf -o w.swf --fit "$fit"
+for fit in adopt keep "keep --strict"; do
+    # shellcheck disable=SC2086
+    run apply fx/warnings.swf -o w.swf --fit $fit
     expect_status 0 "apply --fit $fit"
     grep -q 'DefineShape2' err.txt && fail "apply --fit $fit: DefineShape2 warning shown: $(cat err.txt)"
     grep -qx 'quorvant-cli apply: fx/warnings.swf: warning: the movie holds streaming sound, which cannot be replaced' err.txt ||
