@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/DryRunReport.h"
 #include "cli/EditTextFields.h"
 #include "cli/FolderBatch.h"
@@ -126,7 +127,8 @@ int Usage(const std::string& message)
 
 void Complain(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
+    // The fixed lines are in the catalogue; the others are said in English.
+    std::cerr << "quorvant-cli apply: " << Translated(message.c_str()) << "\n";
 }
 
 // The last line of a run that was refused: a dry run does not end as if it had gone well.
@@ -463,7 +465,7 @@ bool RegisterUrl(ApplyRun& run, const Request& r)
 {
     // The editor refuses an empty URL and one that is only its input's preset prefix.
     if (IsRefusedUrl(r.value)) {
-        ShowPlainMessage(kUrlMessage);
+        ShowPlainMessage(MessageCode::UrlRefused, kUrlMessage);
         return false;
     }
     const std::optional<std::string> bytes = MovieBytes(r.value, run.codePage, "the URL for button " + std::to_string(r.id),
@@ -480,7 +482,7 @@ bool RegisterText(ApplyRun& run, const Request& r)
                                                         KindInfo(ReplacementKind::Text).maxBytes);
     if (!bytes) return false;
     // An empty text empties the field; the editor warns about it and goes on.
-    if (bytes->empty()) ShowPlainMessage(kEmptyTextMessage);
+    if (bytes->empty()) ShowPlainMessage(MessageCode::TextEmpty, kEmptyTextMessage);
     run.document.RegisterText(r.id, *bytes);
     Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
     return true;
@@ -680,6 +682,9 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
+    // Both fits scale the bitmap fills of DefineShape2 shapes, which the editor warns it does not.
+    MessageContext().strict = options.strict;
+    MessageContext().fitHandlesShape2 = true;
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
     LoadedMovie loaded = LoadMovie(options.movie);
     if (!loaded.failure.empty()) {
@@ -719,6 +724,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     ApplyRun run{document, codePage, files, qrFolder, done};
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         for (const Request& r : requests[KindIndex(kind.kind)]) {
+            const bool file = kind.kind == ReplacementKind::Bitmap || kind.kind == ReplacementKind::Sound;
+            ScopedMessageItem about(kind.kind, r.id, file ? r.value : std::string());
             if (!ListInfo(kind.list).holds(document, r.id)) {
                 Complain("the movie lists no " + std::string(kind.item) + " with id " + std::to_string(r.id));
                 refused = true;
@@ -848,10 +855,12 @@ int RunApplyCommand(const ApplyOptions& options)
     if (!options.json) return RunApply(options, &dry);
     int status;
     std::vector<std::string> messages;
+    nlohmann::ordered_json details;
     {
         MessageLog log;
         status = RunApply(options, &dry);
         messages = log.Lines();
+        details = log.Details();
     }
     nlohmann::ordered_json out;
     out["movie"] = options.movie;
@@ -866,6 +875,7 @@ int RunApplyCommand(const ApplyOptions& options)
     out["items"] = dry.items;
     if (!options.urlRules->rules.empty()) out["urls"] = dry.urls;
     out["messages"] = messages;
+    out["messageDetails"] = details;
     std::cout << out.dump(options.jsonLines ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
     return status;
@@ -1000,7 +1010,8 @@ const CliCommandRegistrar kApplyCommand(
         sub.add_flag("--json", options->json,
                      "With --dry-run: print one JSON object (with --in-dir: one a movie, a line each: JSON Lines): movie, output, ok, exitStatus, bytes, compression, items "
                      "(kind, id, file, oldSize and newSize in bytes, old and new, line), with URL rules urls (url, newUrl, "
-                     "target, their ...Hex, where) and messages")
+                     "target, their ...Hex, where), messages (as strings) and messageDetails (for each message: "
+                     "text, a stable code, \"cli\" for the command line's own lines, and the english line)")
             ->needs(dryRun);
         sub.add_option("--fit", options->fit,
                        "adopt or keep: how the shapes showing a replaced bitmap follow the new picture. adopt "

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
@@ -144,8 +145,13 @@ int RunList(const ListOptions& options)
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
         }
         if (!loaded.failure.empty()) out["error"] = loaded.failure;
+        // The editor's texts as they are; beside them each with its code and its English line.
         out["messages"] = nlohmann::ordered_json::array();
-        for (const Message& m : messages.Shown()) out["messages"].push_back(m.text);
+        out["messageDetails"] = nlohmann::ordered_json::array();
+        for (const Message& m : messages.Shown()) {
+            out["messages"].push_back(m.text);
+            out["messageDetails"].push_back(MessageDetail(m));
+        }
         std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else if (loaded.failure.empty()) {
         PrintText(options.movie, *loaded.document, loaded);
@@ -173,9 +179,9 @@ const CliCommandRegistrar kListCommand(
         sub.footer(std::string(kBitmapKindsHelp) + "\n" + kMovieFilesHelp);
         sub.add_flag("--json", options->json,
                      "Print one JSON object: signature, compression, version, images, sounds, urls, editTexts (each entry "
-                     "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex) and "
-                     "messages; on "
-                     "failure also error");
+                     "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex), "
+                     "messages (the editor's texts, as strings) and messageDetails (for each of them: text, a stable "
+                     "code and the english line); on failure also error");
         return [options] { return RunList(*options); };
     });
 

@@ -46,7 +46,8 @@ std::string ShowSignature(const uint8_t* data, size_t size)
 
 void RefuseSize(const std::string& path, LoadedMovie& loaded)
 {
-    ShowPlainMessage(MovieTooLargeMessage(kMaxLargeMovieBytes));
+    ShowPlainMessage(MessageCode::MovieTooLarge, MovieTooLargeMessage(kMaxLargeMovieBytes),
+                     std::to_string(kMaxLargeMovieBytes));
     loaded.failure = path + " is larger than " + std::to_string(kMaxLargeMovieBytes) + " bytes (64 MiB)";
 }
 
@@ -55,6 +56,7 @@ void RefuseSize(const std::string& path, LoadedMovie& loaded)
 bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
 {
     movie = ByteBlock();
+    SetMessageFile(path);
     // Larger files are refused before they are read. A size beyond 32 bits is the program's
     // size error, shown once, then the limit.
     struct stat info {};
@@ -76,7 +78,7 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
     uint32_t count = 0;
     ClearLastFileError();
     if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {
-        ShowPlainMessage("ファイルの読み込みに失敗しました。");
+        ShowPlainMessage(MessageCode::FileReadFailed, "ファイルの読み込みに失敗しました。");
         loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
         return false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QuorvantVersion.h"
+#include "cli/CliMessages.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -44,8 +45,13 @@ const CliGlobalOptions& CliOptions()
 int RunCommandLine(int argc, char** argv)
 {
     g_options = {};
+    MessageContext() = {};
+    SetMessageFile({});
+    InitCliLocale();
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
+    app.footer("Messages go to stderr, one line each naming the movie, or the item and its file; they are in "
+               "Japanese when LANG (or LC_MESSAGES, LC_ALL) names a Japanese locale such as ja_JP.UTF-8.");
     app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
     app.add_option("--decode-budget", g_options.decodeBudgetMiB,
                    "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
@@ -96,10 +102,14 @@ int RunCommandLine(int argc, char** argv)
     // The previews of list and preview obey the decode budget too.
     SetPreviewBudget(g_options.decodeBudgetMiB << 20);
 
+    // The program's messages become the command line's own lines, naming what they are about.
+    SetStderrRendering(RenderCliMessage);
     StderrMessages messages;
     ScopedMessages scope(messages);
     for (auto& [sub, action] : actions) {
-        if (sub->parsed()) return action();
+        if (!sub->parsed()) continue;
+        MessageContext().command = "quorvant-cli " + sub->get_name();
+        return action();
     }
     return kExitUsage;
 }

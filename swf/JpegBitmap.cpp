@@ -108,7 +108,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
 {
     FilePtr file(OpenRegularFile(path));
     if (!file) {
-        ShowPlainMessage("画像ファイルが開けません。");
+        ShowPlainMessage(MessageCode::PictureCannotOpen, "画像ファイルが開けません。");
         return false;
     }
     StreamPtr stream(OpenFileStream(file.get()));
@@ -123,13 +123,13 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         int32_t kind = 0;
         const int32_t found = ScanJpegHeader(stream.get(), &width, &height, &kind);
         if (kind == JpegProgressive) {
-            ShowPlainMessage("プログレッシブ形式のJPEGファイルは変換できません。");
+            ShowPlainMessage(MessageCode::PictureProgressiveJpeg, "プログレッシブ形式のJPEGファイルは変換できません。");
             return false;
         }
         // Without a frame header there is no size for the shape, and the data would not
         // decode either.
         if (found != 0) {
-            ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+            ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
             return false;
         }
         sourceKind = SourceJpeg;
@@ -138,7 +138,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         height = static_cast<int32_t>(BigEndian32(probe + 20));
         const uint8_t colourType = probe[25];
         if (colourType != kPngColourTruecolour && colourType != kPngColourTruecolourAlpha) {
-            ShowPlainMessage(kUnsupportedPng);
+            ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
             return false;
         }
         // What the decoder would not reconstruct, or the record could not hold, is refused
@@ -146,12 +146,12 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         PngHeaderProbe header;
         if (header.ReadFile(path) != 1 || header.colorType != colourType ||
             !PngImage::KnowsLayout(header.colorType, header.bitDepth)) {
-            ShowPlainMessage(kUnsupportedPng);
+            ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
             return false;
         }
         if (header.Width <= 0 || header.Height <= 0 || header.Width > kMaxLosslessSide ||
             header.Height > kMaxLosslessSide || !PngImage::FitsBuffer(header.Width, header.Height)) {
-            ShowPlainMessage(kPictureTooLarge);
+            ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
             return false;
         }
         // A colour key makes the keyed pixels transparent: the bitmap needs its alpha.
@@ -159,7 +159,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         sourceKind = colourType == kPngColourTruecolourAlpha || colourKey ? SourcePngTruecolourAlpha
                                                                            : SourcePngTruecolour;
     } else {
-        ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+        ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
         return false;
     }
     stream.reset();

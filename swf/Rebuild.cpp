@@ -39,8 +39,8 @@ bool SwfDocument::Rebuild(const std::string& path, OutputKind kind)
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count, OutputKind kind)
 {
     if (WriteFileAtomically(path, bytes, count, kind)) return true;
-    ReportError(ErrFileOpen);
-    ShowPlainMessage(path);
+    ReportError(ErrFileOpen, path);
+    ShowPlainMessage(MessageCode::FilePath, path, path);
     return false;
 }
 
@@ -81,7 +81,7 @@ int32_t SwfDocument::WriteHeader(ByteStream* out)
         size > kFixedHeaderBytes ? kFixedHeaderBytes + FrameRectSize(data[8]) + kRateAndCountBytes : 0;
     // A movie that ends inside its header cannot be written as one either.
     if (!known || headerSize == 0 || headerSize > size) {
-        ShowPlainMessage("Not a SWF file!");
+        ShowPlainMessage(MessageCode::MovieNotSwfToWrite, "Not a SWF file!");
         return -1;
     }
     // Copied unchanged, the old file length included; the pass patches it at the end.

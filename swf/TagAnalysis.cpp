@@ -290,6 +290,8 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     BodyReader reader = body.Reader();
     const uint16_t id = reader.U16();
     if (reader.Overrun()) return;
+    // What its zlib data and pictures make the library say is about this bitmap.
+    ScopedMessageSubject subject(SubjectKind::Bitmap, id);
     auto entry = std::make_unique<ImageEntry>();
     entry->id = id;
     entry->tagCode = code;
@@ -455,7 +457,7 @@ void ShowWarning(int mode)
         return;
     }
     if (mode == 1 && !shape2Warned) {
-        ShowPlainMessage(kShape2Warning);
+        ShowPlainMessage(MessageCode::Shape2Warning, kShape2Warning);
         shape2Warned = true;
     }
 }
@@ -479,17 +481,17 @@ void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
     case TagDefineSound: AnalyseDefineSound(document, body); break;
     case TagDefineButton2: ParseButtonActions(document, body.bytes, body.length); break;
     case TagDefineEditText: ParseEditText(document, body.bytes, body.length); break;
-    case TagDefineButton: ShowPlainMessage(kOldButtonWarning); break;
+    case TagDefineButton: ShowPlainMessage(MessageCode::OldButtonWarning, kOldButtonWarning); break;
     case TagDefineText:
     case TagDefineText2:
         if (!document.embeddedTextWarned) {
-            ShowPlainMessage(kEmbeddedTextWarning);
+            ShowPlainMessage(MessageCode::EmbeddedTextWarning, kEmbeddedTextWarning);
             document.embeddedTextWarned = true;
         }
         break;
     case TagSoundStreamBlock:
         if (!document.streamSoundWarned) {
-            ShowPlainMessage(kStreamSoundWarning);
+            ShowPlainMessage(MessageCode::StreamSoundWarning, kStreamSoundWarning);
             document.streamSoundWarned = true;
         }
         break;
