@@ -33,6 +33,7 @@
 #include "cli/ReplacementFiles.h"
 #include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
+#include "platform/conversion/FileKind.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
 #include "png/PngImage.h"
@@ -537,7 +538,7 @@ std::string DescribeBitmap(const SwfDocument& document, const Registered& r, Cod
                        : want.sourceKind == SourcePngTruecolour ? "PNG"
                                                                 : "PNG with alpha";
     // A GIF, WebP or BMP file is named as what it is, beside what it was stored as.
-    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFileKind(r.shown) : std::string();
+    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFormatName(r.shown) : std::string();
     const bool other = !given.empty() && given != (want.sourceKind == SourceJpeg ? "JPEG" : "PNG");
     return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + (other ? given + ", stored as " : "") + kind +
            ", " + std::to_string(want.width) + " x " + std::to_string(want.height) + ")";

@@ -32,24 +32,6 @@ bool Convertible(const std::string& path)
 
 }  // namespace
 
-std::string PictureFileKind(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {};
-    unsigned char head[12] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    const auto starts = [&](const char* prefix, size_t length, size_t at = 0) {
-        return got >= at + length && std::memcmp(head + at, prefix, length) == 0;
-    };
-    if (starts("\xFF\xD8", 2)) return "JPEG";
-    if (starts("\x89PNG\r\n\x1A\n", 8)) return "PNG";
-    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "GIF";
-    if (starts("BM", 2)) return "BMP";
-    if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return "WebP";
-    return {};
-}
-
 ReplacementFiles::~ReplacementFiles()
 {
     if (folder_.empty()) return;

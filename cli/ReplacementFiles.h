@@ -7,9 +7,6 @@
 
 #include "platform/DecodeBudget.h"
 
-// What a picture file is, by its first bytes, as the lines of apply name it: "JPEG", "PNG",
-// "GIF", "BMP", "WebP"; empty when none of them.
-std::string PictureFileKind(const std::string& path);
 
 class ReplacementFiles {
 public:

@@ -54,15 +54,22 @@ std::string SoundFileKind(const std::string& path)
     return {};
 }
 
-std::string PictureFileKind(const std::string& path)
+std::string PictureFormatName(const std::string& path)
 {
     unsigned char h[64];
     const size_t n = Head(path, h);
-    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return "a JPEG file";
-    if (At(h, n, 0, "\x89PNG\r\n\x1a\n")) return "a PNG file";
-    if (At(h, n, 0, "GIF87a") || At(h, n, 0, "GIF89a")) return "a GIF file";
-    if (At(h, n, 0, "BM")) return "a BMP file";
-    if (At(h, n, 0, "RIFF") && At(h, n, 8, "WEBP")) return "a WebP file";
-    if (At(h, n, 0, "II*") || (n >= 4 && h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == '*')) return "a TIFF file";
+    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return "JPEG";
+    if (At(h, n, 0, "\x89PNG\r\n\x1a\n")) return "PNG";
+    if (At(h, n, 0, "GIF87a") || At(h, n, 0, "GIF89a")) return "GIF";
+    if (At(h, n, 0, "BM")) return "BMP";
+    if (At(h, n, 0, "RIFF") && At(h, n, 8, "WEBP")) return "WebP";
+    if (At(h, n, 0, "II*") || (n >= 4 && h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == '*')) return "TIFF";
     return {};
+}
+
+std::string PictureFileKind(const std::string& path)
+{
+    const std::string name = PictureFormatName(path);
+    if (name.empty()) return {};
+    return "a " + name + " file";
 }

@@ -10,3 +10,5 @@ std::string SoundFileKind(const std::string& path);
 // "a JPEG file", "a PNG file", "a GIF file", "a BMP file", "a WebP file", "a TIFF file"; empty
 // otherwise.
 std::string PictureFileKind(const std::string& path);
+// The same picture formats by name alone: "JPEG", "PNG", "GIF", "BMP", "WebP", "TIFF".
+std::string PictureFormatName(const std::string& path);

@@ -74,7 +74,7 @@ codes = [x["code"] for x in details]
 assert "DefineShape2が含まれています。\n異なる画像サイズへの変換は正しく行われません。" in m, m
 assert "analysis.define-shape2" in codes and "analysis.streaming-sound" in codes, codes
 last = details[-1]
-assert last["code"] == "cli" and last["english"] == last["text"] == "quorvant-cli apply: nothing was written", last
+assert last["code"] == "cli" and last["english"] == last["text"] == "quorvant-cli apply: the dry run failed: this apply would be refused, and write nothing", last
 PY
 
 # ---- a record of the movie is named: a DefineBitsLossless of 2 x 2 whose zlib data is no
