@@ -343,6 +343,12 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Sound(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
+    // A converted sound's record counts the source's samples and skips the encoding's delay.
+    if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
+        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
+        added.sampleCount = timing->sampleCount;
+        added.seekSamples = timing->seekSamples;
+    }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
     return true;
 }

@@ -2,15 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+
+#include "platform/PrivateFolder.h"
+
+// The length of a converted sound and the samples a player skips to reach its start.
+struct SoundTiming {
+    uint32_t sampleCount = 0;
+    uint16_t seekSamples = 0;
+};
 
 class ReplacementFiles {
 public:
     // With `strict`, every file is handed on as it is, and the registration refuses what the
     // editor refuses.
     explicit ReplacementFiles(bool strict) : strict_(strict) {}
-    ~ReplacementFiles();
+    ~ReplacementFiles() = default;
     ReplacementFiles(const ReplacementFiles&) = delete;
     ReplacementFiles& operator=(const ReplacementFiles&) = delete;
 
@@ -19,10 +28,15 @@ public:
     std::optional<std::string> Picture(uint16_t id, const std::string& path);
     // The same for sound `id`.
     std::optional<std::string> Sound(uint16_t id, const std::string& path);
+    // The timing of a file Sound() converted; null for a file taken as it is.
+    const SoundTiming* ConvertedTiming(const std::string& file) const;
 
 private:
     std::string Target(const std::string& name);
 
     bool strict_;
-    std::string folder_;  // made on first use, removed with everything in it
+    // Made on first use in the program's private working folder, removed with everything in
+    // it; one left by a killed run is swept by the next.
+    PrivateFolder folder_;
+    std::map<std::string, SoundTiming> timings_;
 };

@@ -146,3 +146,9 @@ int RemoveAbandonedFolders(const std::string& parent)
     }
     return removed;
 }
+
+int RemoveAbandonedPrivateFolders()
+{
+    int removed = RuntimeFolder().empty() ? 0 : RemoveAbandonedFolders(RuntimeFolder());
+    return removed + RemoveAbandonedFolders(TemporaryFolderPath());
+}

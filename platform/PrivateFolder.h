@@ -39,3 +39,6 @@ std::string TemporaryFolderPath();
 // Removes the private folders under `parent` that belong to this user and that no live
 // process holds. Returns how many were removed.
 int RemoveAbandonedFolders(const std::string& parent);
+
+// The same for both parent folders a private folder is made in.
+int RemoveAbandonedPrivateFolders();

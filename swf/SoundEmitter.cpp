@@ -1,5 +1,6 @@
 // MP3 files as replacements of event sounds: the first frame decides at registration, and
 // the rebuild writes a DefineSound with every frame of the file copied unchanged.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -65,19 +66,12 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
     // Sound id, flags and sample count come before the SoundData.
     BodyReader reader(body, length);
     const uint16_t id = reader.U16();
-    const uint8_t flags = reader.U8();
-    reader.Skip(4);
+    reader.Skip(5);
     if (reader.Overrun()) return 0;
     const int32_t i = FindSoundReplacement(id);
     if (i < 0) return 0;
     const SoundReplacement& r = *soundReplacements.At(i);
 
-    // An MP3 sound keeps its own SeekSamples, the first field of its SoundData.
-    uint16_t seek = 0;
-    if (flags >> 4 == kSoundFormatMp3) {
-        seek = reader.U16();
-        if (reader.Overrun()) return 0;
-    }
     Mp3File file;
     if (!file.Open(r.path)) return 0;
 
@@ -89,7 +83,9 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
     PutU32LE(b, 0);
     uint32_t total = 0;
     if (r.format == kSoundFormatMp3) {
-        PutU16LE(b, seek);
+        // The skip is the new sound's own: the replaced record's SeekSamples measured the
+        // delay of another encoding, and kept it would cut the start of this one.
+        PutU16LE(b, r.seekSamples);
         auto frame = std::make_unique<Mp3Frame>();
         while (file.NextFrame(*frame)) {
             WriteBytes(b, frame->data, frame->Length());
@@ -97,6 +93,7 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
         }
     }
     file.Close();
+    if (r.sampleCount) total = std::min(total, *r.sampleCount);
     const int32_t end = b->Tell();
     b->Seek(countAt);
     PutU32LE(b, total);
