@@ -667,6 +667,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
 
     const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+    if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
 
     // The checked movie in the compression asked for; uncompressed, its bytes as they are.
     std::vector<uint8_t> packed;

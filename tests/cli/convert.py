@@ -480,6 +480,17 @@ for file, args in (("nan.wav", ["-o", "refused.swf"]), ("inf-48k.wav", ["-o", "r
     if status != 1 or file + " is a WAV sound" not in said or "not numbers" not in said or os.path.exists("refused.swf"):
         fail(f"{file} {' '.join(args)}: exit status {status}: {said}")
 
+# ---- a result larger than a movie may be ----
+# 161000 frames of 418 bytes: 67298000 bytes of MP3, taken as they are, make a movie over
+# the 67108864 bytes that list and apply read. It is refused, whatever its compression.
+with open("big.mp3", "wb") as f:
+    f.write((b"\xff\xfb\x92\x64" + bytes(414)) * 161000)
+for args in ([], ["--compress", "zlib"], ["--dry-run"]):
+    status, out, err = run("apply", "movie.swf", "-o", "big.swf", "--sound", "2=big.mp3", *args)
+    if status != 1 or "more than the 67108864 bytes (64 MiB) a movie may have" not in err or os.path.exists("big.swf"):
+        fail(f"an MP3 of 67298000 bytes {args}: exit status {status}: {err}")
+os.remove("big.mp3")
+
 write_wave("empty.wav", 44100, 2, 0)
 status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--sound", "2=empty.wav")
 if status != 1 or "empty.wav is a sound file without samples" not in err or os.path.exists("refused.swf"):
