@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QuorvantVersion.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -77,6 +78,8 @@ int RunCommandLine(int argc, char** argv)
 #ifndef QUORVANT_CLI_NO_MAIN
 int main(int argc, char** argv)
 {
+    // A temporary output file goes with the program when SIGINT or SIGTERM stops it.
+    InstallInterruptCleanup();
     return RunCommandLine(argc, argv);
 }
 #endif
