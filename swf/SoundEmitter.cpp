@@ -1,8 +1,10 @@
 // MP3 files as replacements of event sounds: the first frame decides at registration, and
 // the rebuild writes a DefineSound with every frame of the file copied unchanged.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "swf/BodyReader.h"
@@ -86,11 +88,16 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
         // The skip is the new sound's own: the replaced record's SeekSamples measured the
         // delay of another encoding, and kept it would cut the start of this one.
         PutU16LE(b, r.seekSamples);
+        // The frames are gathered and written at once: the record's buffer then grows once,
+        // not by a step for every few frames of a long sound.
+        std::vector<uint8_t> frames;
         auto frame = std::make_unique<Mp3Frame>();
         while (file.NextFrame(*frame)) {
-            WriteBytes(b, frame->data, frame->Length());
+            frames.insert(frames.end(), frame->data, frame->data + frame->Length());
             total += static_cast<uint32_t>(frame->SamplesPerFrame());
         }
+        if (frames.size() > static_cast<size_t>(INT32_MAX)) return 0;
+        if (!frames.empty()) WriteBytes(b, frames.data(), static_cast<int32_t>(frames.size()));
     }
     file.Close();
     if (r.sampleCount) total = std::min(total, *r.sampleCount);
