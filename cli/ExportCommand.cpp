@@ -109,7 +109,8 @@ const CliCommandRegistrar kExportCommand(
     "Folders: --in-dir MOVIES --out-dir EXPORTS exports each MOVIES/NAME.swf into EXPORTS/NAME/,\n"
     "-j N at once (default one per core), with a line per movie on stderr and a summary.\n"
     "An earlier export (manifest.json, images/, sounds/, the PO file) is not written over\n"
-    "without --force.\n"
+    "without --force. The export is written into a staging folder and moved into place once\n"
+    "complete: one that fails (a full disk) leaves nothing, and a retry needs no --force.\n"
     "Exit status: 0 when everything was written (items without a file are told on stderr); 1\n"
     "when a movie cannot be read or a file cannot be written (in folder mode: when any movie\n"
     "failed); 2 for a usage error.",
