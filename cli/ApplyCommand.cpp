@@ -458,6 +458,12 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Sound(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
+    // A converted sound's record counts the source's samples and skips the encoding's delay.
+    if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
+        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
+        added.sampleCount = timing->sampleCount;
+        added.seekSamples = timing->seekSamples;
+    }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
     return true;
 }
@@ -777,6 +783,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+    if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
 
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ struct SoundReplacement {
     uint8_t format = 2;  // MP3
     uint16_t rateCode = 0;
     uint8_t stereo = 1;
+    // For a file encoded from another sound by whoever registered it: the samples the sound
+    // holds (the frames hold more: the encoder's delay in front, padding behind) and the
+    // samples a player skips to reach the first of them. Without a count, the record counts
+    // every sample of its frames and skips none.
+    std::optional<uint32_t> sampleCount;
+    uint16_t seekSamples = 0;
 };
 
 struct UrlReplacement {
