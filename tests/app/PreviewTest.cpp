@@ -246,6 +246,7 @@ TEST_F(PaneTest, ApplyAndAnEmptyListLeaveThePanesWhite)
 
     MovieAssets assets;
     assets.texts = {{1, "no bitmaps"}};
+    dialogs_->leaveAnswers = {LeaveAnswer::Discard};  // the applied movie is not saved
     OpenMovie(BuildMovie(assets));
     window_->OnPaint();
     EXPECT_FALSE(RedBounds(ImagePane()).isValid());
