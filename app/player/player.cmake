@@ -54,7 +54,9 @@ set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player CACHE INTERNAL "The p
 set(_player_page
   ${_player_dir}/page/index.html
   ${_player_dir}/page/player.css
-  ${_player_dir}/page/player.js)
+  ${_player_dir}/page/player.js
+  ${_player_dir}/page/frame.css
+  ${_player_dir}/page/frame.js)
 add_custom_command(
   OUTPUT ${QUORVANT_PLAYER_OUT}/index.html
   COMMAND ${CMAKE_COMMAND} -DPAGE=${_player_dir}/page -DPACKAGE=${_ruffle_root}/package
