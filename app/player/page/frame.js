@@ -149,8 +149,7 @@ window.RufflePlayer.config = {
             if (sawBackground && ++backgroundFrames >= 6) break;
         }
         watchDrawing(false);
-        // Drawn; now composited.
-        await nextPaint();
+        // Drawn in the frame before; the next frame of the page has it composited.
         await nextPaint();
     }
 
@@ -173,6 +172,24 @@ window.RufflePlayer.config = {
 
     function wait(ms, value) {
         return new Promise((resolve) => setTimeout(() => resolve(value), ms));
+    }
+
+    // Makes the frame ready for a movie while nothing waits for it: Ruffle's module is
+    // instantiated and its memory grown by an empty movie of one frame, whose element then goes.
+    const emptyMovie = [0x46, 0x57, 0x53, 8, 17, 0, 0, 0, 0x00, 0x00, 12, 1, 0, 0x40, 0x00, 0x00, 0x00];
+    async function warm(patienceMs) {
+        const warmer = window.RufflePlayer.newest().createPlayer();
+        warmer.style.visibility = "hidden";
+        document.body.appendChild(warmer);
+        const loaded = new Promise((resolve) => warmer.addEventListener("loadeddata", () => resolve(), {once: true}));
+        try {
+            await warmer.load({data: new Uint8Array(emptyMovie)});
+            await Promise.race([loaded, wait(patienceMs)]);
+        } catch (e) {
+            /* the movie's own load will say */
+        }
+        try { warmer.pause(); } catch (e) { /* not started */ }
+        warmer.remove();
     }
 
     // Loads the movie (base64) and settles once its first frame is on screen: "loaded" with
@@ -232,5 +249,5 @@ window.RufflePlayer.config = {
         element = null;
     }
 
-    window.quorvantFrame = Object.freeze({load, play, pause, silence, end});
+    window.quorvantFrame = Object.freeze({warm, load, play, pause, silence, end});
 })();

@@ -79,10 +79,10 @@
         collectSoon();
     }
 
-    // Removes every frame but `keep` that is not still loading.
+    // Removes every frame but `keep` and the spare that is not still loading.
     function discardOthers(keep) {
         for (const child of Array.from(stage.children)) {
-            if (child !== keep) discard(child);
+            if (child !== keep && !(spare && child === spare.frame)) discard(child);
         }
     }
 
@@ -91,6 +91,46 @@
             frame.addEventListener("load", () => resolve(movieOf(frame) ? "ready" : "failed"), {once: true});
             setTimeout(() => resolve("late"), loadPatienceMs);
         });
+    }
+
+    // The next movie's frame, made and warmed once a movie is on screen: {frame, ready}.
+    let spare = null;
+    function newFrame() {
+        const frame = document.createElement("iframe");
+        frame.setAttribute("title", "movie");
+        frame.setAttribute("scrolling", "no");
+        frame.classList.add("spare");
+        setHidden(frame, true);
+        const ready = frameReady(frame);
+        frame.srcdoc = frameDocument;
+        stage.appendChild(frame);
+        return {frame, ready};
+    }
+    // A frame for the next movie is made once one is on screen; it is warmed once the loads
+    // pause (warming takes the page's time as a load does), so that the next single move of
+    // the slider finds it ready, while quick moves do not wait for it.
+    let warmTimer = null;
+    function prepareSpare() {
+        if (!spare) spare = newFrame();
+        const made = spare;
+        if (warmTimer) clearTimeout(warmTimer);
+        warmTimer = setTimeout(() => {
+            warmTimer = null;
+            if (spare !== made || loading) return;
+            made.ready = made.ready.then(async (state) => {
+                const movie = state === "ready" ? movieOf(made.frame) : null;
+                if (movie) await movie.warm(loadPatienceMs).catch(() => {});
+                return state;
+            });
+        }, 150);
+    }
+    function takeSpare() {
+        if (warmTimer) clearTimeout(warmTimer);
+        warmTimer = null;
+        const taken = spare || newFrame();
+        spare = null;
+        taken.frame.classList.remove("spare");
+        return taken;
     }
 
     // Shows a movie: its bytes (base64), the request's generation. The new frame is stacked,
@@ -102,16 +142,10 @@
             const movie = movieOf(shown);
             if (movie) movie.pause();
         }
-        const frame = document.createElement("iframe");
-        frame.setAttribute("title", "movie");
-        frame.setAttribute("scrolling", "no");
-        setHidden(frame, true);
+        const {frame, ready} = takeSpare();
         frame.quorvantGeneration = generation;
         loading = frame;
         loadingPaused = false;
-        const ready = frameReady(frame);
-        frame.srcdoc = frameDocument;
-        stage.appendChild(frame);
 
         let result = {outcome: "failed", frames: 0};
         if (await ready === "ready") {
@@ -125,6 +159,7 @@
         if (frame.quorvantSuperseded) {
             discard(frame);
             notify("Dropped", generation);
+            prepareSpare();
             return;
         }
         const movie = movieOf(frame);
@@ -134,6 +169,7 @@
             discard(frame);
             discardOthers(null);
             notify("Shown", generation, 0);
+            prepareSpare();
             return;
         }
         // A movie that never reported its data or picture: after a while it is shown all the
@@ -142,6 +178,7 @@
         discardOthers(frame);
         shown = frame;
         notify("Shown", generation, result.outcome === "loaded" ? result.frames : 0);
+        prepareSpare();
     }
 
     // The editor's say on the load on its way: drop it when it ends (the screen already shows
@@ -206,7 +243,10 @@
     if (typeof QWebChannel === "function" && typeof qt === "object" && qt.webChannelTransport) {
         new QWebChannel(qt.webChannelTransport, (channel) => {
             events = channel.objects.events || null;
-            documentParsed.then(() => notify("PageReady"));
+            documentParsed.then(() => {
+                prepareSpare();
+                notify("PageReady");
+            });
         });
     }
 })();
