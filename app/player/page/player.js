@@ -142,13 +142,23 @@
             const movie = movieOf(shown);
             if (movie) movie.pause();
         }
-        const {frame, ready} = takeSpare();
+        let {frame, ready} = takeSpare();
         frame.quorvantGeneration = generation;
         loading = frame;
         loadingPaused = false;
+        let state = await ready;
+        if (state !== "ready" && !frame.quorvantSuperseded) {
+            // The frame kept ready did not come up: once more with a new one.
+            frame.remove();
+            ({frame, ready} = newFrame());
+            frame.classList.remove("spare");
+            frame.quorvantGeneration = generation;
+            loading = frame;
+            state = await ready;
+        }
 
         let result = {outcome: "failed", frames: 0};
-        if (await ready === "ready") {
+        if (state === "ready") {
             try {
                 result = await movieOf(frame).load(base64, loadPatienceMs);
             } catch (e) {
@@ -172,8 +182,8 @@
             prepareSpare();
             return;
         }
-        // A movie that never reported its data or picture: after a while it is shown all the
-        // same, and the request counts as shown.
+        // On screen: a movie that has painted, or one that never reported its data or picture
+        // (after a while it is shown all the same, and the request counts as shown).
         setHidden(frame, false);
         discardOthers(frame);
         shown = frame;
