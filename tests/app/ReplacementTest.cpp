@@ -81,6 +81,7 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
+        dialogs_->leaveAnswers = {LeaveAnswer::Discard};  // the previous case's registration
         OpenMovie(BuildMovie(RichAssets()));
         const std::string picture = Write(c.name, c.bytes);
         ClearMessages();

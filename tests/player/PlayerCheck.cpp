@@ -28,6 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/player/PlayerFactory.h"
 #include "app/player/PlayerMovie.h"
@@ -325,6 +327,53 @@ TEST_F(PlayerCheck, QuickGoTosEndStoppedAtTheLastFrameWithOneElementLeft)
     Pump(500);
     EXPECT_EQ(ShownColour(), 6);
     EXPECT_EQ(playerpage::Elements(g->player), 1);
+}
+
+// Three bitmaps of 256 x 256 noise (incompressible: the movie is about 800 KB, slow to load),
+// defined on the first frame and never shown.
+ts::Bytes NoiseBitmaps()
+{
+    ts::Bytes records;
+    uint32_t seed = 99;
+    for (int b = 0; b < 3; ++b) {
+        ts::Bytes argb(256 * 256 * 4);
+        for (auto& v : argb) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        ts::Append(records, ts::LongTagRecord(ts::swftag::DefineBitsLossless,
+                                              ts::LosslessBody(static_cast<uint16_t>(700 + b), 5, 256, 256, argb)));
+    }
+    return records;
+}
+
+TEST_F(PlayerCheck, AGoToKeepsTheOldFrameOnScreenUntilTheNewOneIsThere)
+{
+    // Single steps of a frame slider over a large movie: from the go-to until the new frame
+    // is on screen, the screen shows the old frame and then the new one, never the white
+    // pane between them.
+    Write(MoviePath("large.swf"), ColourMovie(10, 4, 0, NoiseBitmaps()));
+    Open(MoviePath("large.swf"));
+    g->player->GotoFrame(0);
+    ASSERT_EQ(FirstColour(), 0);
+    Pump(300);
+    for (int frame = 1; frame <= 6; ++frame) {
+        Open(MoviePath("large.swf"));
+        g->player->GotoFrame(frame);
+        std::vector<int> seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 4000) {
+            const int colour = ShownColour();
+            if (seen.empty() || seen.back() != colour) seen.push_back(colour);
+            if (colour == frame && g->player->IsSettled()) break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        std::string order;
+        for (int c : seen) order += std::to_string(c) + " ";
+        EXPECT_EQ(seen, (std::vector<int>{frame - 1, frame})) << "step to frame " << frame << ": " << order;
+        Pump(150);
+    }
 }
 
 TEST_F(PlayerCheck, ARewrittenFileUnderTheSamePathShowsItsNewContent)
