@@ -21,6 +21,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DryRunReport.h"
 #include "cli/FolderBatch.h"
+#include "cli/GlyphOptions.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -59,6 +60,7 @@ struct ApplyOptions {
     std::string outDir;
     int jobs = 0;
     std::string fit = "adopt";
+    GlyphCliOptions glyphs;
 };
 
 // What a dry run found, for its JSON object.
@@ -546,6 +548,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (options.fit == "adopt") fit = PictureFit::Adopt;
     if (options.fit == "keep") fit = PictureFit::Keep;
     if (!fit) return Usage("--fit expects adopt or keep, not \"" + options.fit + "\"");
+    if (const std::string problem = GlyphOptionsProblem(options.glyphs); !problem.empty()) return Usage(problem);
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -605,6 +608,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         return kExitFailure;
     }
     document.pictureFit = *fit;
+    // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
+    if (!PrepareGlyphs(document, options.glyphs, "quorvant-cli apply: ")) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
         if (old && (old->width <= 0 || old->height <= 0)) {
@@ -818,6 +826,7 @@ const CliCommandRegistrar kApplyCommand(
                        "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
                        "changes");
+        AddGlyphOptions(sub, options->glyphs);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");
