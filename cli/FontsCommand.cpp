@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/FontJson.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"

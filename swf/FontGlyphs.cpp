@@ -437,9 +437,8 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
             if (!lacking.empty()) {
                 plan.problems.push_back(label + ": the font file " + options.fontFile + " has no glyph for " +
                                         CharacterRanges(lacking));
-                continue;
             }
-            byFile.push_back({file, has});
+            if (!has.empty()) byFile.push_back({file, has});
         } else {
             const std::vector<FontChoice> choices = ChooseSystemFonts(font.name, font.bold, font.italic, need);
             for (char32_t c : need) {
@@ -465,19 +464,16 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
             }
             if (!lacking.empty()) {
                 plan.problems.push_back(label + ": no font on this system has a glyph for " + CharacterRanges(lacking));
-                continue;
             }
         }
         std::vector<NewGlyph> glyphs;
         std::vector<CharacterKerning> kerning;
-        bool failed = false;
         for (const auto& [file, chars] : byFile) {
             for (char32_t c : chars) {
                 const std::optional<SourceGlyph> source = file->Glyph(c, font.em);
                 if (!source) {
                     plan.problems.push_back(label + ": the outline of " + CharacterRanges(CharacterSet(1, c)) +
                                             " in " + file->Path() + " cannot be read");
-                    failed = true;
                     continue;
                 }
                 glyphs.push_back(GlyphFromSource(c, *source));
@@ -500,8 +496,8 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
             }
             plan.sources.push_back({file->Path(), font.id, font.name, chars});
         }
-        if (failed) continue;
-        plan.changed[font.id] = AddGlyphs(font, glyphs, kerning);
+        // What could be had is added; the problems say what could not.
+        if (!glyphs.empty()) plan.changed[font.id] = AddGlyphs(font, glyphs, kerning);
     }
     return plan;
 }

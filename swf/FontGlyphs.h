@@ -87,7 +87,9 @@ struct GlyphSourceOptions {
 };
 
 // Glyphs for the characters of `missing`, added to the fonts. A character no font file has
-// is a problem; with a named font file, so is every character the file lacks.
+// is a problem; with a named font file, so is every character the file lacks. The glyphs
+// that could be had are added all the same (the command line refuses a plan with problems;
+// the editor writes what it has).
 GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& missing,
                      const GlyphSourceOptions& options);
 
