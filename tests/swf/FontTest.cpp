@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,11 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/TextCodec.h"
 #include "support/SwfBuilder.h"
 #include "swf/ByteStream.h"
 #include "swf/Font.h"
+#include "swf/MovieCompression.h"
 #include "swf/FontGlyphs.h"
 #include "swf/SwfDocument.h"
 
@@ -715,3 +718,108 @@ TEST(FontGlyphs, StaticTextIndicesFollowTheReorderedTable)
 }
 
 }  // namespace
+
+// ---- the corpus ----
+
+namespace corpus {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> Movies()
+{
+    std::vector<fs::path> movies;
+    const fs::path dir = fs::path(QUORVANT_CORPUS_DIR) / "movies";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return movies;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
+    }
+    std::sort(movies.begin(), movies.end());
+    return movies;
+}
+
+Bytes ReadAll(const fs::path& path)
+{
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    Bytes out;
+    if (!f) return out;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    std::fclose(f);
+    return out;
+}
+
+std::map<std::string, int> Counted(const std::vector<std::string>& texts)
+{
+    std::map<std::string, int> counts;
+    for (const std::string& t : texts) ++counts[t];
+    return counts;
+}
+
+}  // namespace corpus
+
+// Every field of the corpus drawn with an embedded font gets a mixed Latin and Japanese text:
+// the movie analyses again without new messages, its records add up, its changed fonts read
+// whole with their code tables sorted, and they cover the new texts.
+TEST(CorpusFonts, MixedTextsIntoEmbeddedFontFieldsAreDrawable)
+{
+    const auto movies = corpus::Movies();
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    const std::string mixed = "Quorvant \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E Zq";
+    int fields = 0;
+    for (const std::filesystem::path& path : movies) {
+        const Bytes file = corpus::ReadAll(path);
+        // Compressed movies as the command line reads them.
+        Bytes movie;
+        std::string problem;
+        if (!DecompressMovie(file.data(), file.size(), kMaxLargeMovieBytes, movie, problem)) continue;
+        SCOPED_TRACE(path.filename().string());
+        RecordingMessages messages;
+        ScopedMessages scope(messages);
+        SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()), SwfDocument::Previews::Skipped);
+        const auto own = corpus::Counted(messages.Texts());
+        messages.Clear();
+        const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()));
+        const auto facts = ReadMovieEditTexts(movie.data(), static_cast<uint32_t>(movie.size()));
+        const std::string text = document.Version() >= 6 ? mixed : *DisplayToBytes(mixed, CodePage::Cp932);
+        std::vector<uint16_t> replaced;
+        for (const auto& [id, field] : facts) {
+            if (!field.useOutlines || !field.hasFont || !fonts.Find(field.fontId)) continue;
+            if (document.FindEditTextById(id) < 0) continue;
+            document.RegisterText(id, text);
+            replaced.push_back(id);
+        }
+        if (replaced.empty()) continue;
+        fields += static_cast<int>(replaced.size());
+        StreamPtr out(CreateMemoryWriter());
+        ASSERT_TRUE(document.RebuildInto(out.get()));
+        auto* m = static_cast<MemoryWriter*>(out.get());
+        const Bytes written(m->Data(), m->Data() + m->Size());
+
+        SwfDocument again(written.data(), static_cast<uint32_t>(written.size()), SwfDocument::Previews::Skipped);
+        for (const auto& [message, count] : corpus::Counted(messages.Texts())) {
+            const auto it = own.find(message);
+            EXPECT_TRUE(it != own.end() && it->second >= count) << "new message: " << message;
+        }
+        // The records add up to the file, each header and body inside it.
+        size_t total = 8 + (5 + 4 * (written[8] >> 3) + 7) / 8 + 4;
+        for (const Record& r : Records(written)) total += (r.body.size() >= 63 ? 6 : 2) + r.body.size();
+        EXPECT_LE(total, written.size());
+        const FontTable after = ReadMovieFonts(written.data(), static_cast<uint32_t>(written.size()));
+        for (uint16_t id : replaced) {
+            const EditTextFacts& field = facts.at(id);
+            const ParsedFont parsed = ParseFont(written, field.fontId);
+            EXPECT_EQ(parsed.codes.size(), parsed.shapes.size());
+            EXPECT_TRUE(std::is_sorted(parsed.codes.begin(), parsed.codes.end())) << "font " << field.fontId;
+            if (parsed.zones != 0) EXPECT_EQ(parsed.zones, parsed.shapes.size());
+            EXPECT_TRUE(after.Find(field.fontId)->whole);
+            EXPECT_TRUE(FindMissingGlyphs(field, text, document.Version(), after).empty()) << "field " << id;
+            const int32_t e = again.FindEditTextById(id);
+            ASSERT_GE(e, 0);
+            EXPECT_EQ(again.editTexts.At(e)->initialText, text);
+        }
+    }
+    RecordProperty("fields", fields);
+    std::printf("%d fields drawn with embedded fonts given new texts\n", fields);
+}
