@@ -181,7 +181,8 @@ SwfRect GrownEditTextBounds(const EditTextFacts& field, const std::string& text,
                             const FontTable& fonts)
 {
     SwfRect bounds = field.bounds;
-    if (field.multiline || field.fontHeight == 0) return bounds;
+    // Text that wraps or runs over several lines keeps the field's width.
+    if (field.multiline || field.wordWrap || field.fontHeight == 0) return bounds;
     CharacterSet characters = MovieTextCharacters(text, swfVersion);
     if (field.html) characters = HtmlVisibleCharacters(characters);
     // A single line shows up to its first line break.

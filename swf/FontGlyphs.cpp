@@ -16,6 +16,7 @@ namespace {
 
 // First flags byte of DefineEditText.
 constexpr uint8_t kEditMultiline = 0x20;
+constexpr uint8_t kEditWordWrap = 0x40;
 // Second flags byte.
 constexpr uint8_t kEditHtml = 0x02;
 constexpr uint8_t kEditUseOutlines = 0x01;
@@ -197,6 +198,7 @@ EditTextFacts ReadEditTextFacts(const uint8_t* body, uint32_t length)
     facts.useOutlines = (layout.flags2 & kEditUseOutlines) != 0;
     facts.html = (layout.flags2 & kEditHtml) != 0;
     facts.multiline = (layout.flags1 & kEditMultiline) != 0;
+    facts.wordWrap = (layout.flags1 & kEditWordWrap) != 0;
     facts.hasLayout = (layout.flags2 & EditHasLayout) != 0;
     if (facts.hasLayout) {
         reader.Seek(layout.fieldsEnd - 9);

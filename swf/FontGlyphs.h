@@ -22,6 +22,7 @@ struct EditTextFacts {
     bool useOutlines = false;  // draws with the embedded font's glyphs
     bool html = false;
     bool multiline = false;
+    bool wordWrap = false;
     bool hasLayout = false;
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justify
     uint16_t leftMargin = 0;
@@ -116,7 +117,7 @@ int32_t EmitFontRecord(const GlyphPlan& plan, ByteStream* out, uint16_t code, co
 // with its glyph indices renumbered; 0 when nothing in it changes.
 int32_t EmitRenumberedText(const GlyphPlan& plan, ByteStream* out, uint16_t code, const uint8_t* body,
                            uint32_t length);
-// The bounds of a single-line field grown to hold its new text (the font's advances, or
+// The bounds of a single-line field without word wrap grown to hold its new text (the font's advances, or
 // half the font height a display cell for a device font, with the margins and the player's
 // 2-pixel gutters), as its alignment says; the old bounds when the text fits or the field
 // has several lines.
