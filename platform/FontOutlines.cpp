@@ -161,6 +161,7 @@ std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
     const double scale = em / face->units_per_EM;
     OutlineSink sink(scale, em * kToleranceOfEm);
+    sink.steps.reserve(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
     FT_Outline_Funcs funcs{};
     funcs.move_to = MoveTo;
     funcs.line_to = LineTo;

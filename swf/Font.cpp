@@ -248,12 +248,25 @@ public:
         PatchU16(at, v);
         PatchU16(at + 2, v >> 16);
     }
+    // A RECT: the field width n (5 bits), then the four values in n bits each, zero-padded.
     void Rect(const SwfRect& r)
     {
-        StreamPtr s(CreateMemoryWriter());
-        WriteRectTo(s.get(), r.xmin, r.xmax, r.ymin, r.ymax);
-        auto* m = static_cast<MemoryWriter*>(s.get());
-        out.insert(out.end(), m->Data(), m->Data() + m->Size());
+        int n = 1;
+        for (int32_t v : {r.xmin, r.xmax, r.ymin, r.ymax}) {
+            const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? ~v : v);
+            n = std::max(n, magnitude == 0 ? 1 : 33 - __builtin_clz(magnitude));
+        }
+        uint64_t pending = static_cast<uint64_t>(n);
+        int count = 5;
+        for (int32_t v : {r.xmin, r.xmax, r.ymin, r.ymax}) {
+            pending = (pending << n) | (static_cast<uint32_t>(v) & ((uint64_t{1} << n) - 1));
+            count += n;
+            while (count >= 8) {
+                count -= 8;
+                out.push_back(static_cast<uint8_t>(pending >> count));
+            }
+        }
+        if (count > 0) out.push_back(static_cast<uint8_t>(pending << (8 - count)));
     }
     std::vector<uint8_t> out;
 };
@@ -489,8 +502,9 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
 {
     const size_t oldCount = font.glyphs.size();
     std::vector<FontGlyph> all = font.glyphs;
+    CharacterSet have = font.Covered();
     for (const NewGlyph& n : glyphs) {
-        if (font.GlyphFor(n.character) >= 0) continue;
+        if (std::binary_search(have.begin(), have.end(), n.character)) continue;
         FontGlyph g;
         g.shape = n.shape;
         g.character = n.character;

@@ -25,30 +25,44 @@ constexpr uint8_t kEditUseOutlines = 0x01;
 constexpr int kMaxEdgeBits = 17;
 constexpr int kMaxMoveBits = 31;
 
+// Bit fields, most significant bit first, gathered a machine word at a time.
 class BitSink {
 public:
     void Put(int64_t value, int n)
     {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used_ == 0) bytes.push_back(0);
-            if ((static_cast<uint64_t>(value) >> i) & 1u) bytes.back() |= static_cast<uint8_t>(0x80u >> used_);
-            used_ = (used_ + 1) % 8;
+        if (n <= 0) return;
+        const uint64_t bits = static_cast<uint64_t>(value) & (n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+        // At most 31 bits a field and fewer than 8 waiting: the word never overflows.
+        pending_ = (pending_ << n) | bits;
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            bytes.push_back(static_cast<uint8_t>(pending_ >> count_));
         }
+    }
+    // Pads the last byte with zeros.
+    std::vector<uint8_t>& Done()
+    {
+        if (count_ > 0) bytes.push_back(static_cast<uint8_t>(pending_ << (8 - count_)));
+        count_ = 0;
+        return bytes;
     }
     std::vector<uint8_t> bytes;
 
 private:
-    int used_ = 0;
+    uint64_t pending_ = 0;
+    int count_ = 0;
 };
 
+// The smallest n with -2^(n-1) <= v < 2^(n-1).
 int SignedBits(int64_t v)
 {
-    int n = 1;
-    while (v < -(int64_t{1} << (n - 1)) || v >= (int64_t{1} << (n - 1))) ++n;
-    return n;
+    const uint64_t magnitude = static_cast<uint64_t>(v < 0 ? ~v : v);
+    return magnitude == 0 ? 1 : 65 - __builtin_clzll(magnitude);
 }
 
-int64_t Round(double v) { return static_cast<int64_t>(std::llround(v)); }
+// To the nearest whole number, halves away from zero (as llround, without the library call).
+int64_t Round(double v) { return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(-v + 0.5); }
 
 std::string FontLabel(uint16_t id, const std::string& name)
 {
@@ -301,6 +315,7 @@ std::vector<MissingGlyphs> FindMissingGlyphs(const SwfDocument& document, const 
 std::vector<uint8_t> GlyphShape(const std::vector<OutlineStep>& outline)
 {
     BitSink bits;
+    bits.bytes.reserve(outline.size() * 7 + 4);
     bits.Put(1, 4);  // NumFillBits
     bits.Put(0, 4);  // NumLineBits
     int64_t x = 0;
@@ -389,7 +404,7 @@ std::vector<uint8_t> GlyphShape(const std::vector<OutlineStep>& outline)
     }
     close();
     bits.Put(0, 6);  // end of shape
-    return bits.bytes;
+    return std::move(bits.Done());
 }
 
 NewGlyph GlyphFromSource(char32_t character, const SourceGlyph& source)
