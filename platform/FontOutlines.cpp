@@ -195,11 +195,21 @@ double FontFile::Kerning(char32_t left, char32_t right, double em) const
 std::vector<FontChoice> ChooseSystemFonts(const std::string& family, bool bold, bool italic,
                                           const std::u32string& characters)
 {
-    // fontconfig's configuration is loaded once per process and used under one lock.
+    // A configuration of our own, loaded once per process, used under one lock and given back
+    // at exit (fontconfig's default one is never freed).
+    struct Configuration {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Configuration()
+        {
+            if (config) FcConfigDestroy(config);
+        }
+    };
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
+    static Configuration configuration;
     std::vector<FontChoice> choices;
-    if (!FcInit()) return choices;
+    FcConfig* config = configuration.config;
+    if (!config) return choices;
     FcPattern* pattern = FcPatternCreate();
     if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -218,10 +228,10 @@ std::vector<FontChoice> ChooseSystemFonts(const std::string& family, bool bold, 
         FcPatternAddLangSet(pattern, FC_LANG, langs);
         FcLangSetDestroy(langs);
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     if (sorted) {
         for (int i = 0; i < sorted->nfont; ++i) {
             FcChar8* file = nullptr;
