@@ -35,6 +35,8 @@
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
+#include "platform/Messages.h"
+#include "swf/SwfDocument.h"
 
 namespace ts = testsupport;
 
@@ -602,6 +604,81 @@ TEST(PlayerCorpusCheck, ActionScript3MoviesStopAtTheFrameGoneTo)
     std::printf("%d ActionScript 3 movies of several frames gone to, %d to a frame that looks different\n", checked,
                 differing);
     EXPECT_GT(checked, 0);
+}
+// A Japanese text written into a field of the corpus drawn with a Latin embedded font: the
+// glyphs added to the font are drawn where the text stands.
+ts::Bytes WithText(const ts::Bytes& movie, uint16_t field, const std::string& text, bool addGlyphs)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()), SwfDocument::Previews::Skipped);
+    // A font file without the characters stands for the old program, which added none.
+    if (!addGlyphs) document.fontSource = "/dev/null";
+    document.RegisterText(field, text);
+    StreamPtr out(CreateMemoryWriter());
+    if (!document.RebuildInto(out.get())) return {};
+    auto* m = static_cast<MemoryWriter*>(out.get());
+    return ts::Bytes(m->Data(), m->Data() + m->Size());
+}
+
+// The movie without its frame and initialisation actions (DoAction 12, DoInitAction 59), so
+// that the field shows the text it was given and nothing the scripts add to it.
+ts::Bytes WithoutActions(const ts::Bytes& movie)
+{
+    const size_t first = 8 + (5 + 4 * (movie[8] >> 3) + 7) / 8 + 4;
+    ts::Bytes out(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(first));
+    size_t p = first;
+    while (p + 2 <= movie.size()) {
+        const uint32_t w = movie[p] | (movie[p + 1] << 8);
+        size_t length = w & 0x3F;
+        size_t header = 2;
+        if (length == 0x3F) {
+            length = movie[p + 2] | (movie[p + 3] << 8) | (movie[p + 4] << 16) | (size_t{movie[p + 5]} << 24);
+            header = 6;
+        }
+        const uint16_t code = static_cast<uint16_t>(w >> 6);
+        if (code != 12 && code != 59) out.insert(out.end(), movie.begin() + p, movie.begin() + p + header + length);
+        p += header + length;
+    }
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(out.size() >> (8 * i));
+    return out;
+}
+
+QImage Shown(const char* name, const ts::Bytes& movie)
+{
+    Blank();
+    Write(MoviePath(name), movie);
+    g->player->Movie(MoviePath(name).toStdString());
+    if (!WaitShown()) return {};
+    Pump(500);
+    QImage image = Stage();
+    const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
+    if (!shots.isEmpty()) image.save(QDir(shots).filePath(QString::fromLatin1(name) + ".png"));
+    return image;
+}
+
+TEST(PlayerCorpusCheck, JapaneseWrittenIntoALatinEmbeddedFontIsDrawn)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    const std::filesystem::path file = movies / "0695abcc4f764d70dcce24d4c2a8e2ea3199f20a.swf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not in the corpus";
+    const ts::Bytes movie = WithoutActions(ts::ReadFileBytes(file.string()));
+    const std::string japanese = "\u3053\u3093\u306b\u3061\u306f\u4e16\u754c Zq";
+    const QImage empty = Shown("empty.swf", WithText(movie, 2, "", true));
+    const QImage latinOnly = Shown("latin.swf", WithText(movie, 2, " Zq", true));
+    const QImage withoutGlyphs = Shown("without.swf", WithText(movie, 2, japanese, false));
+    const QImage added = Shown("added.swf", WithText(movie, 2, japanese, true));
+    ASSERT_FALSE(empty.isNull() || latinOnly.isNull() || withoutGlyphs.isNull() || added.isNull());
+    std::printf("pixels against the empty field: Latin only %d, without glyphs %d, with them %d\n",
+                DifferentPixels(latinOnly, empty), DifferentPixels(withoutGlyphs, empty), DifferentPixels(added, empty));
+    // Without the glyphs only " Zq" shows, as it did before; with them seven characters more
+    // are drawn. The 800 x 600 stage is shown at 240 x 320, so the text is about 4 pixels
+    // high: "Zq" changes some 16 pixels, the seven characters about 60 more.
+    EXPECT_GT(DifferentPixels(latinOnly, empty), 5) << "the field's own text shows";
+    EXPECT_LT(DifferentPixels(withoutGlyphs, latinOnly), 5) << "characters without glyphs draw nothing";
+    EXPECT_GT(DifferentPixels(added, empty), DifferentPixels(latinOnly, empty) + 35);
+    EXPECT_GT(DifferentPixels(added, withoutGlyphs), 35);
 }
 }  // namespace
 
