@@ -86,6 +86,47 @@ bool ReadShapes(const uint8_t* body, uint32_t length, uint32_t base, const std::
     return true;
 }
 
+// The `n` bits (n <= 32) at bit `at` of the bytes, most significant first; the bytes hold them.
+uint32_t BitsAt(const uint8_t* bytes, uint64_t at, int n)
+{
+    uint64_t window = 0;
+    const uint64_t first = at / 8;
+    const int skip = static_cast<int>(at % 8);
+    const int count = (skip + n + 7) / 8;
+    for (int i = 0; i < count; ++i) window = (window << 8) | bytes[first + static_cast<uint64_t>(i)];
+    window >>= count * 8 - skip - n;
+    return static_cast<uint32_t>(window & ((uint64_t{1} << n) - 1));
+}
+
+int32_t SignedOf(uint32_t bits, int n)
+{
+    if (n == 0) return 0;
+    return (bits >> (n - 1)) & 1u ? static_cast<int32_t>(bits | ~((uint64_t{1} << n) - 1)) : static_cast<int32_t>(bits);
+}
+
+// The RECT at the reader's position, read a field at a time (a font holds one per glyph).
+SwfRect ReadGlyphRect(BodyReader& reader)
+{
+    SwfRect rect;
+    if (reader.Remaining() == 0) {
+        reader.Skip(1);
+        return rect;
+    }
+    const uint8_t* bytes = reader.Here();
+    const int n = bytes[0] >> 3;
+    const uint32_t size = static_cast<uint32_t>((5 + 4 * n + 7) / 8);
+    if (!reader.Holds(size)) {
+        reader.Skip(size);
+        return rect;
+    }
+    rect.xmin = SignedOf(BitsAt(bytes, 5, n), n);
+    rect.xmax = SignedOf(BitsAt(bytes, 5 + static_cast<uint64_t>(n), n), n);
+    rect.ymin = SignedOf(BitsAt(bytes, 5 + 2 * static_cast<uint64_t>(n), n), n);
+    rect.ymax = SignedOf(BitsAt(bytes, 5 + 3 * static_cast<uint64_t>(n), n), n);
+    reader.Skip(size);
+    return rect;
+}
+
 void ReadDefineFont(BodyReader reader, SwfFont& font)
 {
     font.tagCode = TagDefineFont;
@@ -183,7 +224,7 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         font.descent = static_cast<int16_t>(reader.U16());
         font.leading = static_cast<int16_t>(reader.U16());
         for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
-        for (FontGlyph& g : font.glyphs) g.bounds = reader.Rect();
+        for (FontGlyph& g : font.glyphs) g.bounds = ReadGlyphRect(reader);
         const uint32_t kerningCount = reader.U16();
         for (uint32_t i = 0; i < kerningCount && !reader.Overrun(); ++i) {
             FontKerning k;
