@@ -662,7 +662,8 @@ std::string CharacterRanges(const CharacterSet& characters)
 {
     const CharacterSet set = SortedSet(characters);
     const auto shown = [](char32_t c) {
-        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+        // Spaces and control characters by their numbers, everything else as itself.
+        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
             return std::string(hex);

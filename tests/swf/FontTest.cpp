@@ -609,6 +609,37 @@ TEST(FontGlyphs, CubicOutlinesApproximatedWithinTolerance)
     EXPECT_LE(worst, 1.0 + 0.71);
 }
 
+// A font with a kerning table gets the pairs of its new glyphs from the font file's own
+// kerning (FreeType's, scaled to the EM square and rounded).
+TEST(FontGlyphs, KerningPairsOfNewGlyphsFromTheFontFile)
+{
+    if (!Have(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    FT_Library lib;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, kDejaVu, 0, &face), 0);
+    const bool kerns = FT_HAS_KERNING(face);
+    FT_Vector av{0, 0};
+    FT_Get_Kerning(face, FT_Get_Char_Index(face, 'A'), FT_Get_Char_Index(face, 'V'), FT_KERNING_UNSCALED, &av);
+    const double scale = 1024.0 / face->units_per_EM;
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    if (!kerns || av.x == 0) GTEST_SKIP() << "the font file has no kerning table FreeType reads";
+    FontCase c{"", swftag::DefineFont2, 0x80 | 0x04, 0, false, false, U"", kDejaVu, false};
+    const Bytes out = Rebuilt(FontMovie(c), 2, "ACV", kDejaVu);
+    const ParsedFont after = ParseFont(out, 1);
+    const int32_t expected = static_cast<int32_t>(std::llround(av.x * scale));
+    bool found = false;
+    for (const auto& k : after.kerningPairs) {
+        if (k[0] == 'A' && k[1] == 'V') {
+            EXPECT_EQ(k[2], expected);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << "a pair A V";
+    EXPECT_EQ(after.kerningPairs[0], (std::array<int32_t, 3>{'A', 'C', -30})) << "the old pair first";
+}
+
 // ---- coverage ----
 
 FontTable LatinFont()
