@@ -485,7 +485,9 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
         }
         std::vector<NewGlyph> glyphs;
         std::vector<CharacterKerning> kerning;
-        for (const auto& [file, chars] : byFile) {
+        for (const auto& entry : byFile) {
+            FontFile* const file = entry.first;
+            const CharacterSet& chars = entry.second;
             for (char32_t c : chars) {
                 const std::optional<SourceGlyph> source = file->Glyph(c, font.em);
                 if (!source) {
