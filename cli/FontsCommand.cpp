@@ -58,7 +58,7 @@ int RunFonts(const FontsOptions& options)
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const int version = movie[3];
     const CodePage codePage = CodePageForVersion(version);
-    const FontTable fonts = ReadMovieFonts(movie.data(), size);
+    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Codes);
     const std::map<uint16_t, EditTextFacts> fields = ReadMovieEditTexts(movie.data(), size);
     const std::map<uint16_t, std::vector<uint16_t>> texts = ReadStaticTextFonts(movie.data(), size);
 

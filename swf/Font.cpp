@@ -73,15 +73,20 @@ std::string NameText(const std::string& bytes, int version)
 
 // Reads a SHAPE table: glyph i from offsets[i] to offsets[i + 1] (the last to `end`), the
 // offsets counted from `base`.
+// How much of each glyph a reading keeps (set for the reading of one movie's fonts).
+struct Reading {
+    bool outlines = true;  // shapes, bounds and zones; otherwise codes, advances and kerning
+};
+
 bool ReadShapes(const uint8_t* body, uint32_t length, uint32_t base, const std::vector<uint32_t>& offsets,
-                uint32_t end, SwfFont& font)
+                uint32_t end, SwfFont& font, const Reading& reading)
 {
     font.glyphs.resize(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         const uint64_t from = uint64_t{base} + offsets[i];
         const uint64_t to = i + 1 < offsets.size() ? uint64_t{base} + offsets[i + 1] : end;
         if (from > to || to > length) return false;
-        font.glyphs[i].shape.assign(body + from, body + to);
+        if (reading.outlines) font.glyphs[i].shape.assign(body + from, body + to);
     }
     return true;
 }
@@ -127,7 +132,7 @@ SwfRect ReadGlyphRect(BodyReader& reader)
     return rect;
 }
 
-void ReadDefineFont(BodyReader reader, SwfFont& font)
+void ReadDefineFont(BodyReader reader, SwfFont& font, const Reading& reading)
 {
     font.tagCode = TagDefineFont;
     font.em = 1024;
@@ -142,7 +147,7 @@ void ReadDefineFont(BodyReader reader, SwfFont& font)
     }
     std::vector<uint32_t> offsets{first};
     for (uint32_t i = 1; i < count; ++i) offsets.push_back(reader.U16());
-    if (reader.Overrun() || !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, reader.Length(), font)) {
+    if (reader.Overrun() || !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, reader.Length(), font, reading)) {
         font.whole = false;
         font.glyphs.clear();
     }
@@ -172,7 +177,7 @@ void ReadFontInfo(BodyReader reader, uint16_t code, SwfFont& font, int version)
     if (reader.Overrun()) font.whole = false;
 }
 
-void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int version)
+void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int version, const Reading& reading)
 {
     font.tagCode = code;
     font.em = code == TagDefineFont3 ? 20480 : 1024;
@@ -209,7 +214,7 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     }
     const uint64_t codeTable = uint64_t{base} + codeTableOffset;
     if (codeTable > reader.Length() ||
-        !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, static_cast<uint32_t>(codeTable), font)) {
+        !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, static_cast<uint32_t>(codeTable), font, reading)) {
         font.whole = false;
         font.glyphs.clear();
         return;
@@ -224,7 +229,15 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         font.descent = static_cast<int16_t>(reader.U16());
         font.leading = static_cast<int16_t>(reader.U16());
         for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
-        for (FontGlyph& g : font.glyphs) g.bounds = ReadGlyphRect(reader);
+        for (FontGlyph& g : font.glyphs) {
+            if (reading.outlines) {
+                g.bounds = ReadGlyphRect(reader);
+            } else if (reader.Remaining() > 0) {
+                reader.Skip((5 + 4 * (*reader.Here() >> 3) + 7) / 8);  // passed by its size alone
+            } else {
+                reader.Skip(1);
+            }
+        }
         const uint32_t kerningCount = reader.U16();
         for (uint32_t i = 0; i < kerningCount && !reader.Overrun(); ++i) {
             FontKerning k;
@@ -237,7 +250,7 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     if (reader.Overrun()) font.whole = false;
 }
 
-void ReadAlignZones(BodyReader reader, SwfFont& font)
+void ReadAlignZones(BodyReader reader, SwfFont& font, const Reading& reading)
 {
     reader.U16();
     font.alignHint = reader.U8();
@@ -250,7 +263,7 @@ void ReadAlignZones(BodyReader reader, SwfFont& font)
             font.whole = false;
             return;
         }
-        g.zone.assign(reader.Bytes() + start, reader.Here());
+        if (reading.outlines) g.zone.assign(reader.Bytes() + start, reader.Here());
     }
 }
 
@@ -489,8 +502,10 @@ const SwfFont* FontTable::FindByName(const std::string& name) const
     return device;
 }
 
-FontTable ReadMovieFonts(const uint8_t* data, uint32_t size)
+FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what)
 {
+    Reading reading;
+    reading.outlines = what == FontReading::Whole;
     FontTable table;
     const int32_t first = FindFirstTag(data, size);
     if (first < 0) return table;
@@ -511,9 +526,9 @@ FontTable ReadMovieFonts(const uint8_t* data, uint32_t size)
             SwfFont font;
             font.movieVersion = version;
             if (code == TagDefineFont) {
-                ReadDefineFont(walk.Reader(), font);
+                ReadDefineFont(walk.Reader(), font, reading);
             } else {
-                ReadDefineFont23(walk.Reader(), code, font, version);
+                ReadDefineFont23(walk.Reader(), code, font, version, reading);
             }
             table.fonts.emplace(id, std::move(font));
             continue;
@@ -527,7 +542,7 @@ FontTable ReadMovieFonts(const uint8_t* data, uint32_t size)
             if (font.tagCode == TagDefineFont && font.infoCode == 0) ReadFontInfo(walk.Reader(), code, font, version);
             break;
         case TagDefineFontAlignZones:
-            if (!font.hasAlignZones) ReadAlignZones(walk.Reader(), font);
+            if (!font.hasAlignZones) ReadAlignZones(walk.Reader(), font, reading);
             break;
         case TagDefineFontName:
             if (!font.hasFontName) ReadFontName(walk.Reader(), font);

@@ -94,8 +94,12 @@ struct FontTable {
     const SwfFont* FindByName(const std::string& name) const;
 };
 
+// How much of the fonts a reading takes: everything (to add glyphs and write the fonts
+// again), or what a listing needs: names, flags, codes, advances and kerning, without glyph
+// shapes, bounds or zones.
+enum class FontReading : uint8_t { Whole, Codes };
 // Reads the fonts of the movie's top-level tag records (the movie's bytes, header included).
-FontTable ReadMovieFonts(const uint8_t* data, uint32_t size);
+FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what = FontReading::Whole);
 
 // A glyph to be added to a font: its outline as SHAPE bytes in the font's EM square, its
 // advance and bounds.
