@@ -25,24 +25,31 @@ constexpr uint8_t kEditUseOutlines = 0x01;
 constexpr int kMaxEdgeBits = 17;
 constexpr int kMaxMoveBits = 31;
 
-// Bit fields, most significant bit first, gathered a machine word at a time.
+// Bit fields, most significant bit first, gathered in a machine word and written out 32
+// bits at a time.
 class BitSink {
 public:
     void Put(int64_t value, int n)
     {
-        if (n <= 0) return;
-        const uint64_t bits = static_cast<uint64_t>(value) & (n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
-        // At most 31 bits a field and fewer than 8 waiting: the word never overflows.
+        // Fields hold at most 31 bits and fewer than 32 wait: the word never overflows.
+        const uint64_t bits = static_cast<uint64_t>(value) & ((uint64_t{1} << n) - 1);
         pending_ = (pending_ << n) | bits;
         count_ += n;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const uint32_t word = static_cast<uint32_t>(pending_ >> count_);
+            const uint8_t out[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                    static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+            bytes.insert(bytes.end(), out, out + 4);
+        }
+    }
+    // The bytes, the last one padded with zeros.
+    std::vector<uint8_t>& Done()
+    {
         while (count_ >= 8) {
             count_ -= 8;
             bytes.push_back(static_cast<uint8_t>(pending_ >> count_));
         }
-    }
-    // Pads the last byte with zeros.
-    std::vector<uint8_t>& Done()
-    {
         if (count_ > 0) bytes.push_back(static_cast<uint8_t>(pending_ << (8 - count_)));
         count_ = 0;
         return bytes;
