@@ -524,7 +524,7 @@ TEST(FontGlyphs, CubicOutlinesApproximatedWithinTolerance)
     ASSERT_EQ(FT_New_Face(lib, kNimbusCff, 0, &face), 0);
     ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, 'S'), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
     struct Ctx {
-        double s;
+        double s = 0;
         double x = 0, y = 0;
         double startX = 0, startY = 0;
         std::vector<std::pair<double, double>> points;
@@ -536,7 +536,8 @@ TEST(FontGlyphs, CubicOutlinesApproximatedWithinTolerance)
         }
         std::set<size_t> breaks;  // indices that start a new contour
         int cubics = 0;
-    } ctx{20480.0 / face->units_per_EM};
+    } ctx;
+    ctx.s = 20480.0 / face->units_per_EM;
     FT_Outline_Funcs f{};
     f.move_to = [](const FT_Vector* to, void* u) {
         auto* k = static_cast<Ctx*>(u);
