@@ -261,10 +261,6 @@ FreeTypeGlyph FreeTypeOutline(const char* file, char32_t c, double em)
         std::vector<Step> steps;
         int64_t x = 0, y = 0;
     } ctx{s, {}};
-    const auto rx = [](const Ctx* k, const FT_Vector* v) { return std::llround(v->x * k->s); };
-    const auto ry = [](const Ctx* k, const FT_Vector* v) { return std::llround(-v->y * k->s); };
-    (void)rx;
-    (void)ry;
     FT_Outline_Funcs funcs{};
     funcs.move_to = [](const FT_Vector* to, void* u) {
         auto* k = static_cast<Ctx*>(u);
@@ -282,10 +278,10 @@ FreeTypeGlyph FreeTypeOutline(const char* file, char32_t c, double em)
         k->y = y;
         return 0;
     };
-    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* u) {
         auto* k = static_cast<Ctx*>(u);
-        const int64_t cx = std::llround(c->x * k->s);
-        const int64_t cy = std::llround(-c->y * k->s);
+        const int64_t cx = std::llround(control->x * k->s);
+        const int64_t cy = std::llround(-control->y * k->s);
         const int64_t x = std::llround(to->x * k->s);
         const int64_t y = std::llround(-to->y * k->s);
         if ((cx == k->x && cy == k->y) || (cx == x && cy == y)) {
@@ -450,8 +446,12 @@ TEST_P(FontCases, NewCharactersGetFreeTypeGlyphsAndOldOnesStay)
         ASSERT_GE(after.kerningPairs.size(), 1u);
         EXPECT_EQ(after.kerningPairs[0], (std::array<int32_t, 3>{'A', 'C', -30}));
     }
-    if (c.zones) EXPECT_EQ(after.zones, after.shapes.size()) << "a zone record for every glyph";
-    if (c.fontName) EXPECT_EQ(after.nameRecord, before.nameRecord);
+    if (c.zones) {
+        EXPECT_EQ(after.zones, after.shapes.size()) << "a zone record for every glyph";
+    }
+    if (c.fontName) {
+        EXPECT_EQ(after.nameRecord, before.nameRecord);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         FontCase{"DefineFont2Wide", swftag::DefineFont2, 0x80 | 0x04, 0, false, false, U"\u65e5\u672c", kIpaGothic,
                  false},
         FontCase{"DefineFont3ZonesName", 75, 0x80 | 0x04, 0, true, true, U"B\u3042\u65e5", kIpaGothic, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FontCase>& p) { return std::string(p.param.name); });
 
 // Many new glyphs push the glyph data past 16-bit offsets: the font switches to WideOffsets.
 TEST(FontGlyphs, WideOffsetsWhenTheGlyphDataOutgrows16Bits)
@@ -844,7 +844,9 @@ TEST(CorpusFonts, MixedTextsIntoEmbeddedFontFieldsAreDrawable)
             const ParsedFont parsed = ParseFont(written, field.fontId);
             EXPECT_EQ(parsed.codes.size(), parsed.shapes.size());
             EXPECT_TRUE(std::is_sorted(parsed.codes.begin(), parsed.codes.end())) << "font " << field.fontId;
-            if (parsed.zones != 0) EXPECT_EQ(parsed.zones, parsed.shapes.size());
+            if (parsed.zones != 0) {
+                EXPECT_EQ(parsed.zones, parsed.shapes.size());
+            }
             EXPECT_TRUE(after.Find(field.fontId)->whole);
             EXPECT_TRUE(FindMissingGlyphs(field, text, document.Version(), after).empty()) << "field " << id;
             const int32_t e = again.FindEditTextById(id);
