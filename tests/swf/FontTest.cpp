@@ -363,6 +363,8 @@ struct FontCase {
     bool becomesWide;       // a narrow table that has to hold a character past its bytes
 };
 
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+
 // Old glyphs: 'A' and 'C' (squares of different sizes, so that each is told apart).
 Bytes FontMovie(const FontCase& c)
 {
