@@ -72,6 +72,16 @@ has not_a_font.err "not a font file FreeType reads"
 # Characters the font has need nothing.
 run covered 0 apply "$LATIN" --text 2="Zq" --no-add-glyphs -o "$SCRATCH/covered.swf"
 
+# ---- texts from a translated PO file are checked the same way ----
+run export 0 export "$LATIN" -o "$SCRATCH/export" --texts-po "$SCRATCH/texts.po"
+sed 's/^msgstr ""$/msgstr "日本語 Zq"/' "$SCRATCH/texts.po" >"$SCRATCH/ja.po"
+run po_refused 1 apply "$LATIN" --po "$SCRATCH/ja.po" --no-add-glyphs -o "$SCRATCH/po_refused.swf"
+has po_refused.err "edit text 2: font 3 (Bitstream Vera Sans) has no glyph for 日 本 語"
+run po 0 apply "$LATIN" --po "$SCRATCH/ja.po" -o "$SCRATCH/po.swf"
+has po.err "glyphs for 日 本 語 added to font 3 (Bitstream Vera Sans) from /"
+run po_list 0 list --json "$SCRATCH/po.swf"
+check po_list 'd["editTexts"][0]["initialText"] == "日本語 Zq" and d["editTexts"][0]["font"]["missing"] == ""'
+
 # ---- an HTML field: its visible characters, for the font its markup names ----
 run html_refused 1 apply "$HTML" --text 5='<p><font face="Times New Roman">Größe &amp; mehr</font></p>' --no-add-glyphs -o "$SCRATCH/h.swf"
 has html_refused.err "edit text 5: font 4 (Times New Roman) has no glyph for & G r ß ö"
