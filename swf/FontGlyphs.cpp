@@ -523,7 +523,18 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
             plan.sources.push_back({file->Path(), font.id, font.name, chars});
         }
         // What could be had is added; the problems say what could not.
-        if (!glyphs.empty()) plan.changed[font.id] = AddGlyphs(font, glyphs, kerning);
+        if (glyphs.empty()) continue;
+        // A record holds at most 65535 glyphs; a DefineFont's offsets are 16-bit.
+        uint64_t shapeBytes = 0;
+        for (const FontGlyph& g : font.glyphs) shapeBytes += g.shape.size();
+        for (const NewGlyph& g : glyphs) shapeBytes += g.shape.size();
+        const uint64_t count = font.glyphs.size() + glyphs.size();
+        if (count > 0xFFFF || (font.tagCode == TagDefineFont && 2 * count + shapeBytes > 0xFFFF)) {
+            plan.problems.push_back(label + " cannot hold " + std::to_string(count) +
+                                    " glyphs in its record; no glyphs were added to it");
+            continue;
+        }
+        plan.changed[font.id] = AddGlyphs(font, glyphs, kerning);
     }
     return plan;
 }

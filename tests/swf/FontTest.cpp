@@ -508,6 +508,31 @@ TEST(FontGlyphs, WideOffsetsWhenTheGlyphDataOutgrows16Bits)
     EXPECT_EQ(after.zones, after.shapes.size());
 }
 
+// A DefineFont's offsets are 16-bit: glyphs that would outgrow them are refused as a
+// problem, and the font stays as it was.
+TEST(FontGlyphs, DefineFontThatCannotHoldTheGlyphsIsAProblem)
+{
+    if (!Have(kIpaGothic)) GTEST_SKIP() << kIpaGothic << " is not installed";
+    FontCase c{"", swftag::DefineFont, 0x01, swftag::DefineFontInfo2, false, false, U"", kIpaGothic, false};
+    const Bytes movie = FontMovie(c);
+    const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()));
+    FT_Library lib;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, kIpaGothic, 0, &face), 0);
+    std::u32string kanji;
+    for (char32_t k = 0x4E00; kanji.size() < 1000; ++k) {
+        if (FT_Get_Char_Index(face, k) != 0) kanji.push_back(k);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    const GlyphPlan plan = PlanGlyphs(fonts, {{2, 1, "Old Face", kanji}}, {kIpaGothic});
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_NE(plan.problems[0].find("cannot hold 1002 glyphs"), std::string::npos) << plan.problems[0];
+    EXPECT_TRUE(plan.changed.empty());
+    EXPECT_EQ(plan.fonts.Find(1)->glyphs.size(), 2u);
+}
+
 // Cubic outlines come as quadratic pieces that stay within 1/20 of a pixel at EM size (one
 // unit of DefineFont3) of the cubic, with the rounding of the points to whole units.
 TEST(FontGlyphs, CubicOutlinesApproximatedWithinTolerance)
