@@ -26,6 +26,7 @@
 #include "cli/EditTextFields.h"
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
+#include "cli/GlyphOptions.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -71,6 +72,7 @@ struct ApplyOptions {
     std::string poStale = "skip";
     bool inPlace = false;    // folder mode: --out-dir may be --in-dir
     bool jsonLines = false;  // with json: the object on one line (folder mode)
+    GlyphCliOptions glyphs;
 };
 
 // What a dry run found, for its JSON object.
@@ -675,6 +677,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
     }
+    if (const std::string problem = GlyphOptionsProblem(options.glyphs); !problem.empty()) return Usage(problem);
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -746,6 +749,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         return kExitFailure;
     }
     document.pictureFit = *fit;
+    // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
+    if (!PrepareGlyphs(document, options.glyphs, "quorvant-cli apply: ")) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
         // A PNG or GIF file in a JPEG record is measured by its own header.
@@ -1029,6 +1037,7 @@ const CliCommandRegistrar kApplyCommand(
                        "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
                        "changes");
+        AddGlyphOptions(sub, options->glyphs);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

@@ -85,6 +85,7 @@ enum SourceKind : uint8_t {
 };
 
 class PngImage;
+struct GlyphPlan;
 
 struct ImageReplacement {
     uint16_t id = 0;
@@ -134,6 +135,16 @@ enum class PictureFit : uint8_t {
     // The new picture takes the old one's place and size: every bitmap fill of a replaced
     // bitmap, in shapes of every kind, is scaled by old size / new size in each direction,
     // and no shape is rebuilt.
+    Keep,
+};
+
+// How a field's width follows its new text.
+enum class TextWidth : uint8_t {
+    // n square cells of the font height for n characters (the editor's rule).
+    Cells,
+    // The bounds stay; a single-line field whose text is wider grows to fit, as it is aligned.
+    Grow,
+    // The bounds never change.
     Keep,
 };
 
@@ -242,6 +253,12 @@ public:
     uint16_t lastBitmapId = 0;
     // Set by the command line; the editor keeps Regenerate.
     PictureFit pictureFit = PictureFit::Regenerate;
+    // Set by the command line; the editor keeps Cells.
+    TextWidth textWidth = TextWidth::Cells;
+    // The fonts with the glyphs the new texts need, as the next rebuild writes them; when
+    // none is set, the rebuild makes one from the system's fonts (or fontSource).
+    std::shared_ptr<GlyphPlan> glyphPlan;
+    std::string fontSource;
     std::vector<uint8_t> jpegTables;
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;
