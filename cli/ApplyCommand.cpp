@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CodeStringsPo.h"
 #include "cli/DryRunReport.h"
 #include "cli/FolderBatch.h"
 #include "cli/ManifestApply.h"
@@ -632,8 +633,18 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     for (const Registered& r : done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
-    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+    // The translated strings of the code come first; the URL rules see them translated.
+    size_t codeStrings = 0;
+    if (!options.po.empty()) {
         rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        if (!ApplyPoCodeStrings(options.po, rewritten, urlLines, codeStrings)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+        if (codeStrings == 0) rewritten.clear();
+    }
+    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+        if (rewritten.empty()) rewritten.assign(movie->Data(), movie->Data() + movie->Size());
         if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
                               options.dryRun ? &dry->urls : nullptr)) {
             Complain("nothing was written");
@@ -688,6 +699,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
                    << CompressionName(outputCompression) << "), " << done.size()
                    << (done.size() == 1 ? " item" : " items") << " replaced";
             if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
+            if (codeStrings != 0) *lines << ", " << CodeStringCount(codeStrings) << " translated";
             *lines << "; nothing was written\n";
         }
         return kExitOk;
@@ -708,6 +720,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
            << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
            << (done.size() == 1 ? " item" : " items") << " replaced";
     if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
+    if (codeStrings != 0) report << ", " << CodeStringCount(codeStrings) << " translated";
     report << "\n";
     return kExitOk;
 }

@@ -137,7 +137,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet)
+                bool quiet, CodeStringsExport codeStrings)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -245,7 +245,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
 
     if (!poPath.empty()) {
         std::string problem;
-        if (!WritePoFile(poPath, TextsCatalog(document, movieName), problem)) {
+        PoCatalog catalog = TextsCatalog(document, movieName);
+        AddCodeStringEntries(document.Data(), document.Size(), codeStrings, catalog);
+        if (!WritePoFile(poPath, catalog, problem)) {
             Fail(problem);
             return kExitFailure;
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/CodeStringsPo.h"
 #include "cli/PoFile.h"
 #include "swf/SwfDocument.h"
 
@@ -16,5 +17,6 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 // is not empty. An earlier export there is refused unless `force`. Problems go to stderr
 // after "quorvant-cli export: "; a line on what was written to stdout unless `quiet`.
 // Returns the exit status.
+// `codeStrings` adds the strings of the movie's code to the PO file.
 int ExportMovie(const std::string& moviePath, const std::filesystem::path& folder, const std::string& poPath,
-                bool force, bool quiet = false);
+                bool force, bool quiet = false, CodeStringsExport codeStrings = CodeStringsExport::None);
