@@ -1,5 +1,6 @@
 #include "cli/CodeStringsPo.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -43,7 +44,12 @@ std::string Comment(const CodeString& s)
     } else {
         text += "Push literal";
     }
-    return text + "; used by: " + DescribeUses(s);
+    text += "; used by: " + DescribeUses(s);
+    const bool named = std::any_of(s.uses.begin(), s.uses.end(), [](const CodeStringUse& u) {
+        return u.role == CodeStringRole::Name || u.role == CodeStringRole::Label || u.role == CodeStringRole::Target;
+    });
+    if (named && !s.Identifier()) text += "; also used as a name: a translation renames that too";
+    return text;
 }
 
 std::string Comment(const AbcString& s)
@@ -55,7 +61,7 @@ std::string Comment(const AbcString& s)
         text += "; pushed by";
         for (size_t i = 0; i < s.pushedBy.size(); ++i) text += (i ? ", " : " ") + s.pushedBy[i];
     }
-    if (s.name) text += "; used as a name";
+    if (s.name) text += s.pushedBy.empty() ? "; used as a name" : "; also used as a name: a translation renames that too";
     return text;
 }
 
