@@ -818,8 +818,10 @@ const CliCommandRegistrar kApplyCommand(
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
-                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing (with --in-dir: a file name in each export's folder)");
+                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL, "
+                       "and every translated string of the code (as:... and abc:..., from export --code-strings) that "
+                       "string, with every size and branch that spans it; untranslated and fuzzy entries change nothing "
+                       "(with --in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,

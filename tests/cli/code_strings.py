@@ -237,6 +237,25 @@ def as2_tests():
               "SetMember value" in po and ('msgid "title_txt"' in po) == names and ('msgid "link"' in po) == names and
               'msgid "in finally"' in po and 'msgid "button text"' in po, "export %s: %s" % (option, po))
 
+    for args, text in ((["--code-strings=bogus", "--texts-po", path("x.po")], "--code-strings takes no value or =all"),
+                       (["--code-strings"], "--code-strings goes with --texts-po")):
+        code, out, err = run("export", source, "-o", path("as2-bad"), *args)
+        check(code == 2 and text in err, "export %r: %d %r" % (args, code, err))
+
+    # Folders: each movie's PO file, exported with its code strings and translated, goes back.
+    os.makedirs(path("movies"), exist_ok=True)
+    write(os.path.join("movies", "game.swf"), as2_movie())
+    code, out, err = run("export", "--in-dir", path("movies"), "--out-dir", path("exports"), "--texts-po", "t.po",
+                         "--code-strings")
+    if check(code == 0, "export --in-dir: %d %s" % (code, err)):
+        po = read(path("exports", "game", "t.po")).decode().replace('msgid "Hello"\nmsgstr ""',
+                                                                     'msgid "Hello"\nmsgstr "Salut"')
+        write(os.path.join("exports", "game", "t.po"), po.encode())
+        code, out, err = run("apply", "--in-dir", path("movies"), "--manifest", path("exports"), "--po", "t.po",
+                             "--out-dir", path("applied"))
+        if check(code == 0, "apply --in-dir --po: %d %s" % (code, err)):
+            compare(read(source), read(path("applied", "game.swf")), "apply --in-dir --po", {b"Hello": b"Salut"})
+
     # Longer and shorter strings everywhere: before and inside the branch, the shared pool entry,
     # the function, With and the Try blocks, the sprite and the button.
     want = {b"Hello": b"Bonjour tout le monde", b"inside the If": b"If", b"shared": b"partage deux fois",
