@@ -151,7 +151,9 @@ def blocks_of(file):
                     if not size:
                         break
                     q = stop
-            elif code in (82, 72):
+            elif code == 82:  # flags and a name before the ABC file
+                out.append((where + " DoABC", body[body.index(b"\0", 4) + 1:]))
+            elif code == 72:
                 out.append((where + " DoABC", body))
 
     walk(file, first, len(file), "movie")
@@ -388,10 +390,15 @@ def abc_movie(strings):
     return movie(10, [tag(69, u32(0x08)), tag(82, body), tag(1, b"")])
 
 
+def abc_files(file):
+    """The ABC files of the DoABC and DoABC1 records."""
+    return [b for w, b in blocks_of(file) if w.endswith("DoABC")]
+
+
 def abc_of(file):
-    bodies = [b for w, b in blocks_of(file) if w.endswith("DoABC")]
-    need(len(bodies) == 1, "%d DoABC records" % len(bodies))
-    return bodies[0][9:]
+    files = abc_files(file)
+    need(len(files) == 1, "%d DoABC records" % len(files))
+    return files[0]
 
 
 def abc_tests():
@@ -461,7 +468,7 @@ def corpus_tests():
         print("SKIP: the shared corpus of movies is absent")
         return
     movies = sorted(f for f in os.listdir(CORPUS) if f.endswith(".swf"))
-    same = translated = 0
+    same = translated = abc_translated = 0
     for name in movies:
         source = os.path.join(CORPUS, name)
         folder = path("corpus-export")
@@ -477,7 +484,29 @@ def corpus_tests():
             same += c1 == 0
         if c1 != 0:
             continue
-        texts = [e for e in listed(source) if e["kind"] != "abc" and not e["identifier"] and e["text"] and
+        everything = listed(source)
+        abc = [e for e in everything if e["kind"] == "abc"]
+        check(all(e["codeRead"] for e in abc), "%s: the code of its ABC files is not read to the end" % name)
+        pushed = [e for e in abc if e["pushedBy"] and not e["identifier"] and e["text"] and
+                  all(ch >= " " for ch in e["text"])]
+        if pushed:
+            po_path = write("corpus-abc.po", po_text([(e["context"], e["text"], e["text"] + " (traduit)") for e in pushed]))
+            code, out, err = run("apply", source, "--po", po_path, "-o", po_out)
+            if check(code == 0, "%s: ABC strings translated: %d %s" % (name, code, err[-300:])):
+                try:
+                    before = [read_abc(a) for a in abc_files(read(plain_out))]
+                    after = [read_abc(a) for a in abc_files(read(po_out))]
+                    want = {(e["abc"], e["index"]) for e in pushed}
+                    check(len(before) == len(after) and all(
+                        rb == ra and len(sb) == len(sa) and
+                        all(y == (x + " (traduit)".encode() if (t, i + 1) in want else x)
+                            for i, (x, y) in enumerate(zip(sb, sa)))
+                        for t, ((sb, rb), (sa, ra)) in enumerate(zip(before, after))),
+                        "%s: the ABC files after translation differ beyond their strings" % name)
+                    abc_translated += 1
+                except (Bad, IndexError, ValueError) as e:
+                    fail("%s: ABC after translation: %s" % (name, e))
+        texts = [e for e in everything if e["kind"] != "abc" and not e["identifier"] and e["text"] and
                  "\\x" not in e["text"] and all(ch >= " " or ch in "\t\n\r" for ch in e["text"])]
         if not texts:
             continue
@@ -496,8 +525,8 @@ def corpus_tests():
             continue
         if compare(plain_out_bytes(plain_out), read(po_out), name, want):
             translated += 1
-    print("corpus: %d of %d movies rebuilt the same through an unchanged PO file; %d translated and checked" %
-          (same, len(movies), translated))
+    print("corpus: %d of %d movies rebuilt the same through an unchanged PO file; %d translated and checked, "
+          "%d with ActionScript 3 strings" % (same, len(movies), translated, abc_translated))
 
 
 def plain_out_bytes(p):
