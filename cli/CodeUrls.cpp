@@ -118,8 +118,10 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
     }
     if (failed) return false;
 
-    const auto record = [&](const std::string& context, const std::string& where, const std::string& from,
-                            const std::string& to, CodePage page) {
+    // Each change as the static actions' are told, the target unknown (it is on the stack) and
+    // the string's context added.
+    const auto record = [&](const std::string& context, const std::string& where, const nlohmann::ordered_json& place,
+                            const std::string& from, const std::string& to, CodePage page) {
         said.push_back("URL of " + context + " in " + where + ": " + BytesToDisplay(from, page) + " -> " +
                        BytesToDisplay(to, page));
         if (json) {
@@ -127,8 +129,10 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
                              {"urlHex", HexOfBytes(from)},
                              {"newUrl", BytesToDisplay(to, page)},
                              {"newUrlHex", HexOfBytes(to)},
-                             {"codeString", context},
-                             {"where", where}});
+                             {"target", nullptr},
+                             {"targetHex", nullptr},
+                             {"where", place},
+                             {"codeString", context}});
         }
         ++changed;
     };
@@ -145,7 +149,10 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
             return false;
         }
         for (const CodeStringChange& c : rewrite.changes) {
-            record(CodeStringContext(c.string), DescribePlace(c.string.place), c.string.bytes, c.to, codePage);
+            const ActionPlace& p = c.string.place;
+            record(CodeStringContext(c.string), DescribePlace(p),
+                   {{"tag", ActionTagName(p.tag)}, {"id", IdOrNull(p.id)}, {"frame", p.frame}, {"sprite", IdOrNull(p.sprite)}},
+                   c.string.bytes, c.to, codePage);
         }
         movie = std::move(rewrite.movie);
     }
@@ -163,7 +170,8 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
             return false;
         }
         for (const AbcStringChange& c : rewrite.changes) {
-            record(AbcStringContext(c.string), "DoABC " + std::to_string(c.string.tag), c.string.text, c.to,
+            record(AbcStringContext(c.string), "DoABC " + std::to_string(c.string.tag),
+                   {{"tag", "DoABC"}, {"id", nullptr}, {"frame", nullptr}, {"sprite", nullptr}}, c.string.text, c.to,
                    CodePage::Utf8);
         }
         movie = std::move(rewrite.movie);

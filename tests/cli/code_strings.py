@@ -292,6 +292,13 @@ def as2_tests():
              (code, out, err)):
         compare(read(source), read(out_path), "url-replace",
                 {b"http://localhost/a": b"https://example.org/a", b"http://localhost/b": b"https://example.org/b"})
+    code, out, err = run("apply", source, "--dry-run", "--json", "--url-replace", "http://localhost/=https://example.org/")
+    urls = json.loads(out).get("urls") if code == 0 else None
+    check(urls is not None and [(u["url"], u["newUrl"], u["codeString"], u["where"]["tag"], u["where"]["frame"])
+                                for u in urls] ==
+          [("http://localhost/a", "https://example.org/a", "as:DoAction:f1:b0:4", "DoAction", 1),
+           ("http://localhost/b", "https://example.org/b", "as:DoAction:f1:b0:8", "DoAction", 1)],
+          "url-replace --dry-run --json: %d %r" % (code, urls))
     # A URL kept in a variable is changed only with --code-urls; without, a warning says why.
     code, out, err = run("apply", source, "-o", path("as2-var.swf"), "--url-replace", "http://example.com/=https://e/")
     check(code == 0 and "it is not the URL of an ActionGetURL2; --code-urls rewrites every URL in code" in err and
