@@ -310,6 +310,27 @@ def as2_tests():
         compare(read(source), read(path("as2-var.swf")), "--code-urls", {b"http://example.com/page": b"//e/page"})
 
 
+def code_page_tests():
+    """SWF 5 movies hold CP932: a translation is written in it, and one it cannot hold is
+    refused with nothing written; a file that is no movie is refused."""
+    source = write("sjis.swf", movie(5, [tag(12, push(b"msg", "開始".encode("cp932")) + SETVAR + b"\0"), tag(1, b"")]))
+    entries = listed(source)
+    check([e["text"] for e in entries] == ["msg", "開始"] and entries[0]["identifier"],
+          "CP932 strings: %r" % entries)
+    po_path = write("sjis.po", po_text([("as:DoAction:f1:b0:1", "開始", "スタート")]))
+    code, out, err = run("apply", source, "--po", po_path, "-o", path("sjis-out.swf"))
+    if check(code == 0, "CP932 translation: %d %s" % (code, err)):
+        compare(read(source), read(path("sjis-out.swf")), "CP932 translation",
+                {"開始".encode("cp932"): "スタート".encode("cp932")})
+    po_path = write("sjis-bad.po", po_text([("as:DoAction:f1:b0:1", "開始", "Start \U0001F600".encode().decode(
+        "unicode_escape"))]))
+    code, out, err = run("apply", source, "--po", po_path, "-o", path("sjis-bad.swf"))
+    check(code == 1 and "cannot hold" in err and "nothing was written" in err and not os.path.exists(path("sjis-bad.swf")),
+          "CP932 translation it cannot hold: %d %r" % (code, err))
+    code, out, err = run("strings", write("notes.txt", b"not a movie at all"))
+    check(code == 1 and "quorvant-cli strings: " in err and "is not a SWF movie" in err, "strings of a text file: %d %r" % (code, err))
+
+
 def plain_path(source):
     return source + ".plain.swf"
 
@@ -542,6 +563,7 @@ def plain_out_bytes(p):
 
 as2_tests()
 refusal_tests()
+code_page_tests()
 abc_tests()
 reproducer_tests()
 corpus_tests()
