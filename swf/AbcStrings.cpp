@@ -137,7 +137,7 @@ bool ReadCode(const uint8_t* code, uint32_t length, uint32_t method, AbcFile& fi
         case Switch: {
             r.Skip(3);
             const uint32_t cases = r.U30();
-            r.Skip(uint64_t{cases + 1} * 3);
+            r.Skip((uint64_t{cases} + 1) * 3);
             break;
         }
         case Debug:
