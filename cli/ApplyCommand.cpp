@@ -22,6 +22,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
+#include "cli/CodeStringsPo.h"
 #include "cli/DryRunReport.h"
 #include "cli/EditTextFields.h"
 #include "cli/FolderBatch.h"
@@ -781,8 +782,18 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     for (const Registered& r : done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
-    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+    // The translated strings of the code come first; the URL rules see them translated.
+    size_t codeStrings = 0;
+    if (!options.po.empty()) {
         rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        if (!ApplyPoCodeStrings(options.po, rewritten, urlLines, codeStrings)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+        if (codeStrings == 0) rewritten.clear();
+    }
+    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+        if (rewritten.empty()) rewritten.assign(movie->Data(), movie->Data() + movie->Size());
         if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
                               options.dryRun ? &dry->urls : nullptr)) {
             Complain("nothing was written");
@@ -838,6 +849,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
                    << CompressionName(outputCompression) << "), " << done.size()
                    << (done.size() == 1 ? " item" : " items") << " replaced";
             if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
+            if (codeStrings != 0) *lines << ", " << CodeStringCount(codeStrings) << " translated";
             *lines << "; nothing was written\n";
         }
         return kExitOk;
@@ -858,6 +870,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
            << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
            << (done.size() == 1 ? " item" : " items") << " replaced";
     if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
+    if (codeStrings != 0) report << ", " << CodeStringCount(codeStrings) << " translated";
     report << "\n";
     return kExitOk;
 }
@@ -1017,10 +1030,11 @@ const CliCommandRegistrar kApplyCommand(
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
-                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing, nor does a translation that is the movie's text "
-                       "already; a msgstr holding a zero byte, or longer than the field's MaxLength, is refused (with "
-                       "--in-dir: a file name in each export's folder)");
+                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL, "
+                       "and every translated string of the code (as:... and abc:..., from export --code-strings) that "
+                       "string, with every size and branch that spans it; untranslated and fuzzy entries change nothing, "
+                       "nor does a translation that is the movie's text already; a msgstr holding a zero byte, or longer "
+                       "than the field's MaxLength, is refused (with --in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,

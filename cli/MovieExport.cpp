@@ -280,7 +280,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet, const std::string& language, uint64_t decodeBudget)
+                bool quiet, const ExportSettings& settings)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -290,7 +290,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     }
     const SwfDocument& document = *loaded.document;
     const std::string movieName = fs::path(moviePath).filename().string();
-    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
+    if (const std::string refusal = OverDecodeBudget(document, settings.decodeBudget); !refusal.empty()) {
         Fail(moviePath + ": " + refusal);
         return kExitFailure;
     }
@@ -389,7 +389,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
 
     if (!poPath.empty()) {
         std::string problem;
-        if (!WritePoFile(staging.PoFile(), TextsCatalog(document, movieName, language), problem)) {
+        PoCatalog catalog = TextsCatalog(document, movieName, settings.language);
+        AddCodeStringEntries(document.Data(), document.Size(), settings.codeStrings, catalog);
+        if (!WritePoFile(staging.PoFile(), catalog, problem)) {
             Fail(problem);
             return kExitFailure;
         }

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 #include "platform/Messages.h"
+#include "swf/CodeStrings.h"
 #include "swf/SwfDocument.h"
 
 namespace ts = testsupport;
@@ -542,10 +544,10 @@ int DarkPixels(const QImage& image)
     return dark;
 }
 
-// Shows the text movie and returns the dark pixels of the text's area once it has painted.
-int ShownInk(const char* file, const std::string& fontName, const std::string& text)
+// Shows the movie and returns the dark pixels of the text's area once it has painted.
+int ShownInkOf(const char* file, const ts::Bytes& movie)
 {
-    Write(MoviePath(file), DeviceTextMovie(fontName, text));
+    Write(MoviePath(file), movie);
     Open(MoviePath(file));
     if (FirstColour() != 2) return -1;
     int ink = 0;
@@ -555,6 +557,53 @@ int ShownInk(const char* file, const std::string& fontName, const std::string& t
     const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
     if (!shots.isEmpty()) image.save(QDir(shots).filePath(QString::fromLatin1(file) + ".png"));
     return DarkPixels(image);
+}
+
+int ShownInk(const char* file, const std::string& fontName, const std::string& text)
+{
+    return ShownInkOf(file, DeviceTextMovie(fontName, text));
+}
+
+// The text movie with a field of variable "msg" and no initial text, whose frame script sets
+// it from a literal: Push "msg", literal; SetVariable.
+ts::Bytes ScriptTextMovie(const std::string& literal)
+{
+    constexpr uint16_t Marker = 1, Font = 2, Field = 3;
+    const Rgb& c = Palette[2];
+    ts::Bytes records = ts::SetBackgroundColorRecord(255, 255, 255);
+    ts::Append(records, ts::DefineShapeRecord(Marker, 20, 20,
+                                              ts::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                                            static_cast<uint8_t>(c.b))));
+    ts::Append(records, ts::DefineDeviceFontRecord(Font, "_sans"));
+    ts::Append(records, ts::DefineEditTextRecord(Field, ts::PixelRect(0, 0, TextWidth, TextHeight), Font,
+                                                 24 * ts::Twips, 0x000000FF, "msg", ""));
+    ts::Append(records, ts::PlaceObject2Record(1, Marker, Width / 2 - 10, Height / 2 - 10));
+    ts::Append(records, ts::PlaceObject2Record(2, Field, TextLeft, TextTop));
+    const std::string push = std::string("\0msg\0\0", 6) + literal + '\0';
+    ts::Bytes actions = ts::Action(0x96, ts::Bytes(push.begin(), push.end()));
+    ts::Append(actions, ts::Action(0x1D));  // SetVariable
+    ts::Append(actions, ts::ActionStop());
+    ts::Append(records, ts::DoActionRecord(actions));
+    ts::Append(records, ts::ShowFrameRecord());
+    ts::Append(records, ts::EndRecord());
+    return ts::Movie(8, Width, Height, 12 << 8, 1, records);
+}
+
+TEST_F(PlayerCheck, ShowsTheTranslationOfAFrameScriptsLiteral)
+{
+    // Spaces set by the script leave the area white; the translation the code strings'
+    // rewriting writes into the Push is what the field then shows.
+    const ts::Bytes original = ScriptTextMovie("     ");
+    EXPECT_EQ(ShownInkOf("script-spaces.swf", original), 0);
+    Blank();
+    const CodeStringRewrite rewrite = RewriteCodeStrings(
+        original.data(), static_cast<uint32_t>(original.size()), [](const CodeString& s) -> std::optional<std::string> {
+            if (s.bytes == "     ") return std::string("Bonjour tout le monde");
+            return {};
+        });
+    ASSERT_EQ(rewrite.changes.size(), 1u);
+    ASSERT_TRUE(rewrite.refused.empty());
+    EXPECT_GT(ShownInkOf("script-translated.swf", rewrite.movie), 150);
 }
 
 TEST_F(PlayerCheck, DrawsJapaneseTextInTheDeviceFonts)
