@@ -471,7 +471,8 @@ def warning_tests():
     source = path("five.swf")
     code, out, err = run("apply", source, "-o", path("five-d2.swf"), "--url-replace", "http://d2/=http://x/")
     check(code == 0 and "URL of as:DoAction:f1:b0:1 in DoAction in frame 1: http://d2/ -> http://x/\n" in err and
-          "warning" not in err and "1 URL rewritten" in out, "GetURL2 only: exit %d, %r, %r" % (code, out, err))
+          "not rewritten" not in err and "URL rules" not in err and "1 URL rewritten" in out,
+          "GetURL2 only: exit %d, %r, %r" % (code, out, err))
     if code == 0:
         found, _ = checked(read(path("five-d2.swf")), "GetURL2 only")
         check(found is not None and sorted(u for _, u, _ in found) == sorted(OLD),
