@@ -196,10 +196,6 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
     return true;
 }
 
-std::string CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // The movie bytes of a string the user typed, or nothing (after a message) when the movie's
 // code page cannot hold it or it is longer than a record holds (`maxBytes`).

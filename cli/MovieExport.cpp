@@ -31,10 +31,6 @@ void Fail(const std::string& text)
     std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
 }
 
-const char* CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // What an earlier export left in the folder; it is not written over without --force (the
 // user may have edited those files).

@@ -83,10 +83,6 @@ std::optional<std::string> Rewritten(const UrlRules& rules, const std::string& u
     return {};
 }
 
-std::string CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // The mapping of the rules over one movie; the problems found are kept.
 class RuleMapping {

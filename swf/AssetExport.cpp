@@ -285,11 +285,6 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
 
 // ---- sounds ----
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void SoundFile(const uint8_t* body, uint32_t length, AssetFile& file)
 {
     BodyReader reader(body, length);

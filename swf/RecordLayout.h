@@ -5,17 +5,34 @@
 
 #include <cstdint>
 
+#include "swf/ActionCodes.h"
 #include "swf/BitCodec.h"
 #include "swf/BodyReader.h"
 #include "swf/ByteStream.h"
 
 // ---- PlaceObject2 ----
 
+// The first flags byte of PlaceObject2 and PlaceObject3.
 enum PlaceFlag : uint8_t {
+    PlaceMove = 0x01,
     PlaceHasCharacter = 0x02,
     PlaceHasMatrix = 0x04,
     PlaceHasColorTransform = 0x08,
     PlaceHasRatio = 0x10,
+    PlaceHasName = 0x20,
+    PlaceHasClipDepth = 0x40,
+    PlaceHasClipActions = 0x80,
+};
+
+// The second flags byte of PlaceObject3.
+enum Place3Flag : uint8_t {
+    PlaceHasFilterList = 0x01,
+    PlaceHasBlendMode = 0x02,
+    PlaceHasCacheAsBitmap = 0x04,
+    PlaceHasClassName = 0x08,
+    PlaceHasImage = 0x10,
+    PlaceHasVisible = 0x20,
+    PlaceHasOpaqueBackground = 0x40,
 };
 
 // ---- MATRIX ----
@@ -96,9 +113,6 @@ void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& l
 
 // ---- DefineButton2 condition actions ----
 
-inline constexpr uint8_t kActionGetUrl = 0x83;
-// Actions from this code on carry a 16-bit length and that many data bytes.
-inline constexpr uint8_t kActionWithData = 0x80;
 // The action offset follows the button id and the flags byte.
 inline constexpr uint32_t kButtonActionOffsetAt = 3;
 // A condition action begins with its size and its condition flags.

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kChunk = 4096;
 
-// The header before the frame RECT: signature, version, file length.
-constexpr uint32_t kFixedHeaderBytes = 8;
-
 std::string ZlibMessage(const z_stream& stream)
 {
     return stream.msg ? stream.msg : "???";
@@ -31,14 +28,32 @@ std::string Format(const char* pattern, const std::string& detail)
 
 }  // namespace
 
+bool ReadSwfHeader(const uint8_t* movie, size_t size, SwfHeader& header)
+{
+    header = SwfHeader{};
+    if (size <= kSwfFrameRectOffset) return false;
+    const uint32_t rect = FrameRectSize(movie[kSwfFrameRectOffset]);
+    const uint32_t first = kSwfFrameRectOffset + rect + kSwfRateAndCountBytes;
+    if (first > size) return false;
+    BodyReader reader(movie, first);
+    for (char& c : header.signature) c = static_cast<char>(reader.U8());
+    header.version = reader.U8();
+    header.fileLength = reader.U32();
+    reader.Skip(rect);
+    header.frameRectSize = rect;
+    header.frameRate = reader.U16();
+    header.frameCount = reader.U16();
+    header.firstTag = first;
+    return true;
+}
+
 int32_t FindFirstTag(const uint8_t* movie, uint32_t size)
 {
     if (size >= 3 && std::memcmp(movie, "FWS", 3) == 0) {
-        if (size <= kFixedHeaderBytes) return -1;
-        const uint32_t first = 12 + FrameRectSize(movie[8]);
         // A movie that ends inside its header has no tag records.
-        if (first > size) return -1;
-        return static_cast<int32_t>(first);
+        SwfHeader header;
+        if (!ReadSwfHeader(movie, size, header)) return -1;
+        return static_cast<int32_t>(header.firstTag);
     }
     if (size >= 3 && std::memcmp(movie, "CWS", 3) == 0) return -1;
     ShowPlainMessage("SWF形式ではありません。");
@@ -62,6 +77,27 @@ bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header)
         header.longForm = true;
     }
     return true;
+}
+
+uint32_t EncodeTagHeader(uint8_t* header, uint16_t code, uint32_t length, bool longForm)
+{
+    const uint32_t size = TagHeaderSize(length, longForm);
+    const uint32_t word = static_cast<uint32_t>(code) << 6 | (size == 2 ? length : kLongRecordFrom);
+    PatchLe(header, word, 2);
+    if (size == 6) PatchLe(header + 2, length, 4);
+    return size;
+}
+
+void PutTagHeader(ByteStream* out, uint16_t code, uint32_t length, bool longForm)
+{
+    uint8_t header[6];
+    WriteBytes(out, header, static_cast<int32_t>(EncodeTagHeader(header, code, length, longForm)));
+}
+
+void PutTagHeader(std::vector<uint8_t>& out, uint16_t code, uint32_t length, bool longForm)
+{
+    uint8_t header[6];
+    out.insert(out.end(), header, header + EncodeTagHeader(header, code, length, longForm));
 }
 
 bool TagWalk::Next()

@@ -32,6 +32,7 @@ const char* TagName(uint16_t code)
     case TagDoAbc: return "DoABC";
     case TagDefineShape4: return "DefineShape4";
     case TagDefineMorphShape2: return "DefineMorphShape2";
+    case TagDefineBitsJpeg4: return "DefineBitsJPEG4";
     }
     return "?";
 }
