@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/LzmaCodec.h"
+#include "platform/ZlibInflate.h"
 #include "swf/ByteStream.h"
 #include "swf/SwfContainer.h"
 
@@ -38,37 +39,24 @@ public:
 
 class ZlibDecoder final : public Decoder {
 public:
-    ZlibDecoder() { ready_ = inflateInit(&stream_) == Z_OK; }
-    ~ZlibDecoder() override
-    {
-        if (ready_) inflateEnd(&stream_);
-    }
-    bool Ready() const { return ready_; }
+    bool Ready() const { return inflater_.Ready(); }
 
     Step Run(const uint8_t*& in, size_t& inLeft, uint8_t*& out, size_t& outLeft) override
     {
-        stream_.next_in = const_cast<Bytef*>(in);
-        stream_.avail_in = static_cast<uInt>(inLeft);
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<uInt>(outLeft);
-        const int result = inflate(&stream_, Z_NO_FLUSH);
-        in = stream_.next_in;
-        inLeft = stream_.avail_in;
-        out = stream_.next_out;
-        outLeft = stream_.avail_out;
-        switch (result) {
-        case Z_STREAM_END: return Step::End;
-        case Z_OK: return inLeft == 0 && outLeft > 0 ? Step::Truncated : Step::More;
-        case Z_BUF_ERROR: return Step::Truncated;
-        case Z_MEM_ERROR: return Step::NoMemory;
-        case Z_NEED_DICT: detail = "it needs a preset dictionary"; return Step::Corrupt;
-        default: detail = stream_.msg ? stream_.msg : "invalid data"; return Step::Corrupt;
+        switch (inflater_.Run(in, inLeft, out, outLeft)) {
+        case InflateStatus::End: return Step::End;
+        case InflateStatus::Progress: return inLeft == 0 && outLeft > 0 ? Step::Truncated : Step::More;
+        case InflateStatus::NoProgress: return Step::Truncated;
+        case InflateStatus::NoMemory: return Step::NoMemory;
+        case InflateStatus::NeedsDictionary: detail = "it needs a preset dictionary"; return Step::Corrupt;
+        case InflateStatus::Corrupt: break;
         }
+        detail = inflater_.Message() ? inflater_.Message() : "invalid data";
+        return Step::Corrupt;
     }
 
 private:
-    z_stream stream_{};
-    bool ready_ = false;
+    ZlibInflater inflater_;
 };
 
 class LzmaDecoder final : public Decoder {

@@ -70,6 +70,53 @@ struct SwfColorTransform {
 SwfColorTransform ReadColorTransform(BitReader& reader);
 void WriteColorTransform(ByteStream* out, const SwfColorTransform& transform);
 
+// ---- DefineBitsLossless and DefineBitsLossless2 ----
+
+enum LosslessFormat : uint8_t {
+    LosslessColourMapped = 3,
+    Lossless15Bit = 4,
+    Lossless24Bit = 5,
+};
+
+// How much of the fields before a lossless bitmap's zlib data was whole, in the record's order.
+enum class LosslessRead { Nothing, Format, Size, Whole };
+
+// The fields of a lossless bitmap record before its zlib data, and the layout of what that
+// data inflates to: a colour table of `colours` entries (red, green, blue, and alpha in
+// DefineBitsLossless2) for format 3, then the rows, each `stride` bytes: one index a pixel
+// padded to 4 bytes (format 3), 15-bit pixels padded to 4 bytes (format 4), or 4 bytes a
+// pixel (format 5: alpha or padding, red, green, blue).
+struct LosslessLayout {
+    uint8_t format = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    bool lossless2 = false;
+    uint32_t colours = 0;
+    uint32_t tableBytes = 0;
+    uint32_t stride = 0;  // 0 for a format not among 3, 4 and 5
+    uint32_t dataAt = 0;  // where the zlib data begins in the body
+    LosslessRead read = LosslessRead::Nothing;
+
+    // The bytes the zlib data inflates to.
+    uint64_t InflatedSize() const { return tableBytes + uint64_t{stride} * height; }
+};
+
+LosslessLayout ReadLosslessLayout(uint16_t code, const uint8_t* body, uint32_t length);
+
+// ---- DefineBitsJPEG3 ----
+
+// The JPEG data and the zlib alpha plane after it. AlphaDataOffset (the JPEG data's length)
+// is cut to the body when it runs past it; the alpha plane is then empty.
+struct Jpeg3Layout {
+    static constexpr uint32_t kJpegAt = 6;
+    uint32_t declared = 0;  // AlphaDataOffset as written
+    uint32_t jpegLength = 0;
+    uint32_t alphaAt = 0;
+};
+
+// False when the body ends inside AlphaDataOffset.
+bool ReadJpeg3Layout(const uint8_t* body, uint32_t length, Jpeg3Layout& layout);
+
 // ---- DefineEditText ----
 
 enum EditTextFlag : uint8_t {

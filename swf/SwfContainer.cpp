@@ -9,6 +9,7 @@
 
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
+#include "platform/ZlibInflate.h"
 
 namespace {
 
@@ -137,45 +138,44 @@ uint32_t OutputBuffer::Append(const uint8_t* source, uint32_t length)
 
 void InflateStream(ByteStream* input, OutputBuffer& out)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+    ZlibInflater inflater;
+    if (!inflater.Ready()) {
         ShowPlainMessage("ZLIBの初期化に失敗しました。");
         return;
     }
     uint8_t in[kChunk];
     uint8_t produced[kChunk];
-    stream.next_out = produced;
-    stream.avail_out = kChunk;
+    const uint8_t* next = in;
+    size_t inLeft = 0;
+    uint8_t* at = produced;
+    size_t outLeft = kChunk;
     for (;;) {
-        if (stream.avail_in == 0) {
-            stream.next_in = in;
-            stream.avail_in = static_cast<uInt>(ReadBytes(input, in, kChunk));
+        if (inLeft == 0) {
+            next = in;
+            inLeft = static_cast<size_t>(ReadBytes(input, in, kChunk));
         }
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-            const uint32_t count = kChunk - stream.avail_out;
+        const InflateStatus status = inflater.Run(next, inLeft, at, outLeft);
+        if (status == InflateStatus::End) {
+            const uint32_t count = static_cast<uint32_t>(kChunk - outLeft);
             if (out.Append(produced, count) < count) {
                 ShowPlainMessage("展開バッファ書き込みエラー");
-                inflateEnd(&stream);
                 return;
             }
-            if (inflateEnd(&stream) != Z_OK) ShowPlainMessage("ZLIBの終了処理に失敗しました。");
+            if (!inflater.Finish()) ShowPlainMessage("ZLIBの終了処理に失敗しました。");
             return;
         }
-        // A corrupt stream, one that needs a dictionary, or input that ran out (Z_BUF_ERROR).
-        if (result != Z_OK) {
+        // A corrupt stream, one that needs a dictionary, or input that ran out.
+        if (status != InflateStatus::Progress) {
             ShowPlainMessage("ZLIBの展開に失敗しました。");
-            inflateEnd(&stream);
             return;
         }
-        if (stream.avail_out == 0) {
+        if (outLeft == 0) {
             if (out.Append(produced, kChunk) < static_cast<uint32_t>(kChunk)) {
                 ShowPlainMessage("展開バッファ書き込みエラー");
-                inflateEnd(&stream);
                 return;
             }
-            stream.next_out = produced;
-            stream.avail_out = kChunk;
+            at = produced;
+            outLeft = kChunk;
         }
     }
 }

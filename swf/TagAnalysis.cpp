@@ -183,17 +183,12 @@ void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry&
 void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry)
 {
     entry.kind = ImageKindJpeg3;
-    BodyReader reader = body.Reader();
-    reader.Seek(2);
-    // AlphaDataOffset: the JPEG data's length. One that runs past the body is cut to it,
-    // and the alpha plane is then empty.
-    const uint32_t declared = reader.U32();
-    if (reader.Overrun()) return;
-    const uint32_t jpegLength = std::min<uint32_t>(declared, body.length - 6);
-    uint32_t start = 6;
-    uint32_t length = jpegLength;
-    if (length >= 4 && body.StrayMarkerPairAt(6)) {
-        start = 10;
+    Jpeg3Layout layout;
+    if (!ReadJpeg3Layout(body.bytes, body.length, layout)) return;
+    uint32_t start = Jpeg3Layout::kJpegAt;
+    uint32_t length = layout.jpegLength;
+    if (length >= 4 && body.StrayMarkerPairAt(start)) {
+        start += 4;
         length -= 4;
     }
     const uint8_t* jpeg = body.bytes + start;
@@ -214,44 +209,36 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
     // The alpha plane follows the declared JPEG length, whether or not a marker pair was dropped.
     const uint32_t planeBytes = static_cast<uint32_t>(entry.width) * static_cast<uint32_t>(entry.height);
     OutputBuffer alpha;
-    Inflate(body, static_cast<uint32_t>(std::min<uint64_t>(6ull + declared, body.length)), planeBytes, alpha);
+    Inflate(body, layout.alphaAt, planeBytes, alpha);
     WhitenTransparent(entry.preview, alpha.Data(), alpha.Capacity());
 }
 
 // A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
 void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, ImageEntry& entry)
 {
-    BodyReader reader = body.Reader();
-    reader.Seek(2);
-    const uint8_t format = reader.U8();
-    if (reader.Overrun()) return;
-    entry.kind = format;
-    const uint16_t width16 = reader.U16();
-    const uint16_t height16 = reader.U16();
-    if (reader.Overrun()) return;
-    entry.width = width16;
-    entry.height = height16;
+    const LosslessLayout layout = ReadLosslessLayout(code, body.bytes, body.length);
+    if (layout.read == LosslessRead::Nothing) return;
+    entry.kind = layout.format;
+    if (layout.read == LosslessRead::Format) return;
+    entry.width = layout.width;
+    entry.height = layout.height;
 
-    const bool alpha = code == TagDefineBitsLossless2;
-    const auto width = static_cast<uint32_t>(entry.width);
-    const auto height = static_cast<uint32_t>(entry.height);
+    const bool alpha = layout.lossless2;
+    const auto inflated = static_cast<uint32_t>(layout.InflatedSize());
     OutputBuffer pixels;
-    if (format == ImageKind24Bit) {
+    if (layout.format == ImageKind24Bit) {
         if (!PreviewAllowed(document, entry, 24)) return;
         // Every row of 32-bit pixels is already a multiple of 4 bytes.
-        if (!Inflate(body, 7, width * height * 4, pixels)) return;
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 24, 0, alpha);
-    } else if (format == ImageKind15Bit && !alpha) {
+    } else if (layout.format == ImageKind15Bit && !alpha) {
         if (!PreviewAllowed(document, entry, 16)) return;
-        const uint32_t stride = (width * 2 + 3) & ~3u;
-        if (!Inflate(body, 7, stride * height, pixels)) return;
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 16, 0, false);
-    } else if (format == ImageKindColourMapped) {
-        const int colours = reader.U8() + 1;
-        if (reader.Overrun() || !PreviewAllowed(document, entry, 8)) return;
-        const uint32_t stride = (width + 3) & ~3u;
-        const uint32_t table = static_cast<uint32_t>(colours) * (alpha ? 4u : 3u);
-        if (!Inflate(body, 8, table + stride * height, pixels)) return;
+    } else if (layout.format == ImageKindColourMapped) {
+        if (layout.read != LosslessRead::Whole || !PreviewAllowed(document, entry, 8)) return;
+        const int colours = static_cast<int>(layout.colours);
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview =
             BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 8, colours, alpha);
     }

@@ -1,7 +1,5 @@
 #include "app/player/PlayerMovie.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ZlibInflate.h"
 #include "swf/BodyReader.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagBuffer.h"
@@ -25,19 +24,11 @@ constexpr size_t HeaderBytes = kSwfFixedHeaderBytes;
 bool InflateBody(const uint8_t* data, size_t size, size_t expected, Bytes& out)
 {
     out.assign(expected, 0);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = inflate(&z, Z_FINISH);
-    size_t produced = out.size() - z.avail_out;
-    inflateEnd(&z);
+    const InflateResult result = InflateInto(data, size, out.data(), out.size());
     // A stream cut short still gives the frames it holds.
-    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK) return false;
-    out.resize(produced);
-    return produced > 0;
+    if (result.damaged) return false;
+    out.resize(result.produced);
+    return result.produced > 0;
 }
 
 // A whole record: header (short or long form) and body.
