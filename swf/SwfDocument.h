@@ -198,6 +198,7 @@ public:
     int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
 
     // ---- the fields ----
+    // The movie's bytes, held in bytes_ (null and 0 when none could be had).
     uint8_t* data = nullptr;
     uint32_t size = 0;
     PointerList<ImageEntry> images{kDocumentListCapacity};
@@ -219,6 +220,9 @@ public:
     uint64_t previewBytes = 0;
     bool previewsExhausted = false;
     bool makePreviews = true;
+
+private:
+    ByteBlock bytes_;
 };
 
 // ---- the tag analysis (run by the constructors) ----
