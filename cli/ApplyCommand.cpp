@@ -778,7 +778,7 @@ int RunApplyFolder(const ApplyOptions& options)
         batch);
 }
 
-const CliCommandRegistrar kApplyCommand(
+const CliCommandEntry kApplyCommand(
     "apply", "Replaces bitmaps, sounds, button URLs and edit texts of a movie and writes the new movie",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
@@ -846,3 +846,8 @@ const CliCommandRegistrar kApplyCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ApplyCommand()
+{
+    return kApplyCommand;
+}

@@ -1,8 +1,9 @@
-// Sub-commands of quorvant-cli register themselves here, one file each.
+// The sub-commands of quorvant-cli, one file each, and what they share.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace CLI {
 class App;
@@ -18,15 +19,32 @@ enum CliExit : int {
 // Declares the sub-command's options on `sub` and returns the action run once they are parsed.
 using CliCommandSetup = std::function<std::function<int()>(CLI::App& sub)>;
 
-struct CliCommandRegistrar {
-    CliCommandRegistrar(const char* name, const char* description, CliCommandSetup setup);
+struct CliCommandEntry {
+    CliCommandEntry(const char* commandName, const char* commandDescription, CliCommandSetup commandSetup)
+        : name(commandName), description(commandDescription), setup(std::move(commandSetup))
+    {
+    }
+    std::string name;
+    std::string description;
+    CliCommandSetup setup;
 };
+
+// The sub-commands, as the program's command table (main.cpp) lists them.
+const CliCommandEntry& ApplyCommand();
+const CliCommandEntry& ConvertCommand();
+const CliCommandEntry& ExportCommand();
+const CliCommandEntry& ListCommand();
+const CliCommandEntry& PreviewCommand();
+const CliCommandEntry& QrCommand();
+const CliCommandEntry& UrlsCommand();
 
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout
 };
 const CliGlobalOptions& CliOptions();
+// The same options for the command line to fill in as it parses the arguments.
+CliGlobalOptions& CliOptionsToSet();
 
 // Parses the arguments (argv[0] the program's name) and runs the sub-command they name; the
 // exit status. Each call starts from the program's default options.

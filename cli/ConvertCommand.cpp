@@ -50,7 +50,7 @@ int RunConvert(const ConvertOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kConvertCommand(
+const CliCommandEntry kConvertCommand(
     "convert",
     "Writes MOVIE to OUT uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS).\n"
     "Only the compression changes: OUT lists exactly as MOVIE does, and converting back gives\n"
@@ -70,3 +70,8 @@ const CliCommandRegistrar kConvertCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ConvertCommand()
+{
+    return kConvertCommand;
+}

@@ -92,7 +92,7 @@ int RunExport(const ExportOptions& options)
     return ExportMovie(options.movie, options.output, options.textsPo, options.force);
 }
 
-const CliCommandRegistrar kExportCommand(
+const CliCommandEntry kExportCommand(
     "export",
     "Takes a movie's bitmaps and sounds out as files and writes DIR/manifest.json, which lists\n"
     "every item with the keys of `list --json`, the file taken out (\"file\", relative to the\n"
@@ -130,3 +130,8 @@ const CliCommandRegistrar kExportCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ExportCommand()
+{
+    return kExportCommand;
+}

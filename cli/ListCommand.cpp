@@ -149,7 +149,7 @@ int RunList(const ListOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kListCommand(
+const CliCommandEntry kListCommand(
     "list",
     "Lists the bitmaps, sounds, button URLs and edit texts the editor finds in a movie.\n"
     "Strings are shown in the movie's code page (CP932 up to SWF 5, UTF-8 from SWF 6);\n"
@@ -172,3 +172,8 @@ const CliCommandRegistrar kListCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ListCommand()
+{
+    return kListCommand;
+}

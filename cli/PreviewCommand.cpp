@@ -125,7 +125,7 @@ int RunPreview(const PreviewOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kPreviewCommand(
+const CliCommandEntry kPreviewCommand(
     "preview",
     "Writes the preview of the bitmap at INDEX (0-based, in the order list shows) as the\n"
     "image library holds it: white where the preview rules make it white. A .png file is\n"
@@ -145,3 +145,8 @@ const CliCommandRegistrar kPreviewCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& PreviewCommand()
+{
+    return kPreviewCommand;
+}

@@ -84,7 +84,7 @@ int RunQr(const QrOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kQrCommand(
+const CliCommandEntry kQrCommand(
     "qr", "Writes the QR Code of a text as a JPEG picture (level M), as the editor's QR command does",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<QrOptions>();
@@ -98,3 +98,8 @@ const CliCommandRegistrar kQrCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& QrCommand()
+{
+    return kQrCommand;
+}

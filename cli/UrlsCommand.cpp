@@ -80,7 +80,7 @@ int RunUrls(const UrlsOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kUrlsCommand(
+const CliCommandEntry kUrlsCommand(
     "urls",
     "Lists every get-URL action of a movie with where it stands: frame actions (DoAction,\n"
     "DoInitAction), button actions (DefineButton, DefineButton2) and clip actions (PlaceObject2,\n"
@@ -102,3 +102,8 @@ const CliCommandRegistrar kUrlsCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& UrlsCommand()
+{
+    return kUrlsCommand;
+}

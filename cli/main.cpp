@@ -13,42 +13,25 @@
 
 namespace {
 
-struct CommandEntry {
-    std::string name;
-    std::string description;
-    CliCommandSetup setup;
+// The sub-commands in the order --help shows them.
+const CliCommandEntry& (*const kCommandTable[])() = {
+    ApplyCommand, ConvertCommand, ExportCommand, ListCommand, PreviewCommand, QrCommand, UrlsCommand,
 };
-
-std::vector<CommandEntry>& Registry()
-{
-    static std::vector<CommandEntry> entries;
-    return entries;
-}
-
-CliGlobalOptions g_options;
 
 }  // namespace
 
-CliCommandRegistrar::CliCommandRegistrar(const char* name, const char* description, CliCommandSetup setup)
-{
-    Registry().push_back({name, description, std::move(setup)});
-}
-
-const CliGlobalOptions& CliOptions()
-{
-    return g_options;
-}
-
 int RunCommandLine(int argc, char** argv)
 {
-    g_options = {};
+    CliGlobalOptions& options = CliOptionsToSet();
+    options = {};
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
-    app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
+    app.add_flag("--trace", options.trace, "Show the PNG decoder's trace lines on stdout");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
-    for (CommandEntry& entry : Registry()) {
+    for (const auto command : kCommandTable) {
+        const CliCommandEntry& entry = command();
         CLI::App* sub = app.add_subcommand(entry.name, entry.description);
         // Options of the program (--trace) may come after the sub-command too.
         sub->fallthrough();
@@ -63,7 +46,7 @@ int RunCommandLine(int argc, char** argv)
     }
 
     // The PNG decoder's trace lines stay off our output unless asked for.
-    if (!g_options.trace) SilenceTrace();
+    if (!options.trace) SilenceTrace();
 
     StderrMessages messages;
     ScopedMessages scope(messages);
