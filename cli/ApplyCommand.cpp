@@ -108,15 +108,16 @@ void Note(std::vector<Registered>& done, Registered entry)
     done.push_back(std::move(entry));
 }
 
+const CliContext kCli("apply");
+
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
-    return kExitUsage;
+    return kCli.Fail(message, kExitUsage);
 }
 
 void Complain(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
+    kCli.Say(message);
 }
 
 // Runs a registration of a file; when it failed because the file could not be read, says
@@ -760,7 +761,7 @@ int RunApplyFolder(const ApplyOptions& options)
     }
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
-    batch.command = "quorvant-cli apply";
+    batch.command = kCli.Prefix();
     return RunFolderBatch(
         movies,
         [&options](const BatchMovie& movie) {

@@ -1,5 +1,7 @@
 #include "cli/CliCommand.h"
 
+#include <iostream>
+
 namespace {
 
 CliGlobalOptions g_options;
@@ -14,4 +16,9 @@ const CliGlobalOptions& CliOptions()
 CliGlobalOptions& CliOptionsToSet()
 {
     return g_options;
+}
+
+void CliContext::Say(const std::string& message) const
+{
+    std::cerr << Prefix() << ": " << message << "\n";
 }

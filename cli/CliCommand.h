@@ -38,6 +38,25 @@ const CliCommandEntry& PreviewCommand();
 const CliCommandEntry& QrCommand();
 const CliCommandEntry& UrlsCommand();
 
+// What a sub-command says on stderr: each line behind "quorvant-cli CMD: ".
+class CliContext {
+public:
+    explicit CliContext(const char* command) : command_(command) {}
+    // "quorvant-cli CMD", as the lines begin.
+    std::string Prefix() const { return std::string("quorvant-cli ") + command_; }
+    // Writes "quorvant-cli CMD: MESSAGE" and a line break to std::cerr.
+    void Say(const std::string& message) const;
+    // Says the message; the exit status `status`.
+    int Fail(const std::string& message, int status = kExitFailure) const
+    {
+        Say(message);
+        return status;
+    }
+
+private:
+    const char* command_;
+};
+
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout

@@ -22,28 +22,25 @@ struct ConvertOptions {
     std::string compress;
 };
 
+const CliContext kCli("convert");
+
 int RunConvert(const ConvertOptions& options)
 {
     const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
     if (!compression) {
-        std::cerr << "quorvant-cli convert: --compress expects none, zlib or lzma, not \"" << options.compress
-                  << "\"\n";
-        return kExitUsage;
+        return kCli.Fail("--compress expects none, zlib or lzma, not \"" + options.compress + "\"", kExitUsage);
     }
     StderrMessages messages;
     ScopedMessages scope(messages);
     LoadedMovie loaded;
     ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
-        std::cerr << "quorvant-cli convert: " << loaded.failure << "\n";
-        return kExitFailure;
+        return kCli.Fail(loaded.failure);
     }
     std::vector<uint8_t> file;
     if (!PackMovie("convert", movie.data(), movie.size(), *compression, file)) return kExitFailure;
     if (!WriteMovieFile(options.output, file.data(), file.size())) {
-        std::cerr << "quorvant-cli convert: cannot write " << options.output << ": " << LastFileError().reason
-                  << "\n";
-        return kExitFailure;
+        return kCli.Fail("cannot write " + options.output + ": " + LastFileError().reason);
     }
     std::cout << "wrote " << options.output << " (" << file.size() << " bytes), compression " << CompressionName(*compression) << " (the movie was " << loaded.signature
               << ", " << movie.size() << " bytes uncompressed)\n";

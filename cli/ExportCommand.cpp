@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kCommand = "quorvant-cli export";
+const CliContext kCli("export");
 
 struct ExportOptions {
     std::string movie;
@@ -35,7 +35,7 @@ struct ExportOptions {
 
 void Fail(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCli.Prefix().c_str(), text.c_str());
 }
 
 
@@ -70,7 +70,7 @@ int RunExport(const ExportOptions& options)
         }
         FolderBatchOptions batch;
         batch.jobs = options.jobs;
-        batch.command = kCommand;
+        batch.command = kCli.Prefix();
         const fs::path outDir = options.outDir;
         return RunFolderBatch(
             movies,

@@ -143,8 +143,7 @@ int RunList(const ListOptions& options)
         PrintText(options.movie, *loaded.document, loaded);
     }
     if (!loaded.failure.empty()) {
-        std::cerr << "quorvant-cli list: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("list").Fail(loaded.failure);
     }
     return kExitOk;
 }

@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommand = "quorvant-cli export";
+const CliContext kCli("export");
 
 void Fail(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCli.Prefix().c_str(), text.c_str());
 }
 
 
@@ -219,7 +219,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         const bool isImage = file.list == ItemList::Images;
         Json& entry = (isImage ? images : sounds)[static_cast<size_t>(file.index)];
         if (file.kind == AssetFileKind::None) {
-            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCommand, isImage ? "bitmap" : "sound", file.id,
+            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCli.Prefix().c_str(), isImage ? "bitmap" : "sound", file.id,
                          file.reason.c_str());
             return;
         }

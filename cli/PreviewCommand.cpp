@@ -28,10 +28,11 @@ struct PreviewOptions {
     std::string output;
 };
 
+const CliContext kCli("preview");
+
 int Fail(const std::string& message)
 {
-    std::cerr << "quorvant-cli preview: " << message << "\n";
-    return kExitFailure;
+    return kCli.Fail(message);
 }
 
 std::string LowerExtension(const std::string& path)
@@ -81,8 +82,7 @@ int RunPreview(const PreviewOptions& options)
 {
     const std::string ext = LowerExtension(options.output);
     if (ext != ".png" && ext != ".bmp") {
-        std::cerr << "quorvant-cli preview: the output must end in .png or .bmp: " << options.output << "\n";
-        return kExitUsage;
+        return kCli.Fail("the output must end in .png or .bmp: " + options.output, kExitUsage);
     }
 
     StderrMessages messages;

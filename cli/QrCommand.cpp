@@ -26,8 +26,7 @@ struct QrOptions {
 
 int Fail(const std::string& message)
 {
-    std::cerr << "quorvant-cli qr: " << message << "\n";
-    return kExitFailure;
+    return CliContext("qr").Fail(message);
 }
 
 int RunQr(const QrOptions& options)

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
 #include "swf/TagCode.h"
@@ -153,7 +154,7 @@ nlohmann::ordered_json ChangeJson(const UrlChange& c, CodePage codePage)
 
 void Complain(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
+    CliContext("apply").Say(message);
 }
 
 }  // namespace

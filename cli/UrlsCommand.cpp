@@ -74,8 +74,7 @@ int RunUrls(const UrlsOptions& options)
         for (const GetUrlEntry& e : entries) std::cout << "  " << EntryText(e, codePage) << "\n";
     }
     if (!read) {
-        std::cerr << "quorvant-cli urls: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("urls").Fail(loaded.failure);
     }
     return kExitOk;
 }
