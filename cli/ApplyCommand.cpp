@@ -534,15 +534,9 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
 
 int RunApply(const ApplyOptions& options, DryRunResult* dry)
 {
-    std::optional<MovieCompression> compression;
-    if (!options.compress.empty()) {
-        compression = CompressionFromName(options.compress);
-        if (!compression) return Usage("--compress expects none, zlib or lzma, not \"" + options.compress + "\"");
-    }
-    std::optional<PictureFit> fit;
-    if (options.fit == "adopt") fit = PictureFit::Adopt;
-    if (options.fit == "keep") fit = PictureFit::Keep;
-    if (!fit) return Usage("--fit expects adopt or keep, not \"" + options.fit + "\"");
+    // CLI11 took only names it knows (CompressionChoice, FitChoice).
+    const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
+    const PictureFit fit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -601,7 +595,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         Complain("nothing was written");
         return kExitFailure;
     }
-    document.pictureFit = *fit;
+    document.pictureFit = fit;
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
         if (old && (old->width <= 0 || old->height <= 0)) {
@@ -792,7 +786,8 @@ const CliCommandEntry kApplyCommand(
         }
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
-                       "none, zlib or lzma: the compression of the movie written (default: the input's)");
+                       "none, zlib or lzma: the compression of the movie written (default: the input's)")
+            ->check(CompressionChoice());
         sub.add_option("--manifest", options->manifest,
                        "DIR/manifest.json of `quorvant-cli export`: every picture or sound file whose content and every "
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
@@ -814,7 +809,8 @@ const CliCommandEntry kApplyCommand(
                        "the same origin, and the shape's edges stay as they are. keep: the new picture takes the "
                        "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
-                       "changes");
+                       "changes")
+            ->check(FitChoice());
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

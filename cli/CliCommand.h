@@ -7,6 +7,7 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 // Exit statuses shared by every sub-command.
@@ -56,6 +57,11 @@ public:
 private:
     const char* command_;
 };
+
+// For CLI11's check of an option's value: a compression name (none, zlib, lzma), and how
+// the shapes follow a replaced bitmap (adopt, keep).
+CLI::Validator CompressionChoice();
+CLI::Validator FitChoice();
 
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {

@@ -26,10 +26,9 @@ const CliContext kCli("convert");
 
 int RunConvert(const ConvertOptions& options)
 {
+    // CLI11 took only the names CompressionChoice knows.
     const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
-    if (!compression) {
-        return kCli.Fail("--compress expects none, zlib or lzma, not \"" + options.compress + "\"", kExitUsage);
-    }
+    if (!compression) return kExitUsage;
     StderrMessages messages;
     ScopedMessages scope(messages);
     LoadedMovie loaded;
@@ -57,7 +56,9 @@ const CliCommandEntry kConvertCommand(
         auto options = std::make_shared<ConvertOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to read")->required();
         sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself)")->required();
-        sub.add_option("--compress", options->compress, "none, zlib (level 9) or lzma")->required();
+        sub.add_option("--compress", options->compress, "none, zlib (level 9) or lzma")
+            ->required()
+            ->check(CompressionChoice());
         sub.footer(std::string(kMovieFilesHelp) +
                    "\nLZMA-compressed movies are read by players from SWF version 13 on; asked for an older "
                    "version, convert says so in a warning and writes the movie all the same.\n"
