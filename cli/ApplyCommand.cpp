@@ -20,6 +20,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DryRunReport.h"
+#include "cli/KindOptions.h"
 #include "cli/FolderBatch.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
@@ -540,7 +541,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
-        if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
+        if (!ParseRequests(options.values[k], OptionOf(kind.kind).option, requests[k])) return kExitUsage;
     }
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
@@ -782,7 +783,8 @@ const CliCommandEntry kApplyCommand(
                        "The movie to write (may be MOVIE itself; - for standard output); needed unless --dry-run");
         // Each occurrence takes one value, so an option may come before MOVIE.
         for (const ReplacementKindInfo& kind : ReplacementKinds()) {
-            sub.add_option(kind.option, options->values[KindIndex(kind.kind)], kind.help)->allow_extra_args(false);
+            const KindOption& option = OptionOf(kind.kind);
+            sub.add_option(option.option, options->values[KindIndex(kind.kind)], option.help)->allow_extra_args(false);
         }
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
