@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
-#include "platform/conversion/PictureConversion.h"
-#include "platform/conversion/SoundConversion.h"
+#include "conversion/PictureConversion.h"
+#include "conversion/SoundConversion.h"
 
 namespace fs = std::filesystem;
 

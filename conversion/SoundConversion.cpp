@@ -1,6 +1,6 @@
 // Sound conversions on libsndfile (decoding), libsamplerate (resampling) and LAME (MP3
 // encoding); MP3 files are judged by the frame scan the sound registration uses.
-#include "platform/conversion/SoundConversion.h"
+#include "conversion/SoundConversion.h"
 
 #include <algorithm>
 #include <cstdio>

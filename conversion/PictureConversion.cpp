@@ -1,7 +1,7 @@
 // Picture conversions on libjpeg-turbo (lossless transcoding to baseline, CMYK to RGB),
 // libpng (PNG of every colour type and depth; the 8-bit PNGs written), giflib, libwebp and
 // the image library's BMP reader.
-#include "platform/conversion/PictureConversion.h"
+#include "conversion/PictureConversion.h"
 
 #include <algorithm>
 #include <csetjmp>
