@@ -1,4 +1,4 @@
-// The inflater against streams made by zlib's own compress().
+// The inflater against streams made by zlib itself.
 #include "platform/ZlibInflate.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +7,17 @@
 
 #include <vector>
 
+#include "support/PngFixtures.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Compress(const Bytes& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
-    out.resize(size);
-    return out;
-}
+using pngtest::Bytes;
 
 TEST(InflateInto, FillsTheBufferAndSaysHowTheStreamEnded)
 {
     Bytes raw(1000);
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7 + i / 13);
-    const Bytes packed = Compress(raw);
+    const Bytes packed = pngtest::ZlibCompress(raw, Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY);
     Bytes cutShort(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
     Bytes damaged = packed;
     damaged[0] = 0x00;  // no zlib header
