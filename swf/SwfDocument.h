@@ -216,9 +216,7 @@ public:
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;
     bool embeddedTextWarned = false;
-    // Bytes held by the previews made so far, and whether one was refused for lack of room.
-    uint64_t previewBytes = 0;
-    bool previewsExhausted = false;
+    // Whether the analysis makes previews (its budget of preview bytes is its own).
     bool makePreviews = true;
 
 private:

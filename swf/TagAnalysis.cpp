@@ -72,15 +72,21 @@ uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
            uint64_t{DibStride(static_cast<int32_t>(width), bits)} * height;
 }
 
+// What one run of the analysis keeps to itself: the movie's preview budget.
+struct PreviewBudget {
+    uint64_t bytes = 0;      // held by the previews made so far
+    bool exhausted = false;  // one was refused for lack of room
+};
+
 // Whether the movie's preview budget still has room for `bytes` more.
-bool BudgetHolds(const SwfDocument& document, uint64_t bytes)
+bool BudgetHolds(const PreviewBudget& budget, uint64_t bytes)
 {
-    return !document.previewsExhausted && document.previewBytes + bytes <= kMaxPreviewBytesPerMovie;
+    return !budget.exhausted && budget.bytes + bytes <= kMaxPreviewBytesPerMovie;
 }
 
 // Counts a preview just made against the movie's budget. One that does not fit is released
 // and ends the previews of this movie.
-PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
+PreviewHandle Charge(PreviewBudget& budget, PreviewHandle preview)
 {
     if (preview == 0) return 0;
     ImageLibrary& library = CurrentImageLibrary();
@@ -90,30 +96,30 @@ PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
         const uint32_t rows = static_cast<uint32_t>(header.height < 0 ? -int64_t{header.height} : header.height);
         bytes = DibBytes(static_cast<uint32_t>(header.width), rows, header.bitCount);
     }
-    if (!BudgetHolds(document, bytes)) {
+    if (!BudgetHolds(budget, bytes)) {
         library.ReleaseDib(preview);
-        document.previewsExhausted = true;
+        budget.exhausted = true;
         return 0;
     }
-    document.previewBytes += bytes;
+    budget.bytes += bytes;
     return preview;
 }
 
 // Whether a preview of the entry's size, `bits` a pixel, may still be made.
-bool PreviewAllowed(SwfDocument& document, const ImageEntry& entry, int bits)
+bool PreviewAllowed(const SwfDocument& document, PreviewBudget& budget, const ImageEntry& entry, int bits)
 {
     if (!document.makePreviews || !PreviewFits(entry)) return false;
-    if (BudgetHolds(document, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
+    if (BudgetHolds(budget, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
         return true;
-    document.previewsExhausted = true;
+    budget.exhausted = true;
     return false;
 }
 
 // The decoded preview of the document's jpegWork, unless the picture is too large to show.
-PreviewHandle PreviewOfJpegWork(SwfDocument& document, const ImageEntry& entry)
+PreviewHandle PreviewOfJpegWork(SwfDocument& document, PreviewBudget& budget, const ImageEntry& entry)
 {
-    if (!PreviewAllowed(document, entry, 24)) return 0;
-    return Charge(document,
+    if (!PreviewAllowed(document, budget, entry, 24)) return 0;
+    return Charge(budget,
                   DecodeJpegPreview(document.jpegWork.data(), static_cast<uint32_t>(document.jpegWork.size())));
 }
 
@@ -138,7 +144,7 @@ bool Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer&
 
 // ---- bitmaps ----
 
-void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entry)
+void AnalyseDefineBits(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindDefineBits;
@@ -161,7 +167,7 @@ void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entr
     document.jpegWork.assign(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(tablesLength));
     document.jpegWork.insert(document.jpegWork.end(), image, image + imageLength);
 
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
 }
 
 void AnalyseJpegTables(SwfDocument& document, const Body& body)
@@ -170,17 +176,17 @@ void AnalyseJpegTables(SwfDocument& document, const Body& body)
     document.jpegTables.assign(body.bytes + start, body.bytes + body.length);
 }
 
-void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry& entry)
+void AnalyseDefineBitsJpeg2(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindJpeg2;
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     document.jpegWork.assign(body.bytes + start, body.bytes + body.length);
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
 }
 
-void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry)
+void AnalyseDefineBitsJpeg3(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
 {
     entry.kind = ImageKindJpeg3;
     Jpeg3Layout layout;
@@ -203,7 +209,7 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
             break;
         }
     }
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
     if (entry.preview == 0) return;
 
     // The alpha plane follows the declared JPEG length, whether or not a marker pair was dropped.
@@ -214,7 +220,8 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
 }
 
 // A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
-void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, ImageEntry& entry)
+void AnalyseLossless(SwfDocument& document, PreviewBudget& budget, const Body& body, uint16_t code,
+                     ImageEntry& entry)
 {
     const LosslessLayout layout = ReadLosslessLayout(code, body.bytes, body.length);
     if (layout.read == LosslessRead::Nothing) return;
@@ -227,28 +234,28 @@ void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, Ima
     const auto inflated = static_cast<uint32_t>(layout.InflatedSize());
     OutputBuffer pixels;
     if (layout.format == ImageKind24Bit) {
-        if (!PreviewAllowed(document, entry, 24)) return;
+        if (!PreviewAllowed(document, budget, entry, 24)) return;
         // Every row of 32-bit pixels is already a multiple of 4 bytes.
         if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 24, 0, alpha);
     } else if (layout.format == ImageKind15Bit && !alpha) {
-        if (!PreviewAllowed(document, entry, 16)) return;
+        if (!PreviewAllowed(document, budget, entry, 16)) return;
         if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 16, 0, false);
     } else if (layout.format == ImageKindColourMapped) {
-        if (layout.read != LosslessRead::Whole || !PreviewAllowed(document, entry, 8)) return;
+        if (layout.read != LosslessRead::Whole || !PreviewAllowed(document, budget, entry, 8)) return;
         const int colours = static_cast<int>(layout.colours);
         if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview =
             BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 8, colours, alpha);
     }
     // Other formats, and 15-bit pixels in DefineBitsLossless2, have no preview.
-    entry.preview = Charge(document, entry.preview);
+    entry.preview = Charge(budget, entry.preview);
 }
 
 // A bitmap record of any kind: listed once its character id is read; the fields it does
 // not hold stay 0 and it then has no preview.
-void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
+void AnalyseBitmap(SwfDocument& document, PreviewBudget& budget, uint16_t code, const Body& body)
 {
     BodyReader reader = body.Reader();
     const uint16_t id = reader.U16();
@@ -259,10 +266,10 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     document.lastBitmapId = entry->id;
 
     switch (code) {
-    case TagDefineBits: AnalyseDefineBits(document, body, *entry); break;
-    case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
-    case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
-    default: AnalyseLossless(document, body, code, *entry); break;
+    case TagDefineBits: AnalyseDefineBits(document, budget, body, *entry); break;
+    case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, budget, body, *entry); break;
+    case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, budget, body, *entry); break;
+    default: AnalyseLossless(document, budget, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;
@@ -404,14 +411,14 @@ void ShowWarning(int mode)
 
 namespace {
 
-void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
+void AnalyseRecord(SwfDocument& document, PreviewBudget& budget, uint16_t code, const Body& body)
 {
     switch (code) {
     case TagDefineBits:
     case TagDefineBitsLossless:
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
-    case TagDefineBitsLossless2: AnalyseBitmap(document, code, body); break;
+    case TagDefineBitsLossless2: AnalyseBitmap(document, budget, code, body); break;
     case TagJpegTables: AnalyseJpegTables(document, body); break;
     case TagDefineShape: AnalyseDefineShape(document, body); break;
     case TagPlaceObject2: AnalysePlaceObject2(document, body); break;
@@ -448,6 +455,7 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
+    PreviewBudget budget;
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
-    while (walk.Next()) AnalyseRecord(document, walk.Code(), Body{walk.Body(), walk.Length()});
+    while (walk.Next()) AnalyseRecord(document, budget, walk.Code(), Body{walk.Body(), walk.Length()});
 }
