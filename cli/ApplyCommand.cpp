@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,9 +21,12 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/DryRunReport.h"
+#include "cli/EditTextFields.h"
 #include "cli/KindOptions.h"
 #include "cli/FolderBatch.h"
+#include "cli/FolderDiff.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -29,12 +34,14 @@
 #include "cli/ReplacementFiles.h"
 #include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
+#include "conversion/FileKind.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
 #include "png/PngImage.h"
 #include "png/Trace.h"
 #include "swf/SwfContainer.h"
 #include "platform/TextCodec.h"
+#include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
 #include "swf/ReplacementKinds.h"
 #include "swf/SwfDocument.h"
@@ -60,6 +67,11 @@ struct ApplyOptions {
     std::string outDir;
     int jobs = 0;
     std::string fit = "adopt";
+    std::string report;    // folder mode: the before/after page of the batch
+    // What a PO entry whose msgid is no longer the movie's text does: skip, apply or refuse.
+    std::string poStale = "skip";
+    bool inPlace = false;    // folder mode: --out-dir may be --in-dir
+    bool jsonLines = false;  // with json: the object on one line (folder mode)
 };
 
 // What a dry run found, for its JSON object.
@@ -118,7 +130,65 @@ int Usage(const std::string& message)
 
 void Complain(const std::string& message)
 {
-    kCli.Say(message);
+    // The fixed lines are in the catalogue; the others are said in English.
+    kCli.Say(Translated(message.c_str()));
+}
+
+// The last line of a run that was refused: a dry run does not end as if it had gone well.
+std::string NothingWritten(const ApplyOptions& options)
+{
+    return options.dryRun ? "the dry run failed: this apply would be refused, and write nothing"
+                          : "nothing was written";
+}
+
+// Whether a PO entry's translation is registered. Not when the movie holds that text already,
+// nor when the movie's text is no longer the entry's msgid (the PO file is older than the
+// movie) unless --po-stale apply; said in `warnings`. A translation longer than the field's
+// MaxLength, which the field would cut, is one of the `problems`.
+bool TakePoChange(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
+                  const std::map<uint16_t, EditTextFieldInfo>& fields, const ExportedChange& change,
+                  std::vector<std::string>& warnings, std::vector<std::string>& problems)
+{
+    std::vector<std::string> current;
+    if (change.kind == ReplacementKind::Text) {
+        if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(change.id))) {
+            current.push_back(BytesToDisplay(entry->initialText, codePage));
+        }
+    } else {
+        for (const auto& entry : document.urls) {
+            if (entry->buttonId == change.id) current.push_back(BytesToDisplay(entry->url, codePage));
+        }
+    }
+    // An item the movie does not list is told when it is registered.
+    if (current.empty()) return true;
+    if (std::all_of(current.begin(), current.end(), [&](const std::string& text) { return text == change.value; })) {
+        return false;
+    }
+    const std::string where = options.po + ": " + change.context + ": ";
+    if (std::find(current.begin(), current.end(), change.msgid) == current.end()) {
+        const std::string stale = where + "the movie's text changed since the PO file was made";
+        if (options.poStale == "refuse") {
+            problems.push_back(stale + " (--po-stale refuse)");
+            return false;
+        }
+        if (options.poStale != "apply") {
+            warnings.push_back(stale + "; not applied (--po-stale apply applies it)");
+            return false;
+        }
+        warnings.push_back(stale + "; applied all the same (--po-stale apply)");
+    }
+    if (change.kind == ReplacementKind::Text) {
+        const auto field = fields.find(change.id);
+        const size_t characters = Utf8Characters(change.value);
+        if (field != fields.end() && field->second.maxLength && characters > *field->second.maxLength) {
+            problems.push_back(where + "the translation is " + std::to_string(characters) +
+                               " characters long; the field holds at most " +
+                               std::to_string(*field->second.maxLength) +
+                               " (its MaxLength) and would cut it; the entry is refused");
+            return false;
+        }
+    }
+    return true;
 }
 
 // Runs a registration of a file; when it failed because the file could not be read, says
@@ -167,7 +237,7 @@ bool ParseRequests(const std::vector<std::string>& options, const std::string& o
 
 // Adds the requests of an exported folder's manifest and of a PO file in front of the
 // options' own: an option for the same item wins. False after the problems were told.
-bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
+bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
                          std::array<std::vector<Request>, kReplacementKindCount>& requests)
 {
     std::vector<ExportedChange> changes;
@@ -177,10 +247,10 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
     if (!options.manifest.empty()) ok = ReadManifestChanges(options.manifest, codePage, changes, problems) && ok;
     // The PO file's translations come after the manifest's strings and win over them.
     if (!options.po.empty()) ok = ReadPoChanges(options.po, changes, problems, warnings) && ok;
-    for (const std::string& warning : warnings) Complain("warning: " + warning);
-    for (const std::string& problem : problems) Complain(problem);
-    if (!ok) return false;
     std::array<std::vector<Request>, kReplacementKindCount> found;
+    const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
+    // Nothing is taken from files that could not be read.
+    if (!ok) changes.clear();
     for (const ExportedChange& change : changes) {
         // A bitmap's picture or QR option wins over the file of the manifest alike.
         auto given = [&](ReplacementKind kind) {
@@ -190,10 +260,16 @@ bool AddExportedRequests(const ApplyOptions& options, CodePage codePage,
         const bool overridden =
             given(change.kind) || (change.kind == ReplacementKind::Bitmap && given(ReplacementKind::Qr));
         if (overridden) continue;
+        if (change.fromPo && !TakePoChange(options, document, codePage, fields, change, warnings, problems)) {
+            continue;
+        }
         std::vector<Request>& list = found[KindIndex(change.kind)];
         std::erase_if(list, [&change](const Request& r) { return r.id == change.id; });
         list.push_back({change.id, change.value});
     }
+    for (const std::string& warning : warnings) Complain("warning: " + warning);
+    for (const std::string& problem : problems) Complain(problem);
+    if (!ok || !problems.empty()) return false;
     for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
     return true;
 }
@@ -222,21 +298,41 @@ std::optional<std::string> MovieBytes(const std::string& typed, CodePage codePag
     return bytes;
 }
 
-// QR=TEXT[,SIZE[,MARGIN]]: trailing fields that are numbers are the size and the margin.
-void SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin)
+// ID=TEXT[,SIZE[,MARGIN]] of --qr: the fields are split at commas; "\," is a comma of the
+// text and "\\" a backslash (any other backslash stays as it is). SIZE and MARGIN must be
+// numbers. False with `problem` set when they are not, or when there are more fields.
+bool SplitQrValue(const std::string& value, std::string& text, std::optional<int64_t>& size, int64_t& margin,
+                  std::string& problem)
 {
-    text = value;
-    std::vector<int64_t> numbers;
-    while (numbers.size() < 2) {
-        const size_t comma = text.rfind(',');
-        if (comma == std::string::npos) break;
-        const std::optional<int64_t> number = ParseNumber(text.substr(comma + 1));
-        if (!number) break;
-        numbers.insert(numbers.begin(), *number);
-        text.resize(comma);
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size() && (value[i + 1] == ',' || value[i + 1] == '\\')) {
+            fields.back() += value[++i];
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
     }
-    if (!numbers.empty()) size = numbers[0];
-    if (numbers.size() == 2) margin = numbers[1];
+    text = fields[0];
+    if (fields.size() > 3) {
+        problem = "--qr expects ID=TEXT[,SIZE[,MARGIN]], not \"" + value +
+                  "\": write \\, for a comma of the text and \\\\ for a backslash";
+        return false;
+    }
+    static const char* const kNames[] = {"", "size", "margin"};
+    for (size_t f = 1; f < fields.size(); ++f) {
+        const std::optional<int64_t> number = fields[f].empty() ? std::nullopt : ParseNumber(fields[f]);
+        if (!number) {
+            problem = std::string("the QR ") + kNames[f] + " \"" + fields[f] + "\" in --qr \"" + value +
+                      "\" is not a number (write \\, for a comma of the text)";
+            return false;
+        }
+        if (f == 1) size = *number;
+        if (f == 2) margin = *number;
+    }
+    return true;
 }
 
 // What the registrations of one run share.
@@ -269,7 +365,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
     // What the registration accepts from the file's head must also decode in full.
     std::shared_ptr<PngImage> decoded;
-    if (const std::string problem = PictureDecodeProblem(*file, &decoded); !problem.empty()) {
+    if (const std::string problem = PictureDecodeProblem(*file, &decoded, &run.files.Budget()); !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
@@ -291,7 +387,11 @@ bool RegisterQr(ApplyRun& run, const Request& request)
     std::string text;
     std::optional<int64_t> size;
     int64_t margin = 0;
-    SplitQrValue(request.value, text, size, margin);
+    std::string problem;
+    if (!SplitQrValue(request.value, text, size, margin, problem)) {
+        Complain(problem);
+        return false;
+    }
     // The picture proposed for a bitmap is as large as its smaller side.
     const int64_t side = size.value_or(std::min(entry.width, entry.height));
     const std::string bytes = EncodeQrText(text);
@@ -315,6 +415,21 @@ bool RegisterQr(ApplyRun& run, const Request& request)
         Complain("the QR margin for bitmap " + std::to_string(request.id) + " must be from 0 to " +
                  std::to_string(kQrMaxMargin) + " modules");
         return false;
+    }
+    // A picture with fewer pixels than the symbol has modules cannot be read.
+    {
+        auto encoder = std::make_unique<QrEncoder>();
+        if (encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) {
+            const int64_t least = int64_t{encoder->symbolSize} + 2 * margin;
+            if (side < least) {
+                Complain("the QR picture for bitmap " + std::to_string(request.id) + " is refused: " +
+                         (size ? "the size " : "the bitmap's smaller side ") + std::to_string(side) +
+                         " is smaller than the " + std::to_string(encoder->symbolSize) +
+                         "-module symbol with its margins: at least " + std::to_string(least) + " pixels" +
+                         (size ? "" : "; give a size"));
+                return false;
+            }
+        }
     }
     if (run.qrFolder.Path().empty()) {
         Complain("no temporary folder for the QR pictures");
@@ -349,13 +464,13 @@ bool RegisterUrl(ApplyRun& run, const Request& r)
 {
     // The editor refuses an empty URL and one that is only its input's preset prefix.
     if (IsRefusedUrl(r.value)) {
-        ShowPlainMessage(kUrlMessage);
+        ShowPlainMessage(MessageCode::UrlRefused, kUrlMessage);
         return false;
     }
     const std::optional<std::string> bytes = MovieBytes(r.value, run.codePage, "the URL for button " + std::to_string(r.id),
                                                         KindInfo(ReplacementKind::Url).maxBytes);
     if (!bytes) return false;
-    run.document.RegisterUrl(r.id, *bytes);
+    // The URL is written once the movie is rebuilt, by the same rewriting as the URL rules'.
     Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}});
     return true;
 }
@@ -366,7 +481,7 @@ bool RegisterText(ApplyRun& run, const Request& r)
                                                         KindInfo(ReplacementKind::Text).maxBytes);
     if (!bytes) return false;
     // An empty text empties the field; the editor warns about it and goes on.
-    if (bytes->empty()) ShowPlainMessage(kEmptyTextMessage);
+    if (bytes->empty()) ShowPlainMessage(MessageCode::TextEmpty, kEmptyTextMessage);
     run.document.RegisterText(r.id, *bytes);
     Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
     return true;
@@ -384,7 +499,9 @@ std::string BitmapWritten(const SwfDocument& document, const SwfDocument& result
     const ImageReplacement& want = *document.imageReplacements.At(document.FindImageReplacement(r.id));
     const ImageEntry* got = result.images.At(result.FindImageById(r.id));
     const uint8_t kind = want.sourceKind == SourceJpeg ? ImageKindJpeg2 : ImageKind24Bit;
-    if (got && got->kind == kind && got->width == want.width && got->height == want.height) return {};
+    // A JPEG in place of a DefineBitsJPEG4 stays one.
+    const bool kindWritten = got && (got->kind == kind || (kind == ImageKindJpeg2 && got->kind == ImageKindJpeg4));
+    if (kindWritten && got->width == want.width && got->height == want.height) return {};
     return "its picture could not be read or decoded when the movie was written";
 }
 
@@ -418,8 +535,11 @@ std::string DescribeBitmap(const SwfDocument& document, const Registered& r, Cod
     const char* kind = want.sourceKind == SourceJpeg            ? "JPEG"
                        : want.sourceKind == SourcePngTruecolour ? "PNG"
                                                                 : "PNG with alpha";
-    return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + kind + ", " + std::to_string(want.width) +
-           " x " + std::to_string(want.height) + ")";
+    // A GIF, WebP or BMP file is named as what it is, beside what it was stored as.
+    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFormatName(r.shown) : std::string();
+    const bool other = !given.empty() && given != (want.sourceKind == SourceJpeg ? "JPEG" : "PNG");
+    return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + (other ? given + ", stored as " : "") + kind +
+           ", " + std::to_string(want.width) + " x " + std::to_string(want.height) + ")";
 }
 
 std::string DescribeSound(const SwfDocument& document, const Registered& r, CodePage)
@@ -538,13 +658,26 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     // CLI11 took only names it knows (CompressionChoice, FitChoice).
     const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
     const PictureFit fit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
+    if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
+        return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
+    }
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
         if (!ParseRequests(options.values[k], OptionOf(kind.kind).option, requests[k])) return kExitUsage;
     }
+    for (const Request& r : requests[KindIndex(ReplacementKind::Qr)]) {
+        std::string text;
+        std::optional<int64_t> size;
+        int64_t margin = 0;
+        std::string problem;
+        if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
+    }
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
+    // Both fits scale the bitmap fills of DefineShape2 shapes, which the editor warns it does not.
+    MessageContext().strict = options.strict;
+    MessageContext().fitHandlesShape2 = true;
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
     LoadedMovie loaded = LoadMovie(options.movie);
     if (!loaded.failure.empty()) {
@@ -554,8 +687,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
     const MovieCompression outputCompression = compression.value_or(loaded.compression);
-    if (!AddExportedRequests(options, codePage, requests)) {
-        Complain("nothing was written");
+    if (!AddExportedRequests(options, document, codePage, requests)) {
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
 
@@ -579,11 +712,13 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     // Every request is tried, so that one run reports every refusal.
     bool refused = false;
     std::vector<Registered> done;
-    ReplacementFiles files(options.strict);
+    ReplacementFiles files(options.strict, CliOptions().decodeBudgetMiB << 20);
     QrFolder qrFolder;
     ApplyRun run{document, codePage, files, qrFolder, done};
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         for (const Request& r : requests[KindIndex(kind.kind)]) {
+            const bool file = kind.kind == ReplacementKind::Bitmap || kind.kind == ReplacementKind::Sound;
+            ScopedMessageItem about(kind.kind, r.id, file ? r.value : std::string());
             if (!ListInfo(kind.list).holds(document, r.id)) {
                 Complain("the movie lists no " + std::string(kind.item) + " with id " + std::to_string(r.id));
                 refused = true;
@@ -593,13 +728,14 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         }
     }
     if (refused) {
-        Complain("nothing was written");
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
     document.pictureFit = fit;
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
-        if (old && (old->width <= 0 || old->height <= 0)) {
+        // A PNG or GIF file in a JPEG record is measured by its own header.
+        if (old && (old->width <= 0 || old->height <= 0) && (old->dataWidth <= 0 || old->dataHeight <= 0)) {
             Complain("warning: the size of bitmap " + std::to_string(r->id) +
                      " in the movie is unknown; the fills of the shapes showing it are left as they are");
         }
@@ -612,16 +748,35 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     const bool built = document.RebuildInto(out.get());
     auto* movie = static_cast<MemoryWriter*>(out.get());
     if (!built || movie->Failed()) {
-        Complain("nothing was written");
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
+    // The buttons' new URLs and the URL rules rewrite the rebuilt movie, through one rewriting
+    // that brings every size and branch that spans a URL up to date; the buttons keep their own.
+    std::vector<uint8_t> rewritten;
+    std::vector<std::string> urlLines;
+    std::map<uint16_t, std::string> buttonUrls;
+    for (const Registered& r : done) {
+        if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
+    }
+    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
+                              options.dryRun ? &dry->urls : nullptr)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+    }
+    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
+    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
         // The result's own analysis repeats what the movie's showed; it stays quiet.
         RecordingMessages quiet;
         {
             ScopedMessages scope(quiet);
-            result = std::make_unique<SwfDocument>(movie->Data(), static_cast<uint32_t>(movie->Size()),
+            result = std::make_unique<SwfDocument>(finalBytes, static_cast<uint32_t>(finalSize),
                                                    SwfDocument::Previews::Skipped);
         }
         bool failed = false;
@@ -633,26 +788,10 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
             }
         }
         if (failed) {
-            Complain("nothing was written");
+            Complain(NothingWritten(options));
             return kExitFailure;
         }
     }
-
-    // The URL rules rewrite the checked movie; the buttons --url names keep their own URL.
-    std::vector<uint8_t> rewritten;
-    std::vector<std::string> urlLines;
-    if (!options.urlRules->rules.empty()) {
-        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
-        std::set<uint16_t> kept;
-        for (const Request& r : requests[KindIndex(ReplacementKind::Url)]) kept.insert(r.id);
-        if (!RewriteMovieUrls(*options.urlRules, rewritten, kept, urlLines, options.dryRun ? &dry->urls : nullptr)) {
-            Complain("nothing was written");
-            return kExitFailure;
-        }
-    }
-
-    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
-    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
 
     // The checked movie in the compression asked for; uncompressed, its bytes as they are.
     std::vector<uint8_t> packed;
@@ -709,10 +848,12 @@ int RunApplyCommand(const ApplyOptions& options)
     if (!options.json) return RunApply(options, &dry);
     int status;
     std::vector<std::string> messages;
+    nlohmann::ordered_json details;
     {
         MessageLog log;
         status = RunApply(options, &dry);
         messages = log.Lines();
+        details = log.Details();
     }
     nlohmann::ordered_json out;
     out["movie"] = options.movie;
@@ -727,7 +868,9 @@ int RunApplyCommand(const ApplyOptions& options)
     out["items"] = dry.items;
     if (!options.urlRules->rules.empty()) out["urls"] = dry.urls;
     out["messages"] = messages;
-    std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    out["messageDetails"] = details;
+    std::cout << out.dump(options.jsonLines ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
     return status;
 }
 
@@ -739,7 +882,9 @@ int RunApplyFolder(const ApplyOptions& options)
         return Usage("a folder is applied with --in-dir MOVIES --manifest EXPORTS --out-dir OUT (without MOVIE and -o)");
     }
     if (options.manifest.empty()) return Usage("--in-dir needs --manifest EXPORTS, the folder the movies were exported to");
-    if (options.outDir.empty() && !options.dryRun) return Usage("--in-dir needs --out-dir OUT (or --dry-run)");
+    if (options.outDir.empty() && !options.dryRun && !options.inPlace) {
+        return Usage("--in-dir needs --out-dir OUT (or --in-place, or --dry-run)");
+    }
     if (!options.po.empty() && (options.po.find('/') != std::string::npos || options.po == "." || options.po == "..")) {
         return Usage("with --in-dir, --po names a file (no folder) in each movie's export folder");
     }
@@ -749,18 +894,47 @@ int RunApplyFolder(const ApplyOptions& options)
         Complain(problem);
         return kExitFailure;
     }
+    // Writing into the movies' own folder replaces the originals: only when asked for.
+    ApplyOptions folderOptions = options;
+    if (options.inPlace && options.outDir.empty()) folderOptions.outDir = options.inDir;
+    std::error_code same;
+    const bool inPlace = !folderOptions.outDir.empty() && fs::equivalent(options.inDir, folderOptions.outDir, same);
+    if (inPlace && !options.inPlace) {
+        return Usage("--out-dir " + options.outDir + " is the folder of the movies (--in-dir): the movies there would "
+                     "be replaced; give --in-place to write over them");
+    }
+    if (options.inPlace && !inPlace) {
+        return Usage("--in-place writes the movies back into --in-dir; leave out --out-dir or give that folder");
+    }
     std::error_code ec;
-    if (!options.dryRun && !fs::is_directory(options.outDir, ec) && !fs::create_directories(options.outDir, ec)) {
-        Complain("cannot make the folder " + options.outDir + ": " + ec.message());
+    if (!options.dryRun && !fs::is_directory(folderOptions.outDir, ec) &&
+        !fs::create_directories(folderOptions.outDir, ec)) {
+        Complain("cannot make the folder " + folderOptions.outDir + ": " + ec.message());
+        return kExitFailure;
+    }
+    RefuseLeadingOutside(movies, options.manifest, "", "the export folder");
+    if (!folderOptions.outDir.empty() && !options.inPlace) {
+        RefuseLeadingOutside(movies, folderOptions.outDir, ".swf", "the output");
+    }
+    if (!options.report.empty() && options.dryRun) return Usage("--report compares written movies: not with --dry-run");
+    if (!options.report.empty() && options.inPlace)
+        return Usage("--report compares each movie before and after: not with --in-place, which writes over them");
+    // With a report, each movie that fails leaves a note of it in a folder of ours.
+    PrivateFolder failures;
+    if (!options.report.empty() && !failures.Create()) {
+        Complain("cannot make a working folder");
         return kExitFailure;
     }
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
     batch.command = kCli.Prefix();
-    return RunFolderBatch(
+    // One JSON object a movie, a line each.
+    batch.jsonLines = options.json;
+    const int status = RunFolderBatch(
         movies,
-        [&options](const BatchMovie& movie) {
+        [&options = folderOptions, &failures](const BatchMovie& movie) {
             ApplyOptions one = options;
+            one.jsonLines = options.json;
             one.inDir.clear();
             one.movie = movie.path;
             const fs::path exported = fs::path(options.manifest) / movie.stem;
@@ -768,10 +942,37 @@ int RunApplyFolder(const ApplyOptions& options)
             std::error_code missing;
             one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
                                                                                        : std::string();
-            one.output = options.outDir.empty() ? std::string() : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
-            return RunApplyCommand(one);
+            // In place, each movie is written over itself, under its own name.
+            one.output = options.outDir.empty() ? std::string()
+                         : options.inPlace     ? movie.path
+                                               : (fs::path(options.outDir) / (movie.stem + ".swf")).string();
+            const int applied = RunApplyCommand(one);
+            if (applied != kExitOk && !failures.Path().empty())
+                std::ofstream(failures.File(movie.stem + ".failed")) << applied;
+            return applied;
         },
         batch);
+    if (options.report.empty()) return status;
+    // The report: each movie before and after, its first frame drawn, failures first.
+    std::vector<FolderPair> pairs;
+    for (const BatchMovie& movie : movies) {
+        FolderPair pair{movie.name, movie.path, (fs::path(options.outDir) / (movie.stem + ".swf")).string(), {}};
+        std::error_code missing;
+        if (fs::exists(failures.File(movie.stem + ".failed"), missing))
+            pair.failure = movie.name + ": apply failed; nothing was written (its messages are above)";
+        pairs.push_back(std::move(pair));
+    }
+    FolderCompareOptions compare;
+    compare.command = "quorvant-cli apply --report";
+    compare.jobs = options.jobs;
+    compare.printDifferences = false;
+    compare.render = true;
+    compare.selection.frames = "1";
+    compare.selection.size = "";
+    compare.html = options.report;
+    compare.title = "Quorvant: " + options.inDir + " applied into " + options.outDir;
+    const int compared = CompareFolder(pairs, compare);
+    return status != kExitOk || compared == kExitUsage ? kExitFailure : kExitOk;
 }
 
 const CliCommandEntry kApplyCommand(
@@ -796,13 +997,16 @@ const CliCommandEntry kApplyCommand(
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
                        "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing (with --in-dir: a file name in each export's folder)");
+                       "untranslated and fuzzy entries change nothing, nor does a translation that is the movie's text "
+                       "already; a msgstr holding a zero byte, or longer than the field's MaxLength, is refused (with "
+                       "--in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,
-                     "With --dry-run: print one JSON object: movie, output, ok, exitStatus, bytes, compression, items "
+                     "With --dry-run: print one JSON object (with --in-dir: one a movie, a line each: JSON Lines): movie, output, ok, exitStatus, bytes, compression, items "
                      "(kind, id, file, oldSize and newSize in bytes, old and new, line), with URL rules urls (url, newUrl, "
-                     "target, their ...Hex, where) and messages")
+                     "target, their ...Hex, where), messages (as strings) and messageDetails (for each message: "
+                     "text, a stable code, \"cli\" for the command line's own lines, and the english line)")
             ->needs(dryRun);
         sub.add_option("--fit", options->fit,
                        "adopt or keep: how the shapes showing a replaced bitmap follow the new picture. adopt "
@@ -835,11 +1039,24 @@ const CliCommandEntry kApplyCommand(
                        "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json of "
                        "--manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)");
         sub.add_option("--out-dir", options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
-        sub.add_option("-j,--jobs", options->jobs, "With --in-dir: movies applied at once (default: one per core)")
-            ->check(CLI::NonNegativeNumber);
+        sub.add_option("--report", options->report,
+                       "With --in-dir: write REPORT.html, a page with a row per movie (failures first): its first frame "
+                       "before and after, and what changed");
+        sub.add_option("-j,--jobs", options->jobs,
+                       "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)")
+            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        sub.add_flag("--in-place", options->inPlace,
+                     "With --in-dir: write the movies back into --in-dir, over the originals (without it, an "
+                     "--out-dir that is --in-dir is refused)");
+        sub.add_option("--po-stale", options->poStale,
+                       "skip, apply or refuse: what a PO entry does whose msgid is no longer the movie's text (the "
+                       "movie changed since the PO file was made). skip (default): it is not applied, with a warning; "
+                       "apply: it is applied all the same, with a warning; refuse: nothing is written");
         return [options] {
             if (!options->inDir.empty()) return RunApplyFolder(*options);
-            if (!options->outDir.empty() || options->jobs != 0) return Usage("--out-dir and -j go with --in-dir");
+            if (!options->outDir.empty() || options->jobs != 0 || options->inPlace || !options->report.empty()) {
+                return Usage("--out-dir, --in-place, --report and -j go with --in-dir");
+            }
             return RunApplyCommand(*options);
         };
     });

@@ -1,9 +1,12 @@
 // The sub-commands of quorvant-cli, one file each, and what they share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/DecodeBudget.h"
 
 namespace CLI {
 class App;
@@ -33,10 +36,12 @@ struct CliCommandEntry {
 // The sub-commands, as the program's command table (main.cpp) lists them.
 const CliCommandEntry& ApplyCommand();
 const CliCommandEntry& ConvertCommand();
+const CliCommandEntry& DiffCommand();
 const CliCommandEntry& ExportCommand();
 const CliCommandEntry& ListCommand();
 const CliCommandEntry& PreviewCommand();
 const CliCommandEntry& QrCommand();
+const CliCommandEntry& RenderCommand();
 const CliCommandEntry& UrlsCommand();
 
 // What a sub-command says on stderr: each line behind "quorvant-cli CMD: ".
@@ -66,6 +71,9 @@ CLI::Validator FitChoice();
 // Options every sub-command understands (set before the action runs).
 struct CliGlobalOptions {
     bool trace = false;  // let the PNG decoder's trace lines through to stdout
+    // --decode-budget: the MiB of pixels that export, the previews, and the conversion and
+    // checks of replacement pictures may decode for one movie.
+    uint64_t decodeBudgetMiB = kDefaultDecodeBudgetMiB;
 };
 const CliGlobalOptions& CliOptions();
 // The same options for the command line to fill in as it parses the arguments.

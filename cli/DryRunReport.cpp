@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliMessages.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagCode.h"
 
@@ -38,15 +39,21 @@ class MessageLog::Tee : public std::streambuf {
 public:
     explicit Tee(std::streambuf* out) : out_(out) {}
 
-    void Add(const std::string& line)
+    void Add(const Message& message)
     {
         Flush();
-        lines_.push_back(line);
+        lines_.push_back(message.text);
+        details_.push_back(MessageDetail(message));
     }
     std::vector<std::string> Lines()
     {
         Flush();
         return lines_;
+    }
+    nlohmann::ordered_json Details()
+    {
+        Flush();
+        return details_;
     }
 
 protected:
@@ -56,6 +63,7 @@ protected:
         const char ch = static_cast<char>(c);
         if (ch == '\n') {
             lines_.push_back(pending_);
+            details_.push_back(CommandLineDetail(pending_));
             pending_.clear();
         } else {
             pending_ += ch;
@@ -74,12 +82,14 @@ private:
     {
         if (pending_.empty()) return;
         lines_.push_back(pending_);
+        details_.push_back(CommandLineDetail(pending_));
         pending_.clear();
     }
 
     std::streambuf* out_;
     std::string pending_;
     std::vector<std::string> lines_;
+    nlohmann::ordered_json details_ = nlohmann::ordered_json::array();
 };
 
 MessageLog::MessageLog() : tee_(std::make_unique<Tee>(std::cerr.rdbuf()))
@@ -94,25 +104,35 @@ MessageLog::~MessageLog()
     std::cerr.rdbuf(previousCerr_);
 }
 
-void MessageLog::ShowPlainMessage(const std::string& text)
+void MessageLog::Show(const Message& message)
 {
     std::cerr.flush();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    for (const std::string& line : RenderForStderr(message)) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    tee_->Add(text);
+    tee_->Add(message);
+}
+
+void MessageLog::ShowPlainMessage(const std::string& text)
+{
+    Show({MessageKind::Plain, text, {}, MessageCode::Plain, 0, {}, {}});
 }
 
 void MessageLog::ShowErrorReport(const std::string& text)
 {
-    ShowPlainMessage(text);
+    Show({MessageKind::ErrorReport, text, {}, MessageCode::ErrorReport, 0, {}, {}});
 }
 
-void MessageLog::ShowOwnerlessMessage(const std::string& /*caption*/, const std::string& text)
+void MessageLog::ShowOwnerlessMessage(const std::string& caption, const std::string& text)
 {
-    ShowPlainMessage(text);
+    Show({MessageKind::Ownerless, text, caption, MessageCode::Plain, 0, {}, {}});
 }
 
 std::vector<std::string> MessageLog::Lines() const
 {
     return tee_->Lines();
+}
+
+nlohmann::ordered_json MessageLog::Details() const
+{
+    return tee_->Details();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,9 +30,29 @@ struct ExportOptions {
     std::string inDir;
     std::string outDir;
     std::string textsPo;
+    std::optional<std::string> language;  // the PO file's Language header
     int jobs = 0;
     bool force = false;
+    bool skipExisting = false;
 };
+
+// An export is complete once its manifest is there (it is written last).
+bool ExportedAlready(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_regular_file(folder / "manifest.json", ec);
+}
+
+// A language code as the PO header's Language field takes it: ll, ll_CC, with @variant.
+bool IsLanguageCode(const std::string& code)
+{
+    if (code.empty() || code.size() > 32) return false;
+    for (char c : code) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter && c != '_' && c != '@' && c != '-' && c != '.') return false;
+    }
+    return (code[0] >= 'a' && code[0] <= 'z') || (code[0] >= 'A' && code[0] <= 'Z');
+}
 
 void Fail(const std::string& text)
 {
@@ -46,6 +67,16 @@ bool IsPlainFileName(const std::string& name)
 
 int RunExport(const ExportOptions& options)
 {
+    if (options.skipExisting && options.force) {
+        Fail("--skip-existing and --force exclude each other");
+        return kExitUsage;
+    }
+    if (options.language && (options.textsPo.empty() || !IsLanguageCode(*options.language))) {
+        Fail(options.textsPo.empty() ? "--language goes with --texts-po"
+                                     : "--language expects a code such as de, pt_BR or sr@latin, not \"" +
+                                           *options.language + "\"");
+        return kExitUsage;
+    }
     const bool folderMode = !options.inDir.empty() || !options.outDir.empty();
     if (folderMode) {
         if (options.inDir.empty() || options.outDir.empty() || !options.movie.empty() || !options.output.empty()) {
@@ -68,16 +99,23 @@ int RunExport(const ExportOptions& options)
             Fail("cannot make the folder " + options.outDir + (ec ? ": " + ec.message() : std::string()));
             return kExitFailure;
         }
+        RefuseLeadingOutside(movies, options.outDir, "", "the export folder");
         FolderBatchOptions batch;
         batch.jobs = options.jobs;
         batch.command = kCli.Prefix();
         const fs::path outDir = options.outDir;
+        if (options.skipExisting) {
+            batch.skip = [&outDir](const BatchMovie& movie) {
+                return ExportedAlready(outDir / movie.stem) ? std::string("exported already") : std::string();
+            };
+        }
         return RunFolderBatch(
             movies,
             [&](const BatchMovie& movie) {
                 const fs::path folder = outDir / movie.stem;
                 const std::string po = options.textsPo.empty() ? std::string() : (folder / options.textsPo).string();
-                return ExportMovie(movie.path, folder, po, options.force);
+                return ExportMovie(movie.path, folder, po, options.force, false, options.language.value_or(""),
+                                   CliOptions().decodeBudgetMiB << 20);
             },
             batch);
     }
@@ -89,7 +127,12 @@ int RunExport(const ExportOptions& options)
         Fail("-j goes with --in-dir");
         return kExitUsage;
     }
-    return ExportMovie(options.movie, options.output, options.textsPo, options.force);
+    if (options.skipExisting && ExportedAlready(options.output)) {
+        Fail(options.output + " holds an export already (its manifest.json); skipped");
+        return kExitOk;
+    }
+    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language.value_or(""),
+                       CliOptions().decodeBudgetMiB << 20);
 }
 
 const CliCommandEntry kExportCommand(
@@ -100,16 +143,21 @@ const CliCommandEntry kExportCommand(
     "texts back.\n"
     "  images/ID.jpg  DefineBits (with the movie's JPEG tables), DefineBitsJPEG2, and\n"
     "                 DefineBitsJPEG3 without alpha: the JPEG data as stored, not re-encoded\n"
-    "  images/ID.png  DefineBitsJPEG3 with alpha and the lossless bitmaps, colours not\n"
-    "                 premultiplied\n"
+    "  images/ID.png  DefineBitsJPEG3 and DefineBitsJPEG4 with alpha and the lossless\n"
+    "                 bitmaps, colours not premultiplied\n"
+    "  images/ID.png, images/ID.gif  a PNG or GIF file stored in a JPEG record, unchanged\n"
     "  sounds/ID.mp3  MP3 event sounds (their frames); sounds/ID.wav uncompressed sounds;\n"
     "                 other formats are listed with \"file\": null\n"
     "--texts-po FILE.po writes the edit texts' initial texts (msgctxt edittext:ID) and the\n"
     "buttons' URLs (msgctxt url:BUTTONID) as a gettext PO file for translators.\n"
     "Folders: --in-dir MOVIES --out-dir EXPORTS exports each MOVIES/NAME.swf into EXPORTS/NAME/,\n"
-    "-j N at once (default one per core), with a line per movie on stderr and a summary.\n"
+    "-j N at once (1 to 1024, default one per core), with a line per movie on stderr and a\n"
+    "summary; --skip-existing leaves out the movies exported already. A movie whose name\n"
+    "without .swf is . or .. (..swf, ...swf) is refused: it has no folder of its own.\n"
     "An earlier export (manifest.json, images/, sounds/, the PO file) is not written over\n"
-    "without --force.\n"
+    "without --force. The manifest leaves out list's \"preview\" (no preview is made).\n"
+    "A movie whose bitmaps decode to more than --decode-budget MiB (default 256) is refused\n"
+    "before anything is written, naming the bitmap that passes it.\n"
     "Exit status: 0 when everything was written (items without a file are told on stderr); 1\n"
     "when a movie cannot be read or a file cannot be written (in folder mode: when any movie\n"
     "failed); 2 for a usage error.",
@@ -122,10 +170,15 @@ const CliCommandEntry kExportCommand(
                        "each movie's folder)");
         sub.add_option("--in-dir", options->inDir, "Export every movie (*.swf) directly in this folder");
         sub.add_option("--out-dir", options->outDir, "The folder that gets one folder per movie");
-        sub.add_option("-j,--jobs", options->jobs, "Movies exported at once (default: one per core)")
-            ->check(CLI::Range(1, 1024));
+        sub.add_option("-j,--jobs", options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)")
+            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
         sub.add_flag("--force", options->force, "Write over an earlier export");
-        sub.footer(kMovieFilesHelp);
+        sub.add_flag("--skip-existing", options->skipExisting,
+                     "Leave out the movies whose export folder holds a manifest.json already (said as skipped)");
+        sub.add_option("--language", options->language,
+                       "With --texts-po: the language of the translation (de, pt_BR, ...), written as the PO file's "
+                       "Language header");
+        sub.footer(std::string(kBitmapKindsHelp) + "\n" + kMovieFilesHelp);
         return [options] { return RunExport(*options); };
     });
 

@@ -166,6 +166,48 @@ std::string Outcome(int status, double seconds)
     return text;
 }
 
+// The job's stderr with every line naming the movie: "quorvant-cli export: intro.swf: ...",
+// after the command's prefix when the line has it.
+std::string NamedLines(const std::string& err, const std::string& name, const std::string& prefix)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < err.size()) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(at, end - at);
+        if (line.find(name) != std::string::npos) {
+            out += line;
+        } else if (!prefix.empty() && line.rfind(prefix, 0) == 0) {
+            out += prefix + name + ": " + line.substr(prefix.size());
+        } else {
+            out += name + ": " + line;
+        }
+        out += "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+// The JSON string of a text (UTF-8 passed through, control characters escaped).
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 }  // namespace
 
 bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies, std::string& problem)
@@ -191,17 +233,40 @@ bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies
         movie.path = (fs::path(folder) / name).string();
         movie.name = name;
         movie.stem = name.substr(0, name.size() - 4);
+        if (movie.stem == "." || movie.stem == "..") {
+            movie.refused = "refused: without \".swf\" its name is \"" + movie.stem +
+                            "\", which would lead out of the folder made for it";
+        }
         movies.push_back(std::move(movie));
     }
     std::sort(movies.begin(), movies.end(), [](const BatchMovie& a, const BatchMovie& b) { return a.name < b.name; });
     return true;
 }
 
+void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& folder, const std::string& suffix,
+                          const std::string& what)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return;
+    for (BatchMovie& movie : movies) {
+        if (!movie.refused.empty()) continue;
+        const fs::path target = fs::weakly_canonical(base / (movie.stem + suffix), ec);
+        if (ec) continue;
+        // Inside: the folder's own path followed by one more part.
+        if (target.parent_path() != base) {
+            movie.refused = "refused: " + what + " " + (fs::path(folder) / (movie.stem + suffix)).string() +
+                            " leads out of " + folder + " (to " + target.string() + ")";
+        }
+    }
+}
+
 int BatchJobCount(int requested)
 {
-    if (requested > 0) return requested;
+    if (requested > 0) return std::min(requested, kMaxBatchJobs);
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
+    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxBatchJobs));
 }
 
 int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, const FolderBatchOptions& options)
@@ -219,17 +284,33 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
     size_t done = 0;
     const std::string prefix = options.command.empty() ? std::string() : options.command + ": ";
 
+    size_t skipped = 0;
+
+    // `status` is the job's exit status, or -1 when it has none (not run, or ended by a signal).
     auto report = [&](size_t index, const std::string& out, const std::string& err, const std::string& outcome,
-                      bool ok) {
+                      bool ok, int status = -1) {
         ++done;
         if (!ok) failed.push_back(index);
         bar.Clear();
         if (!out.empty()) {
             WriteAll(STDOUT_FILENO, out);
             if (out.back() != '\n') WriteAll(STDOUT_FILENO, "\n");
+        } else if (options.jsonLines && !ok) {
+            std::string line = "{\"movie\":" + JsonString(movies[index].path) + ",\"ok\":false,\"exitStatus\":" +
+                               (status < 0 ? std::string("null") : std::to_string(status)) + ",\"messages\":[";
+            std::string text = err.empty() ? outcome : err;
+            size_t at = 0;
+            bool first = true;
+            while (at < text.size()) {
+                size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                line += (first ? "" : ",") + JsonString(text.substr(at, end - at));
+                first = false;
+                at = end + 1;
+            }
+            WriteAll(STDOUT_FILENO, line + "]}\n");
         }
-        std::string lines = err;
-        if (!lines.empty() && lines.back() != '\n') lines += '\n';
+        std::string lines = NamedLines(err, movies[index].name, prefix);
         lines += "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + movies[index].name + ": " +
                  outcome + "\n";
         WriteAll(STDERR_FILENO, lines);
@@ -240,7 +321,14 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
         while (running.size() < jobs && next < total) {
             Running slot;
             slot.index = next;
-            if (Start(movies[next], job, slot)) {
+            const BatchMovie& movie = movies[next];
+            const std::string skip = options.skip && movie.refused.empty() ? options.skip(movie) : std::string();
+            if (!movie.refused.empty()) {
+                report(next, "", "", "failed (" + movie.refused + ")", false);
+            } else if (!skip.empty()) {
+                ++skipped;
+                report(next, "", "", "skipped (" + skip + ")", true);
+            } else if (Start(movie, job, slot)) {
                 running.push_back(std::move(slot));
             } else {
                 report(next, "", "", std::string("failed (cannot start a job: ") + std::strerror(errno) + ")",
@@ -280,7 +368,8 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
                 if (r.errFd >= 0) ::close(r.errFd);
                 r.outFd = r.errFd = -1;
                 const double seconds = std::chrono::duration<double>(Clock::now() - r.started).count();
-                report(r.index, r.out, r.err, Outcome(status, seconds), WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                report(r.index, r.out, r.err, Outcome(status, seconds), WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                       WIFEXITED(status) ? WEXITSTATUS(status) : -1);
                 running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -291,15 +380,17 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
             } while (waited < 0 && errno == EINTR);
             const double seconds = std::chrono::duration<double>(Clock::now() - r.started).count();
             const bool ok = waited == r.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            report(r.index, r.out, r.err, waited == r.pid ? Outcome(status, seconds) : "failed (lost)", ok);
+            report(r.index, r.out, r.err, waited == r.pid ? Outcome(status, seconds) : "failed (lost)", ok,
+                   waited == r.pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
     bar.Clear();
 
     std::string summary = prefix + std::to_string(total) + (total == 1 ? " movie, " : " movies, ") +
-                          std::to_string(total - failed.size()) + " ok, " + std::to_string(failed.size()) +
-                          " failed\n";
+                          std::to_string(total - failed.size() - skipped) + " ok, " +
+                          (skipped ? std::to_string(skipped) + " skipped, " : std::string()) +
+                          std::to_string(failed.size()) + " failed\n";
     if (!failed.empty()) {
         std::sort(failed.begin(), failed.end());
         summary += prefix + "failed:";

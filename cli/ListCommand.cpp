@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
@@ -19,6 +20,7 @@
 #include "swf/SwfContainer.h"
 #include "swf/ReplacementKinds.h"
 #include "swf/TagCode.h"
+#include "swf/UrlRewrite.h"
 
 namespace {
 
@@ -117,6 +119,13 @@ void PrintText(const std::string& path, const SwfDocument& document, const Loade
     for (const ItemListInfo& list : ItemLists()) {
         std::printf("%s: %d\n", list.name, list.count(document));
         FormatOf(list.list).print(document, codePage);
+        if (list.list == ItemList::Urls) {
+            // The urls above are the editor's: the get-URL actions of DefineButton2 buttons.
+            const size_t actions = ListGetUrls(document.Data(), document.Size()).size();
+            std::printf("get-URL actions: %zu (all that `quorvant-cli urls` shows, wherever they stand; the urls "
+                        "above are those of DefineButton2 buttons)\n",
+                        actions);
+        }
     }
 }
 
@@ -136,8 +145,13 @@ int RunList(const ListOptions& options)
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
         }
         if (!loaded.failure.empty()) out["error"] = loaded.failure;
+        // The editor's texts as they are; beside them each with its code and its English line.
         out["messages"] = nlohmann::ordered_json::array();
-        for (const Message& m : messages.Shown()) out["messages"].push_back(m.text);
+        out["messageDetails"] = nlohmann::ordered_json::array();
+        for (const Message& m : messages.Shown()) {
+            out["messages"].push_back(m.text);
+            out["messageDetails"].push_back(MessageDetail(m));
+        }
         std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else if (loaded.failure.empty()) {
         PrintText(options.movie, *loaded.document, loaded);
@@ -161,12 +175,12 @@ const CliCommandEntry kListCommand(
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ListOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to analyse")->required();
-        sub.footer(kMovieFilesHelp);
+        sub.footer(std::string(kBitmapKindsHelp) + "\n" + kMovieFilesHelp);
         sub.add_flag("--json", options->json,
                      "Print one JSON object: signature, compression, version, images, sounds, urls, editTexts (each entry "
-                     "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex) and "
-                     "messages; on "
-                     "failure also error");
+                     "keyed by its field names, images also with tagCode, the raw bytes of strings as ...Hex), "
+                     "messages (the editor's texts, as strings) and messageDetails (for each of them: text, a stable "
+                     "code and the english line); on failure also error");
         return [options] { return RunList(*options); };
     });
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "swf/JpegHeader.h"
+
 std::string HexOfBytes(const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -58,6 +60,12 @@ Json ListImagesJson(const SwfDocument& document, CodePage)
         item["shapeId"] = e->shapeId;
         item["depth"] = e->depth;
         item["preview"] = e->preview != 0;
+        // What the record's data is, with the size its own header gives: PNG and GIF files
+        // stored in JPEG records have width and height 0 above.
+        item["format"] = e->dataFormat == 0 ? "lossless"
+                                            : BitmapDataFormatName(static_cast<BitmapDataFormat>(e->dataFormat - 1));
+        item["dataWidth"] = e->dataWidth;
+        item["dataHeight"] = e->dataHeight;
     }
     return out;
 }

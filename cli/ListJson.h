@@ -22,7 +22,8 @@ Json IdOrNull(int32_t value);
 std::string SoundTime(const SoundEntry& sound);
 
 // One array each, an object per entry keyed by its field names; strings in the movie's code
-// page, and their raw bytes as ...Hex.
+// page, and their raw bytes as ...Hex. A bitmap's "preview" tells whether the analysis made
+// a preview of it; its "format" is "jpeg", "png", "gif" or "lossless".
 Json ListImagesJson(const SwfDocument& document, CodePage codePage);
 Json ListSoundsJson(const SwfDocument& document, CodePage codePage);
 Json ListUrlsJson(const SwfDocument& document, CodePage codePage);

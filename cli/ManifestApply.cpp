@@ -52,7 +52,7 @@ public:
         if (!Load(root)) return false;
         const size_t before = problems_.size();
         std::vector<ExportedChange> found;
-        ReadFiles(root, "images", "bitmap", "images/", {".jpg", ".png"}, ReplacementKind::Bitmap, found);
+        ReadFiles(root, "images", "bitmap", "images/", {".jpg", ".png", ".gif"}, ReplacementKind::Bitmap, found);
         ReadFiles(root, "sounds", "sound", "sounds/", {".mp3", ".wav"}, ReplacementKind::Sound, found);
         ReadStrings(root, "urls", "buttonId", "url", "urlHex", "the URL of button", ReplacementKind::Url, found);
         ReadStrings(root, "editTexts", "id", "initialText", "initialTextHex", "the text of edit text",
@@ -262,6 +262,11 @@ bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& chang
             continue;
         }
         const ReplacementKind what = kind == "url" ? ReplacementKind::Url : ReplacementKind::Text;
+        if (entry.msgstrHoldsNul) {
+            problems.push_back(poPath + ": " + entry.context +
+                               ": the msgstr holds a zero byte, which would cut the text there; the entry is refused");
+            continue;
+        }
         bool same = false;
         for (const ExportedChange& change : found) {
             if (change.kind != what || change.id != id) continue;
@@ -270,7 +275,7 @@ bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& chang
                 problems.push_back(poPath + ": two entries of msgctxt " + entry.context + " give different translations");
             }
         }
-        if (!same) found.push_back({what, static_cast<uint16_t>(id), entry.msgstr});
+        if (!same) found.push_back({what, static_cast<uint16_t>(id), entry.msgstr, true, entry.context, entry.msgid});
     }
     if (problems.size() != before) return false;
     changes.insert(changes.end(), found.begin(), found.end());

@@ -1,5 +1,4 @@
 #include "cli/MovieExport.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,18 +6,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/EditTextFields.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "cli/FileHash.h"
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/ReplacementKinds.h"
+#include "swf/TagCode.h"
 
 namespace fs = std::filesystem;
 
@@ -109,21 +111,52 @@ bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
     return true;
 }
 
+// The bitmap whose pixels would take what the export decodes past the budget, named with
+// the reason; empty when everything fits. Worked out before anything is written.
+std::string OverDecodeBudget(const SwfDocument& document, uint64_t decodeBudget)
+{
+    DecodeBudget budget(decodeBudget);
+    for (const auto& entry : document.images) {
+        const uint64_t bytes = ExportDecodeBytes(*entry);
+        if (budget.Take(bytes)) continue;
+        return "bitmap " + std::to_string(entry->id) + " (" + TagName(entry->tagCode) + ", " +
+               std::to_string(entry->dataWidth) + " x " + std::to_string(entry->dataHeight) + ") would take the " +
+               "pixels decoded for this movie to " + std::to_string((budget.Used() + bytes + (1 << 20) - 1) >> 20) +
+               " MiB, past the decode budget of " + budget.LimitText() +
+               "; nothing was written (--decode-budget MiB raises the budget)";
+    }
+    return {};
+}
+
+// "1 bitmap", "2 bitmaps".
+std::string Counted(int count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
 // URLs, as `list` shows them. Empty strings are left out (an empty msgid is the header's).
-PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName)
+PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName, const std::string& language)
 {
     const CodePage codePage = CodePageForVersion(document.Version());
     PoCatalog catalog;
-    catalog.header = MovieCatalogHeader(movieName);
+    catalog.header = MovieCatalogHeader(movieName, language);
+    const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     catalog.headerComment = std::string("Texts of ") + movieName +
                             ": edit texts (edittext:ID) and button URLs (url:BUTTON ID).\n"
                             "Fill in msgstr; empty or fuzzy entries leave the text as it is.";
     for (const auto& t : document.editTexts) {
         if (t->initialText.empty()) continue;
-        catalog.entries.push_back({EditTextContext(t->id), BytesToDisplay(t->initialText, codePage), "", false});
+        PoEntry entry{EditTextContext(t->id), BytesToDisplay(t->initialText, codePage), "", false};
+        if (const auto field = fields.find(t->id); field != fields.end()) {
+            EditTextFieldInfo info = field->second;
+            info.fontName = BytesToDisplay(info.fontName, codePage);
+            info.fontClass = BytesToDisplay(info.fontClass, codePage);
+            entry.comment = DescribeEditTextField(info);
+        }
+        catalog.entries.push_back(std::move(entry));
     }
     for (const auto& u : document.urls) {
         if (u->url.empty()) continue;
@@ -133,7 +166,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet)
+                bool quiet, const std::string& language, uint64_t decodeBudget)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -143,6 +176,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     }
     const SwfDocument& document = *loaded.document;
     const std::string movieName = fs::path(moviePath).filename().string();
+    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
+        Fail(moviePath + ": " + refusal);
+        return kExitFailure;
+    }
 
     std::error_code ec;
     if (!force) {
@@ -176,8 +213,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             entry["sha256"] = nullptr;
         }
     }
-    // Whether the editor would show a preview is not worked out here (that takes decoding).
-    for (Json& entry : images) entry["preview"] = nullptr;
+    // Whether the editor would show a preview is not worked out here (that takes decoding),
+    // so the key is left out.
+    for (Json& entry : images) entry.erase("preview");
 
     // The files are taken out in batches: the digests of a batch are worked out on a second
     // thread while its files are written. A batch holds at most kBatchBytes of files made here
@@ -241,7 +279,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
 
     if (!poPath.empty()) {
         std::string problem;
-        if (!WritePoFile(poPath, TextsCatalog(document, movieName), problem)) {
+        if (!WritePoFile(poPath, TextsCatalog(document, movieName, language), problem)) {
             Fail(problem);
             return kExitFailure;
         }
@@ -264,9 +302,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         return kExitFailure;
 
     if (quiet) return kExitOk;
-    std::printf("%s: %d bitmaps, %d sounds, %d URLs, %d edit texts; %d files\n", manifestPath.string().c_str(),
-                document.images.Count(), document.sounds.Count(), document.urls.Count(), document.editTexts.Count(),
-                files);
+    std::printf("%s: %s, %s, %s, %s; %s\n", manifestPath.string().c_str(),
+                Counted(document.images.Count(), "bitmap").c_str(), Counted(document.sounds.Count(), "sound").c_str(),
+                Counted(document.urls.Count(), "URL").c_str(), Counted(document.editTexts.Count(), "edit text").c_str(),
+                Counted(files, "file").c_str());
     if (!poPath.empty()) std::printf("%s: the texts for translation\n", poPath.c_str());
     return kExitOk;
 }

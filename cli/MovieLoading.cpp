@@ -17,7 +17,14 @@
 const char* const kMovieFilesHelp =
     "Movies may be uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS), of up to\n"
     "64 MiB (67108864 bytes) uncompressed; a compressed file whose data does not give exactly\n"
-    "the length its header says, or would expand beyond the limit, is refused.";
+    "the length its header says, or would expand beyond the limit, is refused, and so is an\n"
+    "uncompressed file shorter than the length its header says.";
+
+const char* const kBitmapKindsHelp =
+    "A bitmap's kind is what its record holds: 1 DefineBits (JPEG with the movie's JPEG\n"
+    "tables), 2 DefineBitsJPEG2, 3 colour-mapped lossless, 4 15-bit lossless, 5 24-bit lossless\n"
+    "(tagCode 20 DefineBitsLossless, 36 DefineBitsLossless2 with alpha), 6 DefineBitsJPEG3 (JPEG\n"
+    "with an alpha plane).";
 
 namespace {
 
@@ -39,7 +46,8 @@ std::string ShowSignature(const uint8_t* data, size_t size)
 
 void RefuseSize(const std::string& path, LoadedMovie& loaded)
 {
-    ShowPlainMessage(MovieTooLargeMessage(kMaxLargeMovieBytes));
+    ShowPlainMessage(MessageCode::MovieTooLarge, MovieTooLargeMessage(kMaxLargeMovieBytes),
+                     std::to_string(kMaxLargeMovieBytes));
     loaded.failure = path + " is larger than " + std::to_string(kMaxLargeMovieBytes) + " bytes (64 MiB)";
 }
 
@@ -48,6 +56,7 @@ void RefuseSize(const std::string& path, LoadedMovie& loaded)
 bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
 {
     movie = ByteBlock();
+    SetMessageFile(path);
     // Larger files are refused before they are read. A size beyond 32 bits is the program's
     // size error, shown once, then the limit.
     struct stat info {};
@@ -69,7 +78,7 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
     uint32_t count = 0;
     ClearLastFileError();
     if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {
-        ShowPlainMessage("ファイルの読み込みに失敗しました。");
+        ShowPlainMessage(MessageCode::FileReadFailed, "ファイルの読み込みに失敗しました。");
         loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
         return false;
     }
@@ -88,6 +97,17 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
         if (file.size() > kMaxLargeMovieBytes) {
             RefuseSize(path, loaded);
             return false;
+        }
+        // The editor reads what is there; the command line refuses a movie whose end is
+        // missing, as it does for a compressed one whose data stops early.
+        if (file.size() >= 8) {
+            const uint32_t length = static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16) |
+                                    static_cast<uint32_t>(file[7]) << 24;
+            if (file.size() < length) {
+                loaded.failure = path + ": the file is cut short: the header says " + std::to_string(length) +
+                                 " bytes, the file has " + std::to_string(file.size());
+                return false;
+            }
         }
         movie = std::move(file);
     } else {

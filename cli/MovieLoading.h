@@ -35,3 +35,5 @@ LoadedMovie LoadMovie(const std::string& path, SwfDocument::Previews previews = 
 
 // The line the sub-commands' --help give about sizes and compression.
 extern const char* const kMovieFilesHelp;
+// What the bitmaps' "kind" values mean, for the --help of the commands that show them.
+extern const char* const kBitmapKindsHelp;

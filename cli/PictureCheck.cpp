@@ -38,16 +38,28 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngImage>* png)
+std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngImage>* png, DecodeBudget* budget)
 {
     if (png) png->reset();
     std::vector<uint8_t> bytes;
     if (!ReadAll(path, bytes)) return {};
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-        const std::string problem = JpegDecodeProblem(bytes.data(), bytes.size());
+        const std::string problem = JpegDecodeProblem(bytes.data(), bytes.size(), budget);
         return problem.empty() ? problem : "the JPEG data does not decode (" + problem + ")";
     }
     if (bytes.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, bytes.begin())) {
+        // Width and height of IHDR, big-endian; what the decoder would make of them, 4 bytes
+        // a pixel, is counted before it decodes.
+        if (budget && bytes.size() >= 24) {
+            const auto big = [&](size_t at) {
+                return uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 |
+                       bytes[at + 3];
+            };
+            if (!budget->Take(big(16) * big(20) * 4)) {
+                return "decoding it would take the pixels decoded for this movie past the decode budget of " +
+                       budget->LimitText() + " (--decode-budget MiB raises it)";
+            }
+        }
         auto image = std::make_shared<PngImage>();
         if (image->ReadMemory(bytes.data(), bytes.size()) != 1 || !image->Pixels()) return {};
         if (!image->Complete()) return "the PNG image data is cut short or corrupt";

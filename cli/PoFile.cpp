@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/FileAccess.h"
+#include "platform/PrivateFolder.h"
 
 namespace {
 
@@ -143,11 +145,97 @@ bool ReadMessages(po_file_t file, PoCatalog& catalog)
             entry.msgid = msgid ? msgid : "";
             entry.msgstr = msgstr ? msgstr : "";
             entry.fuzzy = po_message_is_fuzzy(message) != 0;
+            if (const char* comment = po_message_extracted_comments(message)) entry.comment = comment;
             catalog.entries.push_back(std::move(entry));
         }
         po_message_iterator_free(iterator);
     }
     return true;
+}
+
+// A movie's texts make PO files of a few hundred kilobytes at most.
+constexpr size_t kMaxPoFileBytes = size_t{64} << 20;
+
+// The contexts of the entries whose msgstr, as written in the file, holds a zero byte: an
+// escape of value 0 (\0, \000, \x00) or a zero byte itself. The library gives the text up
+// to there only. A plain scan of the file's lines: keywords at the start of a line, strings
+// continued on the lines that start with a quote.
+std::set<std::string> ContextsWithNulMsgstr(const std::string& file)
+{
+    std::set<std::string> found;
+    std::string context;
+    std::string field;  // the keyword the current string belongs to
+    size_t at = 0;
+    // The string literals of a line from `from`: their text with the simple escapes undone,
+    // and whether an escape or a byte in them is zero.
+    auto literals = [](const std::string& line, size_t from, bool& zero) {
+        std::string text;
+        bool inside = false;
+        for (size_t i = from; i < line.size(); ++i) {
+            const char c = line[i];
+            if (!inside) {
+                if (c == '"') inside = true;
+                continue;
+            }
+            if (c == '"') {
+                inside = false;
+            } else if (c == '\0') {
+                zero = true;
+            } else if (c == '\\' && i + 1 < line.size()) {
+                const char e = line[++i];
+                if (e >= '0' && e <= '7') {
+                    unsigned value = 0;
+                    size_t n = 0;
+                    for (; n < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++n, ++i) {
+                        value = value * 8 + static_cast<unsigned>(line[i] - '0');
+                    }
+                    --i;
+                    if ((value & 0xFF) == 0) zero = true;
+                    text += static_cast<char>(value);
+                } else if (e == 'x') {
+                    unsigned value = 0;
+                    size_t n = 0;
+                    while (i + 1 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1]))) {
+                        const char h = line[++i];
+                        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (h | 0x20) - 'a' + 10);
+                        ++n;
+                    }
+                    if (n > 0 && (value & 0xFF) == 0) zero = true;
+                    text += static_cast<char>(value);
+                } else {
+                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                }
+            } else {
+                text += c;
+            }
+        }
+        return text;
+    };
+    while (at < file.size()) {
+        size_t end = file.find('\n', at);
+        if (end == std::string::npos) end = file.size();
+        const std::string line = file.substr(at, end - at);
+        at = end + 1;
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        bool zero = false;
+        if (line[start] == '"') {
+            literals(line, start, zero);
+        } else {
+            const size_t keywordEnd = line.find_first_of(" \t\"", start);
+            const std::string keyword = line.substr(start, keywordEnd == std::string::npos ? std::string::npos : keywordEnd - start);
+            // A msgid not after a msgctxt starts an entry without one.
+            if (keyword == "msgid" && field != "msgctxt") context.clear();
+            field = keyword;
+            const std::string text = literals(line, start + keyword.size(), zero);
+            if (keyword == "msgctxt") {
+                context = text;
+                continue;
+            }
+        }
+        if (zero && field.rfind("msgstr", 0) == 0) found.insert(context);
+    }
+    return found;
 }
 
 // A temporary name beside `path` for the library to write to.
@@ -214,10 +302,9 @@ bool ParseTextContext(const std::string& context, std::string& kind, unsigned& i
     return true;
 }
 
-std::string MovieCatalogHeader(const std::string& movieName)
+std::string MovieCatalogHeader(const std::string& movieName, const std::string& language)
 {
-    return "Project-Id-Version: " + movieName +
-           "\n"
+    return "Project-Id-Version: " + movieName + "\n" + (language.empty() ? std::string() : "Language: " + language + "\n") +
            "MIME-Version: 1.0\n"
            "Content-Type: text/plain; charset=UTF-8\n"
            "Content-Transfer-Encoding: 8bit\n";
@@ -261,6 +348,7 @@ bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string&
             po_message_set_msgid(message, entry.msgid.c_str());
             po_message_set_msgstr(message, entry.msgstr.c_str());
             if (entry.fuzzy) po_message_set_fuzzy(message, 1);
+            if (!entry.comment.empty()) po_message_set_extracted_comments(message, entry.comment.c_str());
             po_message_insert(iterator, message);
         }
         po_message_iterator_free(iterator);
@@ -299,24 +387,63 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
 {
     catalog = PoCatalog{};
     // Only a regular file is read (never a FIFO or a device).
-    std::FILE* check = OpenRegularFile(path);
-    if (!check) {
-        problem = "cannot read " + path + ": " + LastFileError().reason;
-        return false;
+    std::vector<uint8_t> bytes;
+    {
+        std::FILE* in = OpenRegularFile(path);
+        if (!in) {
+            problem = "cannot read " + path + ": " + LastFileError().reason;
+            return false;
+        }
+        uint8_t block[8192];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, in)) > 0 && bytes.size() <= kMaxPoFileBytes) {
+            bytes.insert(bytes.end(), block, block + n);
+        }
+        const bool failed = std::ferror(in) != 0;
+        std::fclose(in);
+        if (bytes.size() > kMaxPoFileBytes) {
+            problem = path + " is larger than " + std::to_string(kMaxPoFileBytes) + " bytes";
+            return false;
+        }
+        if (failed) {
+            problem = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
     }
-    std::fclose(check);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::set<std::string> nulContexts = ContextsWithNulMsgstr(text);
+    // The library takes no byte order mark: a file that starts with one is read without it,
+    // from a copy in a private folder (the lines stay where they were).
+    PrivateFolder copyFolder;
+    std::string readPath = path;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        if (!copyFolder.Create()) {
+            problem = "cannot read " + path + ": no private temporary folder for a copy without its byte order mark";
+            return false;
+        }
+        readPath = copyFolder.File("unmarked.po");
+        if (!WriteFileAtomically(readPath, bytes.data() + 3, bytes.size() - 3)) {
+            problem = "cannot read " + path + ": " + LastFileError().reason;
+            return false;
+        }
+    }
 
     std::lock_guard<std::mutex> lock(g_poMutex);
     g_problem.clear();
     g_failed = false;
-    po_file_t file = ReadFile(path.c_str());
+    po_file_t file = ReadFile(readPath.c_str());
     if (!file || g_failed) {
         problem = g_problem.empty() ? path + " is not a valid PO file" : g_problem;
+        // The library names the copy; the user knows the file.
+        if (readPath != path) {
+            for (size_t at; (at = problem.find(readPath)) != std::string::npos;) problem.replace(at, readPath.size(), path);
+        }
         if (file) po_file_free(file);
         return false;
     }
     ReadMessages(file, catalog);
     po_file_free(file);
+    for (PoEntry& entry : catalog.entries) entry.msgstrHoldsNul = nulContexts.count(entry.context) != 0;
 
     const std::string charset = HeaderCharset(catalog.header);
     if (!IsUtf8Name(charset)) {
@@ -327,9 +454,9 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
         }
         bool ok = true;
         std::string converted;
-        auto convert = [&](std::string& text) {
-            if (ok && ToUtf8(converter, text, converted)) {
-                text = converted;
+        auto convert = [&](std::string& field) {
+            if (ok && ToUtf8(converter, field, converted)) {
+                field = converted;
             } else {
                 ok = false;
             }

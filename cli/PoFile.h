@@ -6,13 +6,23 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PoEntry {
+    PoEntry(std::string context_ = {}, std::string msgid_ = {}, std::string msgstr_ = {}, bool fuzzy_ = false)
+        : context(std::move(context_)), msgid(std::move(msgid_)), msgstr(std::move(msgstr_)), fuzzy(fuzzy_)
+    {
+    }
+
     std::string context;  // msgctxt; empty when the message has none
     std::string msgid;
     std::string msgstr;   // empty: not translated
     bool fuzzy = false;   // marked "#, fuzzy": a translation to be checked, not to be used
+    // Extracted comment lines ("#. "), without the "#. ": about the text, for the translator.
+    std::string comment;
+    // Read: the msgstr as written holds a zero byte (\0, \x00 ...), where the library cuts it.
+    bool msgstrHoldsNul = false;
 
     // A translation to use: not fuzzy, msgstr not empty.
     bool Translated() const { return !fuzzy && !msgstr.empty(); }
@@ -35,8 +45,8 @@ std::string UrlContext(unsigned buttonId);  // "url:BUTTONID"
 bool ParseTextContext(const std::string& context, std::string& kind, unsigned& id);
 
 // The header of a movie's catalogue: Project-Id-Version names the movie (its file name),
-// UTF-8 content type, 8bit transfer encoding.
-std::string MovieCatalogHeader(const std::string& movieName);
+// Language the translation's language when given, UTF-8 content type, 8bit transfer encoding.
+std::string MovieCatalogHeader(const std::string& movieName, const std::string& language = {});
 
 // Writes the catalogue as a PO file (UTF-8): the header entry first, then one message per
 // entry, in order. An entry whose context and msgid repeat an earlier one is written once.
@@ -45,7 +55,8 @@ std::string MovieCatalogHeader(const std::string& movieName);
 bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string& problem);
 
 // Reads a PO file: the header and every message that is not obsolete, in file order (plural
-// messages with their first form as msgstr). Texts are converted to UTF-8 from the charset
+// messages with their first form as msgstr). A UTF-8 byte order mark at its start is
+// skipped. Texts are converted to UTF-8 from the charset
 // the header names. False with `problem` set (file, line and the library's words) when the
 // file cannot be read or is not a valid PO file.
 bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& problem);

@@ -97,8 +97,13 @@ int RunPreview(const PreviewOptions& options)
                     std::to_string(document.images.Count()));
     }
     if (entry->preview == 0) {
+        // Previews stop once those made hold the decode budget.
+        const std::string why = document.previewsExhausted
+                                    ? ": the previews of this movie reached the decode budget of " +
+                                          std::to_string(PreviewBudget() >> 20) + " MiB (--decode-budget MiB raises it)"
+                                    : "";
         return Fail("bitmap " + std::to_string(options.index) + " (id " + std::to_string(entry->id) +
-                    ") has no preview");
+                    ") has no preview" + why);
     }
     const DibAccess dib = CurrentImageLibrary().DescribeDib(entry->preview);
     if (!dib.header || !dib.rows || dib.header->width <= 0 || dib.header->height == 0) {

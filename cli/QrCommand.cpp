@@ -22,15 +22,44 @@ struct QrOptions {
     std::optional<int64_t> size;
     int64_t margin = 0;
     bool matrix = false;
+    // As typed; read into size and margin before the run.
+    std::optional<std::string> sizeText;
+    std::optional<std::string> marginText;
 };
+
+// A whole number as typed (a sign, then 1 to 10 digits); nothing for anything else.
+std::optional<int64_t> WholeNumber(const std::string& text)
+{
+    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() <= digits || text.size() > 10 + digits ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos) {
+        return {};
+    }
+    return std::stoll(text);
+}
+
+int Usage(const std::string& message)
+{
+    std::cerr << "quorvant-cli qr: " << message << "\n";
+    return kExitUsage;
+}
 
 int Fail(const std::string& message)
 {
     return CliContext("qr").Fail(message);
 }
 
-int RunQr(const QrOptions& options)
+int RunQr(QrOptions options)
 {
+    if (options.sizeText) {
+        options.size = WholeNumber(*options.sizeText);
+        if (!options.size) return Usage("--size expects a whole number of pixels, not \"" + *options.sizeText + "\"");
+    }
+    if (options.marginText) {
+        const std::optional<int64_t> margin = WholeNumber(*options.marginText);
+        if (!margin) return Usage("--margin expects a whole number of modules, not \"" + *options.marginText + "\"");
+        options.margin = *margin;
+    }
     const std::string bytes = EncodeQrText(options.text);
     if (bytes.empty()) return Fail("the text is empty");
     if (bytes.size() > static_cast<size_t>(kQrMaxTextBytes)) {
@@ -49,6 +78,12 @@ int RunQr(const QrOptions& options)
     auto encoder = std::make_unique<QrEncoder>();
     if (!encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
     const int64_t side = encoder->symbolSize + 2 * options.margin;
+    // A picture with fewer pixels than the symbol has modules cannot be read.
+    if (options.size && *options.size < side) {
+        return Fail("--size " + std::to_string(*options.size) + " is smaller than the " +
+                    std::to_string(encoder->symbolSize) + "-module symbol with its margins: at least " +
+                    std::to_string(side) + " pixels");
+    }
     const auto margin = static_cast<int32_t>(options.margin);
     // Without a size the picture has one pixel per module.
     const auto size = static_cast<int32_t>(options.size ? *options.size : side);
@@ -90,8 +125,10 @@ const CliCommandEntry kQrCommand(
         sub.add_option("TEXT", options->text, "The text to encode (CP932 when possible, else UTF-8)")->required();
         sub.add_option("-o,--output", options->output, "The JPEG file to write")
             ->required();
-        sub.add_option("--size", options->size, "Side of the picture in pixels (default: one pixel per module)");
-        sub.add_option("--margin", options->margin, "White border around the symbol, in modules (default 0)");
+        sub.add_option("--size", options->sizeText,
+                       "Side of the picture in pixels, at least the symbol's modules and margins (default: one "
+                       "pixel per module)");
+        sub.add_option("--margin", options->marginText, "White border around the symbol, in modules (default 0)");
         sub.add_flag("--matrix", options->matrix, "Also print the version, the mask and the module matrix");
         return [options] { return RunQr(*options); };
     });

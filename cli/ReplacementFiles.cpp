@@ -1,6 +1,8 @@
 #include "cli/ReplacementFiles.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -62,7 +64,7 @@ std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::str
         CliContext("apply").Say("no temporary folder for converted files");
         return std::nullopt;
     }
-    return Report(item, path, ConvertPicture(path, target));
+    return Report(item, path, ConvertPicture(path, target, &budget_));
 }
 
 std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::string& path)

@@ -5,11 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/DecodeBudget.h"
+
+
 class ReplacementFiles {
 public:
     // With `strict`, every file is handed on as it is, and the registration refuses what the
     // editor refuses.
-    explicit ReplacementFiles(bool strict) : strict_(strict) {}
+    explicit ReplacementFiles(bool strict, uint64_t decodeBudget = kDefaultDecodeBudgetMiB << 20)
+        : strict_(strict), budget_(decodeBudget)
+    {
+    }
     ~ReplacementFiles();
     ReplacementFiles(const ReplacementFiles&) = delete;
     ReplacementFiles& operator=(const ReplacementFiles&) = delete;
@@ -20,9 +26,14 @@ public:
     // The same for sound `id`.
     std::optional<std::string> Sound(uint16_t id, const std::string& path);
 
+    // What the pictures of this run may decode together: their conversions here and the
+    // full decodes that check them.
+    DecodeBudget& Budget() { return budget_; }
+
 private:
     std::string Target(const std::string& name);
 
     bool strict_;
+    DecodeBudget budget_;
     std::string folder_;  // made on first use, removed with everything in it
 };

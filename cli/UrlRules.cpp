@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <re2/re2.h>
+
+#include <algorithm>
 #include <iostream>
 
 #include "cli/CliCommand.h"
@@ -15,18 +18,27 @@ const char* const kUrlRulesHelp =
     "(ActionGetURL) wherever it stands: frame actions, button actions, clip actions, also inside sprites "
     "(`quorvant-cli urls` lists them). Each action keeps its target, and every length, size and branch "
     "offset that depends on the URL is brought up to date. The rules are tried in the order given and "
-    "the first that matches a URL rewrites it: FROM is a literal prefix, RE an ECMAScript regular "
-    "expression whose first match is replaced by REPLACEMENT ($1... for its groups, $& for the match; "
-    "anchor it with ^ and $ to replace the whole URL). A = inside FROM or RE is written \\=. URLs are "
-    "matched as text and written in the movie's code page. Buttons given a URL with --url keep that one. "
-    "URLs that ActionGetURL2 takes from the stack are not rewritten. Each rewritten URL is said on stderr. "
+    "the first that matches a URL rewrites it: FROM is a literal prefix, RE a regular expression of RE2 "
+    "syntax (https://github.com/google/re2/wiki/Syntax: no backreferences or lookaround; matched in time "
+    "linear in the URL's length) whose first match is replaced by REPLACEMENT ($1 to $99 for its groups, "
+    "$& for the match, $$ for a $; anchor it with ^ and $ to replace the whole URL). A = inside FROM or RE "
+    "is written \\=. URLs are matched as text, character by character (CP932 movies are decoded first), "
+    "and written in the movie's code page. Buttons given a URL with --url, --po or --manifest keep that "
+    "one; theirs is written by the same rewriting, and refused as a rule's would be. URLs that "
+    "ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL says so in a "
+    "warning. Each rewritten URL is said on stderr. "
     "When a URL a rule matches cannot be rewritten (the code page cannot hold the new one, it would be empty, "
     "a size would no longer fit its field, a branch lands inside the action) nothing is written.";
 
 namespace {
 
 constexpr size_t kMaxActionData = 0xFFFF;
-const char* const kNoMatch = "no get-URL action matches the URL rules";
+const char* const kPrefix = "quorvant-cli apply: ";
+const char* const kNoMatch = "quorvant-cli apply: warning: no get-URL action matches the URL rules";
+// The memory an expression's compiled forms may take; a larger one is refused.
+constexpr int64_t kMaxExpressionMemory = int64_t{64} << 20;
+// Groups nested deeper than this are refused before the expression is compiled.
+constexpr int kMaxNesting = 1000;
 
 // Splits FROM=TO at the first = not written as \=; the \= of FROM become =.
 bool SplitRule(const std::string& text, std::string& from, std::string& to)
@@ -46,22 +58,163 @@ bool SplitRule(const std::string& text, std::string& from, std::string& to)
     return false;
 }
 
+// A rule as the messages quote it: a long one cut after its first characters (never inside
+// one), with its length.
+std::string Shortened(const std::string& text)
+{
+    constexpr size_t kShown = 80;
+    if (text.size() <= kShown + 20) return text;
+    size_t end = kShown;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+bool IsUtf8Text(const std::string& text)
+{
+    return DisplayToBytes(text, CodePage::Utf8).has_value();
+}
+
+// The group a $ of the replacement at `at` names, and the characters that name it: two
+// digits when that group exists, else one. 0 for a $ that names no group.
+int GroupAt(const std::string& to, size_t at, int groups, size_t& digits)
+{
+    const auto digit = [&to](size_t i) { return i < to.size() && to[i] >= '0' && to[i] <= '9'; };
+    digits = 0;
+    if (!digit(at + 1)) return 0;
+    const int one = to[at + 1] - '0';
+    if (digit(at + 2)) {
+        const int two = one * 10 + (to[at + 2] - '0');
+        if (two >= 1 && two <= groups) {
+            digits = 2;
+            return two;
+        }
+    }
+    digits = 1;
+    return one;
+}
+
+// How deep the groups of an RE2 expression nest: parentheses that are not escaped, quoted
+// (\Q...\E) or inside a character class.
+int NestingDepth(const std::string& re)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inClass = false;
+    for (size_t i = 0; i < re.size(); ++i) {
+        const char c = re[i];
+        if (c == '\\') {
+            if (i + 1 < re.size() && re[i + 1] == 'Q') {
+                const size_t end = re.find("\\E", i + 2);
+                if (end == std::string::npos) break;
+                i = end + 1;
+            } else {
+                ++i;
+            }
+        } else if (inClass) {
+            if (c == ']') inClass = false;
+        } else if (c == '[') {
+            inClass = true;
+            // A ] first in the class (after a ^) is one of its characters.
+            if (i + 1 < re.size() && re[i + 1] == '^') ++i;
+            if (i + 1 < re.size() && re[i + 1] == ']') ++i;
+        } else if (c == '(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ')' && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Compiles RE for matching UTF-8 text; refuses what it cannot take, and a replacement that
+// names a group RE does not have.
+std::shared_ptr<const re2::RE2> CompileExpression(const std::string& re, const std::string& to, int& submatches,
+                                                  std::string& why)
+{
+    if (const int depth = NestingDepth(re); depth > kMaxNesting) {
+        why = "nests its groups " + std::to_string(depth) + " deep; at most " + std::to_string(kMaxNesting) +
+              " are taken";
+        return nullptr;
+    }
+    re2::RE2::Options options;
+    options.set_encoding(re2::RE2::Options::EncodingUTF8);
+    options.set_log_errors(false);
+    options.set_max_mem(kMaxExpressionMemory);
+    auto expression = std::make_shared<const re2::RE2>(re, options);
+    if (!expression->ok()) {
+        why = "is not a regular expression of RE2 syntax: " + Shortened(expression->error());
+        return nullptr;
+    }
+    const int groups = expression->NumberOfCapturingGroups();
+    submatches = 1;
+    for (size_t i = 0; i < to.size(); ++i) {
+        if (to[i] != '$') continue;
+        size_t digits = 0;
+        const int group = GroupAt(to, i, groups, digits);
+        if (digits == 0) {
+            if (i + 1 < to.size() && (to[i + 1] == '$' || to[i + 1] == '&')) ++i;
+            continue;
+        }
+        submatches = std::max(submatches, group + 1);
+        if (group > groups) {
+            why = "has " + std::to_string(groups) + (groups == 1 ? " group" : " groups") + ", but its replacement \"" +
+                  to + "\" names $" + to.substr(i + 1, digits);
+            return nullptr;
+        }
+        i += digits;
+    }
+    return expression;
+}
+
+// The replacement for one match: $1... its groups (empty for a group that took no part),
+// $& and $0 the match, $$ a $; any other $ stands for itself.
+std::string Expand(const std::string& to, const std::vector<re2::StringPiece>& groups)
+{
+    std::string out;
+    for (size_t i = 0; i < to.size(); ++i) {
+        if (to[i] != '$' || i + 1 >= to.size()) {
+            out += to[i];
+            continue;
+        }
+        size_t digits = 0;
+        const int group = GroupAt(to, i, static_cast<int>(groups.size()) - 1, digits);
+        if (digits != 0 && static_cast<size_t>(group) < groups.size()) {
+            const re2::StringPiece& g = groups[static_cast<size_t>(group)];
+            if (g.data()) out.append(g.data(), g.size());
+            i += digits;
+        } else if (to[i + 1] == '&') {
+            out.append(groups[0].data(), groups[0].size());
+            ++i;
+        } else if (to[i + 1] == '$') {
+            out += '$';
+            ++i;
+        } else {
+            out += '$';
+        }
+    }
+    return out;
+}
+
 void AddRule(UrlRules& rules, bool regex, const std::string& text)
 {
     const char* option = regex ? "--url-regex" : "--url-replace";
     UrlRule rule;
     rule.regex = regex;
-    rule.shown = std::string(option) + " " + text;
+    if (!IsUtf8Text(text)) {
+        rules.usage.push_back(std::string(option) + " expects UTF-8 text; its value is not");
+        return;
+    }
+    rule.shown = std::string(option) + " " + Shortened(text);
     if (!SplitRule(text, rule.from, rule.to)) {
         rules.usage.push_back(std::string(option) + (regex ? " expects RE=REPLACEMENT" : " expects FROM=TO") +
-                              ", not \"" + text + "\"");
+                              ", not \"" + Shortened(text) + "\"");
         return;
     }
     if (regex) {
-        try {
-            rule.expression = std::regex(rule.from, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            rules.usage.push_back("--url-regex: \"" + rule.from + "\" is not a regular expression: " + e.what());
+        std::string why;
+        rule.expression = CompileExpression(rule.from, rule.to, rule.submatches, why);
+        if (!rule.expression) {
+            rules.usage.push_back("--url-regex: \"" + Shortened(rule.from) + "\" " + why);
             return;
         }
     }
@@ -77,9 +230,16 @@ std::optional<std::string> Rewritten(const UrlRules& rules, const std::string& u
             used = &rule;
             return rule.to + url.substr(rule.from.size());
         }
-        if (!std::regex_search(url, rule.expression)) continue;
+        const re2::RE2& expression = *rule.expression;
+        // Only the groups the replacement names are tracked.
+        std::vector<re2::StringPiece> groups(static_cast<size_t>(rule.submatches));
+        if (!expression.Match(url, 0, url.size(), re2::RE2::UNANCHORED, groups.data(), static_cast<int>(groups.size()))) {
+            continue;
+        }
         used = &rule;
-        return std::regex_replace(url, rule.expression, rule.to, std::regex_constants::format_first_only);
+        // The first match, and the text around it as it was.
+        const size_t at = static_cast<size_t>(groups[0].data() - url.data());
+        return url.substr(0, at) + Expand(rule.to, groups) + url.substr(at + groups[0].size());
     }
     return {};
 }
@@ -88,23 +248,38 @@ std::optional<std::string> Rewritten(const UrlRules& rules, const std::string& u
 // The mapping of the rules over one movie; the problems found are kept.
 class RuleMapping {
 public:
-    RuleMapping(const UrlRules& rules, CodePage codePage, const std::set<uint16_t>& keptButtons)
-        : rules_(rules), codePage_(codePage), kept_(keptButtons)
+    RuleMapping(const UrlRules& rules, CodePage codePage, const std::map<uint16_t, std::string>& buttonUrls)
+        : rules_(rules), codePage_(codePage), buttons_(buttonUrls)
     {
+    }
+
+    // Whether the entry stands in a button that has a URL of its own.
+    bool OfButton(const GetUrlEntry& entry) const
+    {
+        return entry.place.tag == TagDefineButton2 && entry.place.id >= 0 &&
+               buttons_.count(static_cast<uint16_t>(entry.place.id)) != 0;
     }
 
     std::optional<std::string> operator()(const GetUrlEntry& entry)
     {
-        if (entry.dynamic || !entry.url) return {};
-        if (entry.place.tag == TagDefineButton2 && entry.place.id >= 0 &&
-            kept_.count(static_cast<uint16_t>(entry.place.id))) {
-            return {};
+        if (OfButton(entry)) {
+            if (entry.dynamic) return {};
+            return buttons_.at(static_cast<uint16_t>(entry.place.id));
         }
+        if (!entry.url) return {};
         const std::string shown = BytesToDisplay(*entry.url, codePage_);
         const UrlRule* rule = nullptr;
         const std::optional<std::string> text = Rewritten(rules_, shown, rule);
         if (!text) return {};
         const std::string where = "the URL \"" + shown + "\" of " + DescribePlace(entry.place);
+        if (entry.dynamic) {
+            // ActionGetURL2 takes its URL from the stack: the literal pushed before it is not
+            // the action's own string.
+            unrewritable.push_back(where + " matches " + rule->shown +
+                                   " but is not rewritten: ActionGetURL2 takes it from the stack (`urls` lists "
+                                   "it as dynamic)");
+            return {};
+        }
         const std::optional<std::string> original = DisplayToBytes(shown, codePage_);
         if (!original || *original != *entry.url) {
             problems.push_back(where + " holds bytes that are not text of the movie's code page (" +
@@ -130,11 +305,13 @@ public:
     }
 
     std::vector<std::string> problems;
+    // The URLs a rule matches that cannot be rewritten, each with its place and why.
+    std::vector<std::string> unrewritable;
 
 private:
     const UrlRules& rules_;
     CodePage codePage_;
-    const std::set<uint16_t>& kept_;
+    const std::map<uint16_t, std::string>& buttons_;
 };
 
 nlohmann::ordered_json ChangeJson(const UrlChange& c, CodePage codePage)
@@ -170,20 +347,27 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules)
         ->allow_extra_args(false);
     sub.add_option_function<std::string>(
            "--url-regex", [rules](const std::string& text) { AddRule(*rules, true, text); },
-           "RE=REPLACEMENT: the first match of the ECMAScript expression RE in a get-URL action's URL "
-           "becomes REPLACEMENT, $1 for its first group (repeatable)")
+           "RE=REPLACEMENT: the first match of RE (RE2 syntax, not ECMAScript or PCRE) in a get-URL "
+           "action's URL becomes REPLACEMENT, $1 for its first group (repeatable)")
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
 }
 
-bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const std::set<uint16_t>& keptButtons,
-                      std::vector<std::string>& said, nlohmann::ordered_json* json)
+bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::string>& buttonUrls,
+                      std::vector<uint8_t>& movie, std::vector<std::string>& said, nlohmann::ordered_json* json)
 {
+    if (rules.rules.empty() && buttonUrls.empty()) return true;
     const CodePage codePage = CodePageForVersion(movie.size() > 3 ? movie[3] : 0);
-    RuleMapping mapping(rules, codePage, keptButtons);
+    RuleMapping mapping(rules, codePage, buttonUrls);
     const auto map = [&mapping](const GetUrlEntry& e) { return mapping(e); };
     const uint32_t size = static_cast<uint32_t>(movie.size());
+    // The rewriting asks only about the static actions; the URLs pushed for ActionGetURL2
+    // are tried here, so that a rule matching one says it is not rewritten.
+    const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), size);
+    for (const GetUrlEntry& e : before) {
+        if (e.dynamic) mapping(e);
+    }
     UrlRewrite rewrite = RewriteUrls(movie.data(), size, map);
     bool failed = false;
     for (const std::string& p : mapping.problems) {
@@ -195,17 +379,25 @@ bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const 
         failed = true;
     }
     if (failed) return false;
-    if (rewrite.changes.empty()) {
-        said.push_back(kNoMatch);
-        return true;
+    size_t byRules = 0;
+    for (const UrlChange& c : rewrite.changes) {
+        const GetUrlEntry changed{c.place, false, c.from, c.target};
+        if (!mapping.OfButton(changed)) ++byRules;
     }
+    for (const std::string& u : mapping.unrewritable) said.push_back(kPrefix + std::string("warning: ") + u);
+    if (!rules.rules.empty() && byRules == 0) {
+        said.push_back(mapping.unrewritable.empty()
+                           ? std::string(kNoMatch)
+                           : kPrefix + std::string("warning: the URL rules match only URLs they cannot rewrite (") +
+                                 std::to_string(mapping.unrewritable.size()) + ")");
+    }
+    if (rewrite.changes.empty()) return true;
 
     // The new movie is walked again: every get-URL action must stand where it stood, with the
-    // URL the rules give it and its own target.
-    const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), size);
+    // URL the rules or its button give it and its own target.
     const std::vector<GetUrlEntry> after =
         ListGetUrls(rewrite.movie.data(), static_cast<uint32_t>(rewrite.movie.size()));
-    RuleMapping again(rules, codePage, keptButtons);
+    RuleMapping again(rules, codePage, buttonUrls);
     bool same = before.size() == after.size();
     for (size_t i = 0; same && i < before.size(); ++i) {
         const GetUrlEntry& b = before[i];
@@ -222,6 +414,8 @@ bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const 
     }
 
     for (const UrlChange& c : rewrite.changes) {
+        // A button's own URL is told with the button's replacement.
+        if (mapping.OfButton({c.place, false, c.from, c.target})) continue;
         said.push_back("URL of " + DescribePlace(c.place) + ": " + BytesToDisplay(c.from, codePage) + " -> " +
                        BytesToDisplay(c.to, codePage) + " (target \"" + BytesToDisplay(c.target, codePage) + "\")");
         if (json) json->push_back(ChangeJson(c, codePage));
@@ -232,6 +426,8 @@ bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const 
 
 std::string UrlRewriteCount(const std::vector<std::string>& said)
 {
-    const size_t n = said.size() == 1 && said[0] == kNoMatch ? 0 : said.size();
+    // The warnings are the lines with the program's prefix; the others tell one change each.
+    const size_t n = static_cast<size_t>(std::count_if(
+        said.begin(), said.end(), [](const std::string& line) { return line.rfind(kPrefix, 0) != 0; }));
     return std::to_string(n) + (n == 1 ? " URL" : " URLs");
 }

@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace CLI {
 class App;
 }
+namespace re2 {
+class RE2;
+}
 
 struct UrlRule {
     bool regex = false;
     std::string from;  // the prefix, or the expression as typed (UTF-8)
     std::string to;    // the new prefix, or the replacement with $1... groups
-    std::regex expression;
+    std::shared_ptr<const re2::RE2> expression;
+    int submatches = 1;  // the match and the groups up to the highest the replacement names
     std::string shown;  // the option as typed
 };
 
@@ -34,13 +37,17 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules);
 // The help paragraph about the rules.
 extern const char* const kUrlRulesHelp;
 
-// Rewrites the URLs of `movie` (the uncompressed movie apply is about to write) by the rules,
-// leaving the buttons in `keptButtons` (those --url gives a URL of its own) alone. On success
-// `movie` holds the new movie (unchanged when no URL matched) and `said` the lines about every
-// change (or that none matched). False after the reasons on stderr: nothing may be written then.
-// When `json` is given, each change is also added to it as {"url", "urlHex", "newUrl",
+// Rewrites the URLs of `movie` (the uncompressed movie apply is about to write): the buttons
+// of `buttonUrls` (the URLs --url, --po and a manifest give, movie bytes by button id) get
+// theirs in every static get-URL action of their DefineButton2, and the other URLs follow the
+// rules. Both go through the same rewriting, branches and sizes included. On success `movie`
+// holds the new movie (unchanged when no URL changed) and `said` the lines about every change
+// the rules made and the warnings (that none matched, or matched only URLs that cannot be
+// rewritten). False after the reasons on stderr: nothing may be written then. When `json` is
+// given, each change of the rules is also added to it as {"url", "urlHex", "newUrl",
 // "newUrlHex", "target", "targetHex", "where": {"tag", "id", "frame", "sprite"}}.
-bool RewriteMovieUrls(const UrlRules& rules, std::vector<uint8_t>& movie, const std::set<uint16_t>& keptButtons,
-                      std::vector<std::string>& said, nlohmann::ordered_json* json = nullptr);
-// "3 URLs": how many URLs the lines RewriteMovieUrls said tell of.
+bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::string>& buttonUrls,
+                      std::vector<uint8_t>& movie, std::vector<std::string>& said,
+                      nlohmann::ordered_json* json = nullptr);
+// "3 URLs": how many URLs the rules rewrote, by the lines RewriteMovieUrls said.
 std::string UrlRewriteCount(const std::vector<std::string>& said);

@@ -1,13 +1,16 @@
 // quorvant-cli: the editor's work in batch.
 #include "cli/CliCommand.h"
+#include "swf/SwfDocument.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QuorvantVersion.h"
+#include "cli/CliMessages.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -15,7 +18,8 @@ namespace {
 
 // The sub-commands in the order --help shows them.
 const CliCommandEntry& (*const kCommandTable[])() = {
-    ApplyCommand, ConvertCommand, ExportCommand, ListCommand, PreviewCommand, QrCommand, UrlsCommand,
+    ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, ListCommand,
+    PreviewCommand, QrCommand, RenderCommand, UrlsCommand,
 };
 
 }  // namespace
@@ -24,18 +28,49 @@ int RunCommandLine(int argc, char** argv)
 {
     CliGlobalOptions& options = CliOptionsToSet();
     options = {};
+    MessageContext() = {};
+    SetMessageFile({});
+    InitCliLocale();
     CLI::App app{"Quorvant: lists and exchanges the assets of SWF movies.", "quorvant-cli"};
     app.require_subcommand(1);
+    app.footer("Messages go to stderr, one line each naming the movie, or the item and its file; they are in "
+               "Japanese when LANG (or LC_MESSAGES, LC_ALL) names a Japanese locale such as ja_JP.UTF-8.");
     app.add_flag("--trace", options.trace, "Show the PNG decoder's trace lines on stdout");
+    app.add_option("--decode-budget", options.decodeBudgetMiB,
+                   "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
+                   "the pictures given to apply may decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
+                       "); an item that would pass it is refused by name")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24))
+        ->type_name("MiB");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
     for (const auto command : kCommandTable) {
         const CliCommandEntry& entry = command();
         CLI::App* sub = app.add_subcommand(entry.name, entry.description);
-        // Options of the program (--trace) may come after the sub-command too.
+        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
         sub->fallthrough();
         actions.emplace_back(sub, entry.setup(*sub));
+    }
+
+    // The first word that is no option names the sub-command (the program's own options
+    // take no value): one that is not known is named, with those that are.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!word.empty() && word[0] == '-') continue;
+        bool known = false;
+        std::string names;
+        for (const auto command : kCommandTable) {
+            const CliCommandEntry& entry = command();
+            known = known || entry.name == word;
+            names += (names.empty() ? "" : ", ") + entry.name;
+        }
+        if (!known) {
+            std::fprintf(stderr, "quorvant-cli: there is no sub-command \"%s\"; the sub-commands are %s (see --help)\n",
+                         word.c_str(), names.c_str());
+            return kExitUsage;
+        }
+        break;
     }
 
     try {
@@ -47,11 +82,19 @@ int RunCommandLine(int argc, char** argv)
 
     // The PNG decoder's trace lines stay off our output unless asked for.
     if (!options.trace) SilenceTrace();
+    // The command line also lists, exports and replaces DefineBitsJPEG4 bitmaps.
+    ListDefineBitsJpeg4(true);
+    // The previews of list and preview obey the decode budget too.
+    SetPreviewBudget(options.decodeBudgetMiB << 20);
 
+    // The program's messages become the command line's own lines, naming what they are about.
+    SetStderrRendering(RenderCliMessage);
     StderrMessages messages;
     ScopedMessages scope(messages);
     for (auto& [sub, action] : actions) {
-        if (sub->parsed()) return action();
+        if (!sub->parsed()) continue;
+        MessageContext().command = CliContext(sub->get_name().c_str()).Prefix();
+        return action();
     }
     return kExitUsage;
 }

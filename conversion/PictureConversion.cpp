@@ -19,6 +19,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
+#include "platform/JpegScanLimit.h"
 
 namespace {
 
@@ -29,6 +30,19 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 constexpr uint32_t kMaxSide = 65535;
 
 using Bytes = std::vector<uint8_t>;
+
+// The budget of the conversion under way on this thread (none when not given), and whether
+// a picture was refused for it.
+thread_local DecodeBudget* tBudget = nullptr;
+thread_local bool tOverBudget = false;
+
+// Counts the bytes against the budget; false, after noting it, when they do not fit.
+bool Charge(uint64_t bytes)
+{
+    if (!tBudget || tBudget->Take(bytes)) return true;
+    tOverBudget = true;
+    return false;
+}
 
 ConvertedFile Fail(std::string why)
 {
@@ -62,7 +76,7 @@ struct Rgba {
 
     bool Allocate(uint64_t w, uint64_t h)
     {
-        if (!SizeAcceptable(w, h)) return false;
+        if (!SizeAcceptable(w, h) || !Charge(w * h * 4)) return false;
         width = static_cast<uint32_t>(w);
         height = static_cast<uint32_t>(h);
         try {
@@ -187,6 +201,7 @@ struct TranscodedJpeg {
     unsigned char* data = nullptr;
     unsigned long size = 0;
     bool damaged = false;
+    JpegScanLimit scans;
 };
 
 // Reads the DCT coefficients and writes them again with sequential Huffman coding: the
@@ -210,9 +225,12 @@ bool TranscodeCoefficients(const Bytes& input, TranscodedJpeg& out)
     }
     jpeg_create_decompress(&source);
     jpeg_create_compress(&dest);
+    LimitJpegScans(source, out.scans);
     jpeg_mem_src(&source, input.data(), static_cast<unsigned long>(input.size()));
     jpeg_read_header(&source, TRUE);
-    if (!SizeAcceptable(source.image_width, source.image_height)) {
+    // The coefficients of every component are held: 2 bytes a sample.
+    if (!SizeAcceptable(source.image_width, source.image_height) ||
+        !Charge(uint64_t{source.image_width} * source.image_height * 2 * static_cast<uint64_t>(source.num_components))) {
         jpeg_destroy_compress(&dest);
         jpeg_destroy_decompress(&source);
         return false;
@@ -234,7 +252,7 @@ bool TranscodeCoefficients(const Bytes& input, TranscodedJpeg& out)
 
 // False when libjpeg cannot read the whole picture or warns that its data is damaged or cut
 // short (it would make up what is missing).
-bool ReadsCleanly(const Bytes& input)
+bool ReadsCleanly(const Bytes& input, JpegScanLimit& scans)
 {
     jpeg_decompress_struct source;
     std::memset(&source, 0, sizeof source);
@@ -246,9 +264,12 @@ bool ReadsCleanly(const Bytes& input)
         return false;
     }
     jpeg_create_decompress(&source);
+    LimitJpegScans(source, scans);
     jpeg_mem_src(&source, input.data(), static_cast<unsigned long>(input.size()));
     jpeg_read_header(&source, TRUE);
-    if (!SizeAcceptable(source.image_width, source.image_height)) {
+    // The coefficients, then the RGB picture decoded from them.
+    if (!SizeAcceptable(source.image_width, source.image_height) ||
+        !Charge(uint64_t{source.image_width} * source.image_height * (2 * 4 + 3))) {
         jpeg_destroy_decompress(&source);
         return false;
     }
@@ -277,7 +298,11 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
     if (frame.marker < 0) return {};  // the registration judges what it cannot read
     if (frame.components == 4) {
         // CMYK or YCCK: players show no four-component JPEG. Decoded to RGB and compressed again.
-        if (!ReadsCleanly(data)) return Fail("a CMYK JPEG whose data is damaged or cut short");
+        JpegScanLimit scans;
+        if (!ReadsCleanly(data, scans)) {
+            if (scans.exceeded) return Fail(std::string("a CMYK JPEG: ") + JpegTooManyScansText());
+            return Fail("a CMYK JPEG whose data is damaged or cut short");
+        }
         ImageLibrary& images = CurrentImageLibrary();
         const PreviewHandle handle = images.DecodeJpeg(data.data(), static_cast<uint32_t>(data.size()));
         if (!handle) return Fail("the CMYK JPEG could not be decoded");
@@ -298,6 +323,7 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
         unsigned char* data;
         ~Freed() { std::free(data); }
     } freed{out.data};
+    if (!transcoded && out.scans.exceeded) return Fail(kind + ": " + JpegTooManyScansText());
     if (!transcoded) return Fail(kind + " that cannot be read or made baseline");
     if (out.damaged) return Fail(kind + " whose data is damaged or cut short");
     const Bytes written(out.data, out.data + out.size);
@@ -464,10 +490,21 @@ ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
     if (!colours || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) {
         return Fail("a GIF whose first frame has no colours or no size");
     }
-    // The logical screen, grown when the frame reaches past it; what the frame leaves
-    // uncovered is transparent.
-    const uint64_t width = std::max<uint64_t>(gif->SWidth > 0 ? gif->SWidth : 0, uint64_t(desc.Left) + desc.Width);
-    const uint64_t height = std::max<uint64_t>(gif->SHeight > 0 ? gif->SHeight : 0, uint64_t(desc.Top) + desc.Height);
+    // The picture is the frame's own rectangle clipped to the logical screen (a screen far
+    // larger than its one small frame is not made into a large transparent picture). A frame
+    // wholly off the screen, or a screen of no size, keeps the frame's own rectangle.
+    uint64_t left = static_cast<uint64_t>(desc.Left);
+    uint64_t top = static_cast<uint64_t>(desc.Top);
+    uint64_t right = left + static_cast<uint64_t>(desc.Width);
+    uint64_t bottom = top + static_cast<uint64_t>(desc.Height);
+    const uint64_t screenWidth = gif->SWidth > 0 ? static_cast<uint64_t>(gif->SWidth) : 0;
+    const uint64_t screenHeight = gif->SHeight > 0 ? static_cast<uint64_t>(gif->SHeight) : 0;
+    if (left < screenWidth && top < screenHeight) {
+        right = std::min(right, screenWidth);
+        bottom = std::min(bottom, screenHeight);
+    }
+    const uint64_t width = right - left;
+    const uint64_t height = bottom - top;
     Rgba picture;
     if (!picture.Allocate(width, height)) return Fail("a GIF too large to convert");
     std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
@@ -481,8 +518,10 @@ ConvertedFile ConvertGif(const Bytes& data, const std::string& target)
         const int step = desc.Interlace ? kStep[pass] : 1;
         for (int y = start; y < desc.Height; y += step) {
             if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return Fail("a GIF whose first frame is cut short");
-            uint8_t* p = &picture.pixels[((static_cast<size_t>(desc.Top) + y) * width + desc.Left) * 4];
-            for (int x = 0; x < desc.Width; ++x, p += 4) {
+            // Rows and columns clipped off by the screen are read and left out.
+            if (static_cast<uint64_t>(y) >= height) continue;
+            uint8_t* p = &picture.pixels[static_cast<size_t>(y) * width * 4];
+            for (int x = 0; x < static_cast<int>(width); ++x, p += 4) {
                 const int index = line[x];
                 if (index == transparent) continue;
                 if (index < colours->ColorCount) {
@@ -556,10 +595,28 @@ bool StartsWith(const Bytes& data, const char* prefix, size_t length, size_t at 
     return data.size() >= at + length && std::memcmp(data.data() + at, prefix, length) == 0;
 }
 
+std::string PictureKindName(const Bytes& data)
+{
+    if (StartsWith(data, "\xFF\xD8", 2)) return "a JPEG";
+    if (StartsWith(data, "\x89PNG\r\n\x1A\n", 8)) return "a PNG";
+    if (StartsWith(data, "GIF8", 4)) return "a GIF picture";
+    if (StartsWith(data, "BM", 2)) return "a BMP picture";
+    return "a WebP picture";
+}
+
 }  // namespace
 
-ConvertedFile ConvertPicture(const std::string& path, const std::string& target)
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget)
 {
+    // The budget of this call; the thread's conversions run one at a time.
+    struct BudgetScope {
+        explicit BudgetScope(DecodeBudget* b)
+        {
+            tBudget = b;
+            tOverBudget = false;
+        }
+        ~BudgetScope() { tBudget = nullptr; }
+    } scope(budget);
     Bytes data;
     // A file that cannot be read is left to the registration, which says so in its words.
     if (!ReadRegularFile(path, data, kMaxFileBytes)) return {ConvertedFile::Unchanged, path, {}};
@@ -574,6 +631,11 @@ ConvertedFile ConvertPicture(const std::string& path, const std::string& target)
         result = ConvertBmp(path, target);
     } else if (StartsWith(data, "RIFF", 4) && StartsWith(data, "WEBP", 4, 8)) {
         result = ConvertWebp(data, target);
+    }
+    if (tOverBudget) {
+        std::remove(target.c_str());
+        return Fail(PictureKindName(data) + " whose pixels would take those decoded for this movie past the decode "
+                    "budget of " + budget->LimitText() + " (--decode-budget MiB raises it)");
     }
     if (result.outcome == ConvertedFile::Unchanged) result.path = path;
     return result;

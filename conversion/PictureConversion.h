@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/DecodeBudget.h"
+
 struct ConvertedFile {
     enum Outcome {
         Unchanged,  // the file is taken as it is (or is nothing known here: the registration judges it)
@@ -19,4 +21,7 @@ struct ConvertedFile {
 // baseline, CMYK and YCCK JPEGs become RGB JPEGs of quality 95, PNGs of other colour types
 // and depths, GIF (its first frame), BMP and WebP pictures become 8-bit PNGs. The converted
 // file is written to `target`, which must not exist yet; its name is the caller's choice.
-ConvertedFile ConvertPicture(const std::string& path, const std::string& target);
+// The pixels decoded (4 bytes each; a JPEG's coefficients, 2 bytes a sample) are counted
+// against `budget` when one is given: a picture that does not fit fails, naming the budget.
+// A progressive JPEG of more than kMaxJpegScans scans fails as well.
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget = nullptr);

@@ -2,6 +2,8 @@
 // encoding); MP3 files are judged by the frame scan the sound registration uses.
 #include "conversion/SoundConversion.h"
 
+#include "conversion/FileKind.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -187,8 +189,13 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     std::unique_ptr<SNDFILE, SndfileCloser> in(sf_open(path.c_str(), SFM_READ, &info));
     const bool mpeg = !in || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (mpeg && RateTaken(FirstFrameRate(path))) return {ConvertedFile::Unchanged, path, {}};
-    // What libsndfile cannot read either is left to the registration and its refusal.
-    if (!in) return {ConvertedFile::Unchanged, path, {}};
+    // A file of a kind libsndfile knows that it still cannot read (65535 channels, a broken
+    // header) is refused in its own terms; anything else is left to the registration.
+    if (!in) {
+        const std::string kind = SoundFileKind(path);
+        if (!kind.empty() && kind != "an MP3 file") return Fail(kind + " that cannot be decoded (" + sf_strerror(nullptr) + ")");
+        return {ConvertedFile::Unchanged, path, {}};
+    }
     if (info.samplerate <= 0 || info.channels <= 0 || info.frames == 0) return Fail("a sound file without samples");
     const std::string kind = KindName(info.format);
     const char* article = std::string_view("AEIOUM").find(kind[0]) != std::string_view::npos ? "an " : "a ";
@@ -203,7 +210,7 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         std::remove(target.c_str());
-        return Fail("the " + source + " could not be decoded or encoded as MP3");
+        return Fail(source + " that could not be decoded or encoded as MP3");
     }
     std::string done = rate == info.samplerate ? "" : "resampled to " + std::to_string(rate) + " Hz and ";
     if (info.channels > 2) done = "kept its first two channels, " + done;

@@ -41,9 +41,9 @@ std::string ErrorReportText(ErrorCode code)
     return report;
 }
 
-void ReportError(ErrorCode code)
+void ReportError(ErrorCode code, const std::string& detail)
 {
-    ShowErrorReport(ErrorReportText(code));
+    ShowMessage({MessageKind::ErrorReport, ErrorReportText(code), {}, MessageCode::ErrorReport, code, detail, {}});
 }
 
 uint8_t* AllocZeroed(uint32_t bytes)

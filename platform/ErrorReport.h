@@ -22,8 +22,9 @@ inline constexpr uint32_t MaxMovieBytes = 983040;  // 0xF0000
 
 // The report text of a code: "GENE%08X %s".
 std::string ErrorReportText(ErrorCode code);
-// Shows the error report of a code.
-void ReportError(ErrorCode code);
+// Shows the error report of a code; `detail` names what it is about (the file that could not
+// be opened) for sinks that say so, and is not part of the text.
+void ReportError(ErrorCode code, const std::string& detail = {});
 
 // A zero-filled block; null (after reporting ErrOutOfMemory) when it cannot be had.
 uint8_t* AllocZeroed(uint32_t bytes);

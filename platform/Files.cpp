@@ -23,8 +23,8 @@ bool ReadWholeFile(const std::string& path, uint8_t* block, uint32_t& count, uin
     // would keep the read waiting.
     std::FILE* file = OpenRegularFile(path);
     if (!file) {
-        ReportError(ErrFileOpen);
-        ShowPlainMessage(path);
+        ReportError(ErrFileOpen, path);
+        ShowPlainMessage(MessageCode::FilePath, path, path);
         count = 0;
         return false;
     }

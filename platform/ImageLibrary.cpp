@@ -1,6 +1,7 @@
 // The built-in image library: DIBs held in memory by handle, JPEG decoding and writing on
 // libjpeg-turbo, PNG loading for display on libpng, and a small reader of uncompressed .bmp files.
 #include "platform/ImageLibrary.h"
+#include "platform/JpegScanLimit.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -277,6 +278,8 @@ bool DecodeJpegInto(const uint8_t* data, size_t length, DecodedJpeg& out)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    JpegScanLimit scans;
+    LimitJpegScans(cinfo, scans);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);

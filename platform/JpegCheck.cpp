@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/JpegScanLimit.h"
+
 namespace {
 
 // Memory libjpeg may take for one picture; a progressive picture keeps all its coefficients.
@@ -15,6 +17,9 @@ struct StrictErrors {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char text[JMSG_LENGTH_MAX];
+    JpegScanLimit scans;
+    DecodeBudget* budget = nullptr;
+    bool overBudget = false;
 };
 
 [[noreturn]] void Stop(j_common_ptr cinfo)
@@ -43,8 +48,17 @@ bool Decode(const uint8_t* data, size_t length, StrictErrors& errors)
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    LimitJpegScans(cinfo, errors.scans);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
+    if (errors.budget) {
+        const uint64_t bytes = uint64_t{cinfo.image_width} * cinfo.image_height * 4;
+        if (!errors.budget->Take(bytes)) {
+            errors.overBudget = true;
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+    }
     jpeg_start_decompress(&cinfo);
     const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes, 1);
@@ -58,10 +72,16 @@ bool Decode(const uint8_t* data, size_t length, StrictErrors& errors)
 
 }  // namespace
 
-std::string JpegDecodeProblem(const uint8_t* data, size_t length)
+std::string JpegDecodeProblem(const uint8_t* data, size_t length, DecodeBudget* budget)
 {
     if (!data || length == 0) return "the file is empty";
     StrictErrors errors{};
+    errors.budget = budget;
     if (Decode(data, length, errors)) return {};
+    if (errors.overBudget) {
+        return "decoding it would take the pixels decoded for this movie past the decode budget of " +
+               budget->LimitText() + " (--decode-budget MiB raises it)";
+    }
+    if (errors.scans.exceeded) return JpegTooManyScansText();
     return errors.text;
 }

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DecodeBudget.h"
+
 // Decodes every scanline, one at a time. Empty when libjpeg read the picture to its end
 // without an error or a warning; otherwise libjpeg's words for the first one (data cut
-// short, corrupt entropy data, a picture too large for its memory).
-std::string JpegDecodeProblem(const uint8_t* data, size_t length);
+// short, corrupt entropy data, a picture too large for its memory), or that the data has
+// more scans than are read, or that its pixels (4 bytes each) do not fit `budget`, which
+// is charged with them when given.
+std::string JpegDecodeProblem(const uint8_t* data, size_t length, DecodeBudget* budget = nullptr);

@@ -12,8 +12,9 @@ packages=(
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
   libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev python3-pil
-  libgettextpo-dev gettext
-  nettle-dev
+  libgettextpo-dev gettext locales
+  nettle-dev libre2-dev
+  chromium
 )
 
 missing=()
@@ -26,10 +27,16 @@ if command -v npm >/dev/null 2>&1; then
   for p in "${missing[@]}"; do [ "$p" = npm ] || filtered+=("$p"); done
   missing=("${filtered[@]}")
 fi
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+fi
+
+# The command line's Japanese messages are tested under ja_JP.UTF-8.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  echo "Generating the ja_JP.UTF-8 locale"
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

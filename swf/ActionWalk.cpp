@@ -111,6 +111,13 @@ public:
         return true;
     }
 
+    bool Button2Body(const uint8_t* body, uint32_t length, std::vector<uint8_t>& out)
+    {
+        ActionPlace place;
+        place.tag = TagDefineButton2;
+        return Button2(place, body, length, out);
+    }
+
 private:
     // One record; true with its new body when a block in it changed.
     bool Record(ActionPlace& place, const uint8_t* body, uint32_t length, int depth, std::vector<uint8_t>& out)
@@ -411,6 +418,13 @@ bool WalkMovieActions(const uint8_t* movie, uint32_t size, ActionBlockVisitor& v
     PutBytes(result, tags.data(), tags.size());
     PatchLe(result.data() + kSwfFileLengthOffset, static_cast<uint32_t>(result.size()), 4);
     return true;
+}
+
+bool WalkButton2Actions(const uint8_t* body, uint32_t length, ActionBlockVisitor& visitor, std::vector<uint8_t>& result)
+{
+    // The version only matters for clip actions.
+    MovieActionWalk walk(visitor, 0);
+    return walk.Button2Body(body, length, result);
 }
 
 // ---- offsets inside a block ----

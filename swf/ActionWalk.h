@@ -67,6 +67,9 @@ public:
 // replaced, every record around them written anew and the header's file length brought up to
 // date, and the function returns true; otherwise `result` is left alone.
 bool WalkMovieActions(const uint8_t* movie, uint32_t size, ActionBlockVisitor& visitor, std::vector<uint8_t>& result);
+// The same for the condition actions of one DefineButton2 body: true, with the body again in
+// `result`, when some block was given a new form.
+bool WalkButton2Actions(const uint8_t* body, uint32_t length, ActionBlockVisitor& visitor, std::vector<uint8_t>& result);
 
 // ---- the offsets and sizes inside a block ----
 

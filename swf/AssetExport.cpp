@@ -7,6 +7,7 @@
 #include "platform/PngWriter.h"
 #include "platform/ZlibInflate.h"
 #include "swf/BodyReader.h"
+#include "swf/JpegHeader.h"
 #include "swf/RecordLayout.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
@@ -92,6 +93,18 @@ bool DecodeJpegRgba(std::span<const uint8_t> jpeg, std::vector<uint8_t>& rgba, i
     return ok;
 }
 
+// A PNG or GIF file stored as a JPEG record's data (a player decodes it as that file, and
+// the alpha plane of DefineBitsJPEG3 and 4 is then not used): the file's bytes as they are.
+// False for JPEG data.
+bool SetEmbeddedFile(const uint8_t* data, uint32_t length, AssetFile& file)
+{
+    const BitmapDataInfo info = InspectBitmapData(data, length);
+    if (info.format == BitmapDataFormat::Jpeg) return false;
+    file.view = std::span<const uint8_t>(data + info.start, length - info.start);
+    file.kind = info.format == BitmapDataFormat::Png ? AssetFileKind::Png : AssetFileKind::Gif;
+    return true;
+}
+
 void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const std::vector<uint8_t>& tables,
                     AssetFile& file)
 {
@@ -101,25 +114,28 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
         return;
     }
     if (code == TagDefineBitsJpeg2) {
+        if (SetEmbeddedFile(body + 2, length - 2, file)) return;
         SetJpegContent(body + 2, length - 2, file);
         file.kind = AssetFileKind::Jpeg;
         return;
     }
-    // DefineBitsJPEG3: the JPEG data, then the zlib stream of the alpha plane.
+    // DefineBitsJPEG3: the JPEG data, then the zlib stream of the alpha plane. DefineBitsJPEG4
+    // has a 16-bit deblocking filter parameter before the JPEG data.
     Jpeg3Layout layout;
-    if (!ReadJpeg3Layout(body, length, layout)) {
+    if (!ReadJpeg3Layout(code, body, length, layout)) {
         file.reason = "the record ends inside its fields";
         return;
     }
+    if (SetEmbeddedFile(body + layout.jpegAt, layout.jpegLength, file)) return;
     const uint32_t alphaStart = layout.alphaAt;
     if (alphaStart >= length) {
         // No alpha plane: the picture is the JPEG alone.
-        SetJpegContent(body + Jpeg3Layout::kJpegAt, layout.jpegLength, file);
+        SetJpegContent(body + layout.jpegAt, layout.jpegLength, file);
         file.kind = AssetFileKind::Jpeg;
         return;
     }
     AssetFile jpeg;
-    SetJpegContent(body + Jpeg3Layout::kJpegAt, layout.jpegLength, jpeg);
+    SetJpegContent(body + layout.jpegAt, layout.jpegLength, jpeg);
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
@@ -325,9 +341,24 @@ const char* AssetFileExtension(AssetFileKind kind)
     case AssetFileKind::Png: return "png";
     case AssetFileKind::Mp3: return "mp3";
     case AssetFileKind::Wav: return "wav";
+    case AssetFileKind::Gif: return "gif";
     case AssetFileKind::None: break;
     }
     return nullptr;
+}
+
+uint64_t ExportDecodeBytes(const ImageEntry& entry)
+{
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(std::max(entry.dataWidth, 0))} *
+                            static_cast<uint32_t>(std::max(entry.dataHeight, 0));
+    switch (entry.tagCode) {
+    case TagDefineBitsLossless:
+    case TagDefineBitsLossless2: return pixels * 4;
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsJpeg4:
+        return entry.dataFormat == 1 + static_cast<int>(BitmapDataFormat::Jpeg) ? pixels * 5 : 0;
+    default: return 0;
+    }
 }
 
 std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
@@ -363,7 +394,7 @@ void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFi
             tables.assign(body, body + length);
             continue;
         }
-        if (IsBitmapTag(code)) {
+        if (IsBitmapTag(code) || (code == TagDefineBitsJpeg4 && ListsDefineBitsJpeg4())) {
             if (length < 2) continue;  // no id: not listed
             if (imageIndex >= document.images.Count()) continue;
             AssetFile file;

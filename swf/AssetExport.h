@@ -12,10 +12,11 @@
 #include "swf/ReplacementKinds.h"
 
 class SwfDocument;
+struct ImageEntry;
 
-enum class AssetFileKind : uint8_t { None, Jpeg, Png, Mp3, Wav };
+enum class AssetFileKind : uint8_t { None, Jpeg, Png, Mp3, Wav, Gif };
 
-// "jpg", "png", "mp3", "wav"; null for None.
+// "jpg", "png", "mp3", "wav", "gif"; null for None.
 const char* AssetFileExtension(AssetFileKind kind);
 
 struct AssetFile {
@@ -35,6 +36,11 @@ struct AssetFile {
 
 // The most pixels a bitmap taken out as PNG may have (a player shows no more).
 inline constexpr uint64_t kMaxExportPixels = 16777215;
+
+// The bytes of pixels that taking the bitmap out decodes: the RGBA pixels of a lossless
+// bitmap, the pixels and alpha plane of JPEG data with an alpha plane; 0 for data copied as
+// it is.
+uint64_t ExportDecodeBytes(const ImageEntry& entry);
 
 // JPEG data as a viewer opens it: the stray end/start-of-image pairs and the start-of-image
 // markers that SWF keeps between tables and image are left out before the first scan, behind

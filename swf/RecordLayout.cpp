@@ -44,17 +44,18 @@ LosslessLayout ReadLosslessLayout(uint16_t code, const uint8_t* body, uint32_t l
     return layout;
 }
 
-// ---- DefineBitsJPEG3 ----
+// ---- DefineBitsJPEG3 and DefineBitsJPEG4 ----
 
-bool ReadJpeg3Layout(const uint8_t* body, uint32_t length, Jpeg3Layout& layout)
+bool ReadJpeg3Layout(uint16_t code, const uint8_t* body, uint32_t length, Jpeg3Layout& layout)
 {
     layout = Jpeg3Layout{};
+    layout.jpegAt = code == TagDefineBitsJpeg4 ? 8 : 6;
     BodyReader reader(body, length);
     reader.Seek(2);
     layout.declared = reader.U32();
-    if (reader.Overrun()) return false;
-    layout.jpegLength = std::min<uint32_t>(layout.declared, length - Jpeg3Layout::kJpegAt);
-    layout.alphaAt = Jpeg3Layout::kJpegAt + layout.jpegLength;
+    if (reader.Overrun() || length < layout.jpegAt) return false;
+    layout.jpegLength = std::min<uint32_t>(layout.declared, length - layout.jpegAt);
+    layout.alphaAt = layout.jpegAt + layout.jpegLength;
     return true;
 }
 

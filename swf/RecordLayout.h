@@ -103,19 +103,20 @@ struct LosslessLayout {
 
 LosslessLayout ReadLosslessLayout(uint16_t code, const uint8_t* body, uint32_t length);
 
-// ---- DefineBitsJPEG3 ----
+// ---- DefineBitsJPEG3 and DefineBitsJPEG4 ----
 
 // The JPEG data and the zlib alpha plane after it. AlphaDataOffset (the JPEG data's length)
-// is cut to the body when it runs past it; the alpha plane is then empty.
+// is cut to the body when it runs past it; the alpha plane is then empty. DefineBitsJPEG4 has
+// a 16-bit deblocking filter parameter before the JPEG data.
 struct Jpeg3Layout {
-    static constexpr uint32_t kJpegAt = 6;
+    uint32_t jpegAt = 6;
     uint32_t declared = 0;  // AlphaDataOffset as written
     uint32_t jpegLength = 0;
     uint32_t alphaAt = 0;
 };
 
-// False when the body ends inside AlphaDataOffset.
-bool ReadJpeg3Layout(const uint8_t* body, uint32_t length, Jpeg3Layout& layout);
+// False when the body ends before the JPEG data.
+bool ReadJpeg3Layout(uint16_t code, const uint8_t* body, uint32_t length, Jpeg3Layout& layout);
 
 // ---- DefineEditText ----
 

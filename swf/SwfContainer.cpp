@@ -57,7 +57,7 @@ int32_t FindFirstTag(const uint8_t* movie, uint32_t size)
         return static_cast<int32_t>(header.firstTag);
     }
     if (size >= 3 && std::memcmp(movie, "CWS", 3) == 0) return -1;
-    ShowPlainMessage("SWF形式ではありません。");
+    ShowPlainMessage(MessageCode::MovieNotSwf, "SWF形式ではありません。");
     return -1;
 }
 
@@ -140,7 +140,7 @@ void InflateStream(ByteStream* input, OutputBuffer& out)
 {
     ZlibInflater inflater;
     if (!inflater.Ready()) {
-        ShowPlainMessage("ZLIBの初期化に失敗しました。");
+        ShowPlainMessage(MessageCode::ZlibInitFailed, "ZLIBの初期化に失敗しました。");
         return;
     }
     uint8_t in[kChunk];
@@ -158,20 +158,20 @@ void InflateStream(ByteStream* input, OutputBuffer& out)
         if (status == InflateStatus::End) {
             const uint32_t count = static_cast<uint32_t>(kChunk - outLeft);
             if (out.Append(produced, count) < count) {
-                ShowPlainMessage("展開バッファ書き込みエラー");
+                ShowPlainMessage(MessageCode::InflateBufferFull, "展開バッファ書き込みエラー");
                 return;
             }
-            if (!inflater.Finish()) ShowPlainMessage("ZLIBの終了処理に失敗しました。");
+            if (!inflater.Finish()) ShowPlainMessage(MessageCode::ZlibEndFailed, "ZLIBの終了処理に失敗しました。");
             return;
         }
         // A corrupt stream, one that needs a dictionary, or input that ran out.
         if (status != InflateStatus::Progress) {
-            ShowPlainMessage("ZLIBの展開に失敗しました。");
+            ShowPlainMessage(MessageCode::ZlibInflateFailed, "ZLIBの展開に失敗しました。");
             return;
         }
         if (outLeft == 0) {
             if (out.Append(produced, kChunk) < static_cast<uint32_t>(kChunk)) {
-                ShowPlainMessage("展開バッファ書き込みエラー");
+                ShowPlainMessage(MessageCode::InflateBufferFull, "展開バッファ書き込みエラー");
                 return;
             }
             at = produced;
@@ -184,7 +184,8 @@ void DeflateStream(ByteStream* input, ByteStream* output)
 {
     z_stream stream{};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-        ShowPlainMessage(Format("圧縮初期化エラー（deflateInit関数）: %s\n", ZlibMessage(stream)));
+        ShowPlainMessage(MessageCode::DeflateInitFailed,
+                         Format("圧縮初期化エラー（deflateInit関数）: %s\n", ZlibMessage(stream)), ZlibMessage(stream));
         return;
     }
     uint8_t in[kChunk];
@@ -203,13 +204,14 @@ void DeflateStream(ByteStream* input, ByteStream* output)
         if (result == Z_STREAM_END) {
             WriteBytes(output, produced, static_cast<int32_t>(kChunk - stream.avail_out));
             if (deflateEnd(&stream) != Z_OK) {
-                CurrentMessages().ShowOwnerlessMessage(
-                    "エラー", Format("圧縮完了エラー（deflateEnd関数）: %s\n", ZlibMessage(stream)));
+                ShowMessage({MessageKind::Ownerless, Format("圧縮完了エラー（deflateEnd関数）: %s\n", ZlibMessage(stream)),
+                             "エラー", MessageCode::DeflateEndFailed, 0, ZlibMessage(stream), {}});
             }
             return;
         }
         if (result != Z_OK) {
-            ShowPlainMessage(Format("圧縮エラー（deflate関数）: %s\n", ZlibMessage(stream)));
+            ShowPlainMessage(MessageCode::DeflateFailed, Format("圧縮エラー（deflate関数）: %s\n", ZlibMessage(stream)),
+                             ZlibMessage(stream));
             deflateEnd(&stream);
             return;
         }

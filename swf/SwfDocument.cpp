@@ -30,7 +30,7 @@ SwfDocument::SwfDocument(const std::string& path)
     data = bytes_.data();
     if (data) {
         if (!ReadWholeFile(path, data, size, fileSize)) {
-            ShowPlainMessage("ファイルの読み込みに失敗しました。");
+            ShowPlainMessage(MessageCode::FileReadFailed, "ファイルの読み込みに失敗しました。");
             size = 0;
         }
     }

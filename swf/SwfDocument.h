@@ -20,8 +20,8 @@ inline constexpr size_t kMaxTextBytes = 255;
 inline constexpr size_t kMaxFormatNameBytes = 19;
 inline constexpr size_t kMaxPathBytes = 259;
 inline constexpr int32_t kDocumentListCapacity = 256;
-// The previews of one movie together hold at most this many bytes; once a preview does not
-// fit, the bitmaps after it are listed without one.
+// The previews of one movie together hold at most this many bytes (unless SetPreviewBudget
+// says otherwise); once a preview does not fit, the bitmaps after it are listed without one.
 inline constexpr uint64_t kMaxPreviewBytesPerMovie = uint64_t{256} << 20;
 
 enum ImageKind : uint8_t {
@@ -31,6 +31,7 @@ enum ImageKind : uint8_t {
     ImageKind15Bit = 4,         // lossless BitmapFormat 4
     ImageKind24Bit = 5,         // lossless BitmapFormat 5
     ImageKindJpeg3 = 6,
+    ImageKindJpeg4 = 7,  // listed only when the analysis lists DefineBitsJPEG4 records
 };
 
 // The tag code the bitmap came from is kept beside the kind, since lossless kinds 3 to 5
@@ -44,6 +45,12 @@ struct ImageEntry {
     uint8_t kind = 0;
     PreviewHandle preview = 0;
     uint16_t tagCode = 0;
+    // What the record's picture data is, and the size its own header gives (for JPEG data the
+    // frame header's, as width and height; for PNG or GIF data stored in a JPEG record, which
+    // the width and height above do not measure, the PNG's or GIF's). Lossless bitmaps: 0.
+    uint8_t dataFormat = 0;  // 0 lossless, else 1 + BitmapDataFormat (JPEG, PNG, GIF)
+    int32_t dataWidth = 0;
+    int32_t dataHeight = 0;
 };
 
 struct SoundEntry {
@@ -126,6 +133,16 @@ enum class PictureFit : uint8_t {
 // The DefineShape2 warning has been shown; cleared at every document's construction.
 extern bool shape2Warned;
 
+// Whether the analysis also lists DefineBitsJPEG4 records (as JPEG bitmaps with an alpha
+// plane, kind ImageKindJpeg4). Off unless set: the editor lists the five older bitmap
+// records only; the command line sets it before it opens a movie.
+void ListDefineBitsJpeg4(bool list);
+bool ListsDefineBitsJpeg4();
+// The bytes the previews of one movie may hold together (kMaxPreviewBytesPerMovie unless set;
+// the command line sets its decode budget).
+void SetPreviewBudget(uint64_t bytes);
+uint64_t PreviewBudget();
+
 class SwfDocument {
 public:
     // Reads the whole file and analyses it. A file that cannot be read gives a document of
@@ -186,7 +203,14 @@ public:
     // Emitters: write one complete record at the stream's position and return its size,
     // or write nothing and return a value below 1 (the record is then copied). They read
     // only the `length` bytes of `body`.
-    int32_t EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length);
+    // A JPEG file in place of a bitmap record of code `code`: as DefineBitsJPEG2, or, in place
+    // of a DefineBitsJPEG4, as DefineBitsJPEG4 with the record's deblocking parameter and an
+    // opaque alpha plane.
+    int32_t EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code);
+    int32_t EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length)
+    {
+        return EmitJpegBitmapAs(out, body, length, 0);
+    }
     int32_t EmitLosslessBitmap(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code);
     int32_t EmitShape(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitPlacement(ByteStream* out, const uint8_t* body, uint32_t length);
@@ -216,8 +240,10 @@ public:
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;
     bool embeddedTextWarned = false;
-    // Whether the analysis makes previews (its budget of preview bytes is its own).
+    // Whether the analysis makes previews (its budget of preview bytes is its own), and
+    // whether it refused one for lack of room.
     bool makePreviews = true;
+    bool previewsExhausted = false;
 
 private:
     ByteBlock bytes_;

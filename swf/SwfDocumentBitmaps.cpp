@@ -1,9 +1,12 @@
 // Picture files as bitmap replacements: probing JPEG and PNG files at registration, and
 // writing a JPEG file as a DefineBitsJPEG2 record in place of any bitmap record.
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
@@ -48,13 +51,64 @@ uint32_t BigEndian32(const uint8_t* p)
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// The whole file; false when it cannot be read or is larger than a record holds.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FilePtr file(OpenRegularFile(path));
+    if (!file) return false;
+    uint8_t block[kCopyBlock];
+    for (;;) {
+        const size_t count = std::fread(block, 1, sizeof block, file.get());
+        bytes.insert(bytes.end(), block, block + count);
+        if (bytes.size() > static_cast<size_t>(INT32_MAX / 2)) return false;
+        if (count < sizeof block) break;
+    }
+    return !std::ferror(file.get());
+}
+
+// DefineBitsJPEG4 in place of one: the character id, the JPEG data's length, the record's
+// own deblocking filter parameter, the marker pair and the file's bytes unchanged, then the
+// zlib stream of an alpha plane in which every pixel is opaque.
+int32_t EmitJpeg4Bitmap(ByteStream* out, const uint8_t* body, uint32_t length, const ImageReplacement& replacement)
+{
+    BodyReader reader(body, length);
+    const uint16_t id = reader.U16();
+    reader.U32();
+    const uint16_t deblocking = reader.U16();
+    if (reader.Overrun()) return 0;
+    std::vector<uint8_t> jpeg;
+    if (!ReadWholeFile(replacement.path, jpeg)) return 0;
+    if (replacement.width <= 0 || replacement.height <= 0) return 0;
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(replacement.width)} * static_cast<uint32_t>(replacement.height);
+    if (pixels > (uint64_t{1} << 30)) return 0;
+    std::vector<uint8_t> plane(static_cast<size_t>(pixels), 0xFF);
+    uLongf packedSize = compressBound(static_cast<uLong>(plane.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, plane.data(), static_cast<uLong>(plane.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return 0;
+    const uint64_t bodySize = 2 + 4 + 2 + 4 + uint64_t{jpeg.size()} + packedSize;
+    if (bodySize > static_cast<uint64_t>(INT32_MAX)) return 0;
+
+    TagBuffer tag(TagDefineBitsJpeg4);
+    ByteStream* b = tag.Body();
+    PutU16LE(b, id);
+    PutU32LE(b, static_cast<uint32_t>(4 + jpeg.size()));
+    PutU16LE(b, deblocking);
+    PutU16BE(b, 0xFFD9);
+    PutU16BE(b, 0xFFD8);
+    WriteBytes(b, jpeg.data(), static_cast<int32_t>(jpeg.size()));
+    WriteBytes(b, packed.data(), static_cast<int32_t>(packedSize));
+    tag.WriteTo(out);
+    return tag.EncodedSize();
+}
+
 }  // namespace
 
 bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
 {
     FilePtr file(OpenRegularFile(path));
     if (!file) {
-        ShowPlainMessage("画像ファイルが開けません。");
+        ShowPlainMessage(MessageCode::PictureCannotOpen, "画像ファイルが開けません。");
         return false;
     }
     StreamPtr stream(OpenFileStream(file.get()));
@@ -69,13 +123,13 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         int32_t kind = 0;
         const int32_t found = ScanJpegHeader(stream.get(), &width, &height, &kind);
         if (kind == JpegProgressive) {
-            ShowPlainMessage("プログレッシブ形式のJPEGファイルは変換できません。");
+            ShowPlainMessage(MessageCode::PictureProgressiveJpeg, "プログレッシブ形式のJPEGファイルは変換できません。");
             return false;
         }
         // Without a frame header there is no size for the shape, and the data would not
         // decode either.
         if (found != 0) {
-            ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+            ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
             return false;
         }
         sourceKind = SourceJpeg;
@@ -84,7 +138,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         height = static_cast<int32_t>(BigEndian32(probe + 20));
         const uint8_t colourType = probe[25];
         if (colourType != kPngColourTruecolour && colourType != kPngColourTruecolourAlpha) {
-            ShowPlainMessage(kUnsupportedPng);
+            ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
             return false;
         }
         // What the decoder would not reconstruct, or the record could not hold, is refused
@@ -92,12 +146,12 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         PngHeaderProbe header;
         if (header.ReadFile(path) != 1 || header.colorType != colourType ||
             !PngImage::KnowsLayout(header.colorType, header.bitDepth)) {
-            ShowPlainMessage(kUnsupportedPng);
+            ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
             return false;
         }
         if (header.Width <= 0 || header.Height <= 0 || header.Width > kMaxLosslessSide ||
             header.Height > kMaxLosslessSide || !PngImage::FitsBuffer(header.Width, header.Height)) {
-            ShowPlainMessage(kPictureTooLarge);
+            ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
             return false;
         }
         // A colour key makes the keyed pixels transparent: the bitmap needs its alpha.
@@ -105,7 +159,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         sourceKind = colourType == kPngColourTruecolourAlpha || colourKey ? SourcePngTruecolourAlpha
                                                                            : SourcePngTruecolour;
     } else {
-        ShowPlainMessage("JPEGまたはPNG画像以外は対応していません。");
+        ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
         return false;
     }
     stream.reset();
@@ -123,7 +177,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
     return true;
 }
 
-int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32_t length)
+int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code)
 {
     BodyReader reader(body, length);
     const uint16_t id = reader.U16();
@@ -132,6 +186,7 @@ int32_t SwfDocument::EmitJpegBitmap(ByteStream* out, const uint8_t* body, uint32
     lastBitmapId = id;
     const int32_t i = FindImageReplacement(id);
     if (i < 0) return 0;
+    if (code == TagDefineBitsJpeg4) return EmitJpeg4Bitmap(out, body, length, *imageReplacements.At(i));
     FilePtr file(OpenRegularFile(imageReplacements.At(i)->path));
     if (!file) return 0;
 

@@ -32,8 +32,8 @@ bool SwfDocument::Rebuild(const std::string& path, OutputKind kind)
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count, OutputKind kind)
 {
     if (WriteFileAtomically(path, bytes, count, kind)) return true;
-    ReportError(ErrFileOpen);
-    ShowPlainMessage(path);
+    ReportError(ErrFileOpen, path);
+    ShowPlainMessage(MessageCode::FilePath, path, path);
     return false;
 }
 
@@ -73,7 +73,7 @@ int32_t SwfDocument::WriteHeader(ByteStream* out)
     SwfHeader header;
     // A movie that ends inside its header cannot be written as one either.
     if (!known || !ReadSwfHeader(data, size, header)) {
-        ShowPlainMessage("Not a SWF file!");
+        ShowPlainMessage(MessageCode::MovieNotSwfToWrite, "Not a SWF file!");
         return -1;
     }
     // Copied unchanged, the old file length included; the pass patches it at the end.
@@ -101,14 +101,17 @@ int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t
     case TagDefineBitsLossless:
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
-    case TagDefineBitsLossless2: {
+    case TagDefineBitsLossless2:
+    case TagDefineBitsJpeg4: {
+        // DefineBitsJPEG4 records are replaced only where the analysis lists them.
+        if (header.code == TagDefineBitsJpeg4 && !ListsDefineBitsJpeg4()) break;
         BodyReader reader(body, length);
         const uint16_t id = reader.U16();
         if (reader.Overrun()) break;
         const int32_t i = FindImageReplacement(id);
         if (i < 0) break;
         switch (imageReplacements.At(i)->sourceKind) {
-        case SourceJpeg: emitted = EmitJpegBitmap(out, body, length); break;
+        case SourceJpeg: emitted = EmitJpegBitmapAs(out, body, length, header.code); break;
         case SourcePngTruecolour: emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless); break;
         case SourcePngTruecolourAlpha:
             emitted = EmitLosslessBitmap(out, body, length, TagDefineBitsLossless2);

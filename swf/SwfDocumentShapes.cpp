@@ -132,11 +132,16 @@ int32_t SwfDocument::EmitShapeFills(ByteStream* out, uint16_t code, const uint8_
     const auto scale = [this](uint16_t bitmapId, SwfMatrix& matrix) {
         const int32_t r = FindImageReplacement(bitmapId);
         const ImageEntry* old = images.At(FindImageById(bitmapId));
-        // A bitmap not replaced, or of a size the analysis could not read, keeps its fill.
-        if (r < 0 || !old || old->width <= 0 || old->height <= 0) return true;
+        if (r < 0 || !old) return true;
+        // A PNG or GIF file in a JPEG record has the size of its own header.
+        const bool scanned = old->width > 0 && old->height > 0;
+        const int32_t oldWidth = scanned ? old->width : old->dataWidth;
+        const int32_t oldHeight = scanned ? old->height : old->dataHeight;
+        // A bitmap of a size that could not be read keeps its fill.
+        if (oldWidth <= 0 || oldHeight <= 0) return true;
         const ImageReplacement& picture = *imageReplacements.At(r);
         if (picture.width <= 0 || picture.height <= 0) return true;
-        return ScaleBitmapMatrix(matrix, old->width, picture.width, old->height, picture.height);
+        return ScaleBitmapMatrix(matrix, oldWidth, picture.width, oldHeight, picture.height);
     };
     std::vector<uint8_t> rewritten;
     if (RewriteBitmapFills(code, body, length, scale, rewritten) != FillRewrite::Rewritten) return 0;

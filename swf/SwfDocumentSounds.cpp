@@ -35,17 +35,18 @@ bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
 {
     Mp3File file;
     if (!file.Open(path)) {
-        ShowPlainMessage("MP3ファイルが開けません。");
+        ShowPlainMessage(MessageCode::SoundCannotOpen, "MP3ファイルが開けません。");
         return false;
     }
     auto frame = std::make_unique<Mp3Frame>();
     if (!file.NextFrame(*frame)) {
-        ShowPlainMessage("未対応のMPEGフォーマットです。");
+        ShowPlainMessage(MessageCode::SoundUnsupportedMpeg, "未対応のMPEGフォーマットです。");
         return false;
     }
     const uint16_t rateCode = RateCode(frame->SampleRate());
     if (rateCode == 0) {
-        ShowPlainMessage("44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。");
+        ShowPlainMessage(MessageCode::SoundUnsupportedRate,
+                         "44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。");
         return false;
     }
     const int32_t old = FindSoundReplacement(id);

@@ -13,6 +13,7 @@
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
 #include "swf/TagCode.h"
+#include "swf/UrlRewrite.h"
 
 namespace {
 
@@ -24,76 +25,6 @@ std::string Bounded(const std::string& text, size_t limit)
     const size_t end = std::min(text.find('\0'), limit);
     return text.substr(0, end);
 }
-
-// Patches a 16-bit count at `at` and comes back to where the stream was.
-void PatchU16(ByteStream* b, int32_t at, uint32_t value)
-{
-    const int32_t end = b->Tell();
-    b->Seek(at);
-    PutU16LE(b, value);
-    b->Seek(end);
-}
-
-// Writes the condition actions again as the walk shows them, every get-URL action with the
-// new URL and its own target, and every length and size that depends on it brought up to date.
-class UrlRewriter final : public ButtonActionVisitor {
-public:
-    UrlRewriter(ByteStream* out, const uint8_t* body, const std::string& url) : out_(out), body_(body), url_(url) {}
-
-    bool Condition(uint32_t at, uint32_t, uint16_t size) override
-    {
-        size_ = size;
-        start_ = out_->Tell();
-        PutU16LE(out_, size);
-        PutU8(out_, body_[at + 2]);
-        PutU8(out_, body_[at + 3]);
-        return true;
-    }
-    void Action(uint8_t code, BodyReader data) override
-    {
-        PutU8(out_, code);
-        if (code < kActionWithData) return;
-        const int32_t lengthAt = out_->Tell();
-        PutU16LE(out_, data.Length());
-        if (code != kActionGetUrl) {
-            WriteBytes(out_, data.Bytes(), static_cast<int32_t>(data.Length()));
-            return;
-        }
-        // The URL is exchanged; the action keeps its own target. Both strings must be ended.
-        data.String();
-        const std::string target = data.String();
-        const size_t newLength = url_.size() + target.size() + 2;
-        if (data.Overrun() || newLength > 0xFFFF) {
-            failed_ = true;
-            return;
-        }
-        PutString(out_, url_);
-        PutString(out_, target);
-        PatchU16(out_, lengthAt, static_cast<uint32_t>(newLength));
-    }
-    void ConditionEnd() override
-    {
-        PutU8(out_, 0);  // ActionEndFlag
-        if (size_ == 0) return;
-        // The distance to the next condition action, as it is now.
-        const int32_t newSize = out_->Tell() - start_;
-        if (newSize > 0xFFFF) {
-            failed_ = true;
-            return;
-        }
-        PatchU16(out_, start_, static_cast<uint32_t>(newSize));
-    }
-
-    bool Failed() const { return failed_; }
-
-private:
-    ByteStream* out_;
-    const uint8_t* body_;
-    const std::string& url_;
-    uint16_t size_ = 0;
-    int32_t start_ = 0;
-    bool failed_ = false;
-};
 
 }  // namespace
 
@@ -121,25 +52,24 @@ int32_t SwfDocument::EmitButton(ByteStream* out, const uint8_t* body, uint32_t l
 {
     BodyReader reader(body, length);
     const uint16_t id = reader.U16();
-    const uint8_t flags = reader.U8();
+    reader.U8();  // flags
     const uint32_t actionOffset = reader.U16();
     if (reader.Overrun()) return 0;
     const int32_t i = FindUrlReplacement(id);
     if (i < 0) return 0;
     // A button without actions has no URL to change.
     if (actionOffset == 0) return 0;
+    // Nothing before the actions changes.
+    if (kButtonActionOffsetAt + actionOffset > length) return 0;
+
+    // Every get-URL action gets the new URL and keeps its target; the action lengths, the
+    // condition sizes and the branches and code sizes that span a URL follow it. A button
+    // whose actions cannot be written so is copied as it is.
+    const UrlRewrite rewrite = RewriteButtonUrls(body, length, urlReplacements.At(i)->url);
+    if (rewrite.movie.empty()) return 0;
 
     TagBuffer tag(TagDefineButton2);
-    ByteStream* b = tag.Body();
-    PutU16LE(b, id);
-    PutU8(b, flags);
-    // The action offset and the button records: nothing before the actions changes.
-    if (kButtonActionOffsetAt + actionOffset > length) return 0;
-    WriteBytes(b, body + kButtonActionOffsetAt, static_cast<int32_t>(actionOffset));
-
-    UrlRewriter rewriter(b, body, urlReplacements.At(i)->url);
-    if (!WalkButtonActions(body, length, rewriter) || rewriter.Failed()) return 0;
-
+    WriteBytes(tag.Body(), rewrite.movie.data(), static_cast<int32_t>(rewrite.movie.size()));
     tag.WriteTo(out);
     return tag.EncodedSize();
 }

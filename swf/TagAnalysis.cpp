@@ -21,6 +21,10 @@
 
 namespace {
 
+// Set by the command line (ListDefineBitsJpeg4, SetPreviewBudget).
+bool listsJpeg4 = false;
+uint64_t previewBudget = kMaxPreviewBytesPerMovie;
+
 const char* const kOldButtonWarning = "古い形式のボタンには対応していません。";
 const char* const kEmbeddedTextWarning =
     "埋め込みフォントで作成されたテキストは置き換えられません。\nデバイスフォントを使用して下さい。";
@@ -73,20 +77,20 @@ uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
 }
 
 // What one run of the analysis keeps to itself: the movie's preview budget.
-struct PreviewBudget {
+struct PreviewTally {
     uint64_t bytes = 0;      // held by the previews made so far
     bool exhausted = false;  // one was refused for lack of room
 };
 
 // Whether the movie's preview budget still has room for `bytes` more.
-bool BudgetHolds(const PreviewBudget& budget, uint64_t bytes)
+bool BudgetHolds(const PreviewTally& budget, uint64_t bytes)
 {
-    return !budget.exhausted && budget.bytes + bytes <= kMaxPreviewBytesPerMovie;
+    return !budget.exhausted && budget.bytes + bytes <= previewBudget;
 }
 
 // Counts a preview just made against the movie's budget. One that does not fit is released
 // and ends the previews of this movie.
-PreviewHandle Charge(PreviewBudget& budget, PreviewHandle preview)
+PreviewHandle Charge(PreviewTally& budget, PreviewHandle preview)
 {
     if (preview == 0) return 0;
     ImageLibrary& library = CurrentImageLibrary();
@@ -106,7 +110,7 @@ PreviewHandle Charge(PreviewBudget& budget, PreviewHandle preview)
 }
 
 // Whether a preview of the entry's size, `bits` a pixel, may still be made.
-bool PreviewAllowed(const SwfDocument& document, PreviewBudget& budget, const ImageEntry& entry, int bits)
+bool PreviewAllowed(const SwfDocument& document, PreviewTally& budget, const ImageEntry& entry, int bits)
 {
     if (!document.makePreviews || !PreviewFits(entry)) return false;
     if (BudgetHolds(budget, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
@@ -116,7 +120,7 @@ bool PreviewAllowed(const SwfDocument& document, PreviewBudget& budget, const Im
 }
 
 // The decoded preview of the document's jpegWork, unless the picture is too large to show.
-PreviewHandle PreviewOfJpegWork(SwfDocument& document, PreviewBudget& budget, const ImageEntry& entry)
+PreviewHandle PreviewOfJpegWork(SwfDocument& document, PreviewTally& budget, const ImageEntry& entry)
 {
     if (!PreviewAllowed(document, budget, entry, 24)) return 0;
     return Charge(budget,
@@ -144,10 +148,23 @@ bool Inflate(const Body& body, uint32_t offset, uint32_t capacity, OutputBuffer&
 
 // ---- bitmaps ----
 
-void AnalyseDefineBits(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
+// The format and own size of a JPEG record's picture data, beside what the JPEG scan gives.
+void RecordDataFormat(const uint8_t* data, uint32_t length, ImageEntry& entry)
+{
+    const BitmapDataInfo info = InspectBitmapData(data, length);
+    entry.dataFormat = static_cast<uint8_t>(1 + static_cast<int>(info.format));
+    entry.dataWidth = info.width;
+    entry.dataHeight = info.height;
+}
+
+void AnalyseDefineBits(SwfDocument& document, PreviewTally& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindDefineBits;
+    // DefineBits holds JPEG data only (its tables are elsewhere).
+    entry.dataFormat = 1 + static_cast<int>(BitmapDataFormat::Jpeg);
+    entry.dataWidth = entry.width;
+    entry.dataHeight = entry.height;
     // Without previews the joined stream is not needed.
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
@@ -176,22 +193,27 @@ void AnalyseJpegTables(SwfDocument& document, const Body& body)
     document.jpegTables.assign(body.bytes + start, body.bytes + body.length);
 }
 
-void AnalyseDefineBitsJpeg2(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
+void AnalyseDefineBitsJpeg2(SwfDocument& document, PreviewTally& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindJpeg2;
+    RecordDataFormat(body.bytes + 2, body.length - 2, entry);
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     document.jpegWork.assign(body.bytes + start, body.bytes + body.length);
     entry.preview = PreviewOfJpegWork(document, budget, entry);
 }
 
-void AnalyseDefineBitsJpeg3(SwfDocument& document, PreviewBudget& budget, const Body& body, ImageEntry& entry)
+// DefineBitsJPEG3, and DefineBitsJPEG4, whose JPEG data comes after a 16-bit deblocking
+// filter parameter.
+void AnalyseDefineBitsJpeg3(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body,
+                            ImageEntry& entry)
 {
-    entry.kind = ImageKindJpeg3;
+    entry.kind = code == TagDefineBitsJpeg4 ? ImageKindJpeg4 : ImageKindJpeg3;
     Jpeg3Layout layout;
-    if (!ReadJpeg3Layout(body.bytes, body.length, layout)) return;
-    uint32_t start = Jpeg3Layout::kJpegAt;
+    if (!ReadJpeg3Layout(code, body.bytes, body.length, layout)) return;
+    RecordDataFormat(body.bytes + layout.jpegAt, layout.jpegLength, entry);
+    uint32_t start = layout.jpegAt;
     uint32_t length = layout.jpegLength;
     if (length >= 4 && body.StrayMarkerPairAt(start)) {
         start += 4;
@@ -220,7 +242,7 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, PreviewBudget& budget, const 
 }
 
 // A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
-void AnalyseLossless(SwfDocument& document, PreviewBudget& budget, const Body& body, uint16_t code,
+void AnalyseLossless(SwfDocument& document, PreviewTally& budget, const Body& body, uint16_t code,
                      ImageEntry& entry)
 {
     const LosslessLayout layout = ReadLosslessLayout(code, body.bytes, body.length);
@@ -229,6 +251,8 @@ void AnalyseLossless(SwfDocument& document, PreviewBudget& budget, const Body& b
     if (layout.read == LosslessRead::Format) return;
     entry.width = layout.width;
     entry.height = layout.height;
+    entry.dataWidth = layout.width;
+    entry.dataHeight = layout.height;
 
     const bool alpha = layout.lossless2;
     const auto inflated = static_cast<uint32_t>(layout.InflatedSize());
@@ -255,11 +279,13 @@ void AnalyseLossless(SwfDocument& document, PreviewBudget& budget, const Body& b
 
 // A bitmap record of any kind: listed once its character id is read; the fields it does
 // not hold stay 0 and it then has no preview.
-void AnalyseBitmap(SwfDocument& document, PreviewBudget& budget, uint16_t code, const Body& body)
+void AnalyseBitmap(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
 {
     BodyReader reader = body.Reader();
     const uint16_t id = reader.U16();
     if (reader.Overrun()) return;
+    // What its zlib data and pictures make the library say is about this bitmap.
+    ScopedMessageSubject subject(SubjectKind::Bitmap, id);
     auto entry = std::make_unique<ImageEntry>();
     entry->id = id;
     entry->tagCode = code;
@@ -268,7 +294,8 @@ void AnalyseBitmap(SwfDocument& document, PreviewBudget& budget, uint16_t code, 
     switch (code) {
     case TagDefineBits: AnalyseDefineBits(document, budget, body, *entry); break;
     case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, budget, body, *entry); break;
-    case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, budget, body, *entry); break;
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, budget, code, body, *entry); break;
     default: AnalyseLossless(document, budget, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
@@ -397,6 +424,26 @@ void ParseEditText(SwfDocument& document, const uint8_t* bytes, uint32_t length)
 
 // ---- the walk ----
 
+void ListDefineBitsJpeg4(bool list)
+{
+    listsJpeg4 = list;
+}
+
+bool ListsDefineBitsJpeg4()
+{
+    return listsJpeg4;
+}
+
+void SetPreviewBudget(uint64_t bytes)
+{
+    previewBudget = bytes;
+}
+
+uint64_t PreviewBudget()
+{
+    return previewBudget;
+}
+
 void ShowWarning(int mode)
 {
     if (mode == 0) {
@@ -404,14 +451,14 @@ void ShowWarning(int mode)
         return;
     }
     if (mode == 1 && !shape2Warned) {
-        ShowPlainMessage(kShape2Warning);
+        ShowPlainMessage(MessageCode::Shape2Warning, kShape2Warning);
         shape2Warned = true;
     }
 }
 
 namespace {
 
-void AnalyseRecord(SwfDocument& document, PreviewBudget& budget, uint16_t code, const Body& body)
+void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
 {
     switch (code) {
     case TagDefineBits:
@@ -419,23 +466,26 @@ void AnalyseRecord(SwfDocument& document, PreviewBudget& budget, uint16_t code, 
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
     case TagDefineBitsLossless2: AnalyseBitmap(document, budget, code, body); break;
+    case TagDefineBitsJpeg4:
+        if (listsJpeg4) AnalyseBitmap(document, budget, code, body);
+        break;
     case TagJpegTables: AnalyseJpegTables(document, body); break;
     case TagDefineShape: AnalyseDefineShape(document, body); break;
     case TagPlaceObject2: AnalysePlaceObject2(document, body); break;
     case TagDefineSound: AnalyseDefineSound(document, body); break;
     case TagDefineButton2: ParseButtonActions(document, body.bytes, body.length); break;
     case TagDefineEditText: ParseEditText(document, body.bytes, body.length); break;
-    case TagDefineButton: ShowPlainMessage(kOldButtonWarning); break;
+    case TagDefineButton: ShowPlainMessage(MessageCode::OldButtonWarning, kOldButtonWarning); break;
     case TagDefineText:
     case TagDefineText2:
         if (!document.embeddedTextWarned) {
-            ShowPlainMessage(kEmbeddedTextWarning);
+            ShowPlainMessage(MessageCode::EmbeddedTextWarning, kEmbeddedTextWarning);
             document.embeddedTextWarned = true;
         }
         break;
     case TagSoundStreamBlock:
         if (!document.streamSoundWarned) {
-            ShowPlainMessage(kStreamSoundWarning);
+            ShowPlainMessage(MessageCode::StreamSoundWarning, kStreamSoundWarning);
             document.streamSoundWarned = true;
         }
         break;
@@ -455,7 +505,8 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
-    PreviewBudget budget;
+    PreviewTally budget;
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
     while (walk.Next()) AnalyseRecord(document, budget, walk.Code(), Body{walk.Body(), walk.Length()});
+    document.previewsExhausted = budget.exhausted;
 }

@@ -33,7 +33,7 @@ enum TagCode : uint16_t {
     TagDoAbc = 82,  // DoABC with flags and a name
     TagDefineShape4 = 83,
     TagDefineMorphShape2 = 84,
-    TagDefineBitsJpeg4 = 90,
+    TagDefineBitsJpeg4 = 90,  // DefineBitsJPEG3 with a deblocking filter parameter
 };
 
 // True for the five bitmap records the editor lists and replaces.

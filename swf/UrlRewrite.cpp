@@ -251,3 +251,15 @@ UrlRewrite RewriteUrls(const uint8_t* movie, uint32_t size, const UrlMapping& ma
     if (!WalkMovieActions(movie, size, rewriter, result.movie)) result.movie.clear();
     return result;
 }
+
+UrlRewrite RewriteButtonUrls(const uint8_t* body, uint32_t length, const std::string& url)
+{
+    UrlRewrite result;
+    const UrlMapping mapping = [&url](const GetUrlEntry& entry) -> std::optional<std::string> {
+        if (entry.dynamic) return {};
+        return url;
+    };
+    UrlRewriter rewriter(mapping, result);
+    if (!WalkButton2Actions(body, length, rewriter, result.movie) || !result.refused.empty()) result.movie.clear();
+    return result;
+}

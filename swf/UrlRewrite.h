@@ -49,3 +49,8 @@ struct UrlRewrite {
 // Asks the mapping for every static get-URL action of the uncompressed movie and writes the
 // movie again with the new URLs, each action keeping its target.
 UrlRewrite RewriteUrls(const uint8_t* movie, uint32_t size, const UrlMapping& mapping);
+
+// The body of one DefineButton2 with `url` (movie bytes) in every ActionGetURL of its
+// condition actions, by the same rewriting: `movie` holds the new body, empty when nothing
+// changes or when it is refused (then with the reason).
+UrlRewrite RewriteButtonUrls(const uint8_t* body, uint32_t length, const std::string& url);

@@ -116,15 +116,39 @@ grep -q '^bitmap 1: new.png (PNG, 2 x 1)$' out.txt || fail "PNG line: $(cat out.
 run apply movie.swf -o qr.swf --qr '1=Quorvant,48,2'
 expect_status 0 "QR picture"
 grep -q '^bitmap 1: QR code of "Quorvant" (JPEG, 48 x 48)$' out.txt || fail "QR line: $(cat out.txt) $(cat err.txt)"
-run apply movie.swf -o qr2.swf --qr '1=a,b'
-expect_status 0 "QR picture of the bitmap's smaller side"
-grep -q '^bitmap 1: QR code of "a,b" (JPEG, 16 x 16)$' out.txt || fail "QR default size: $(cat out.txt)"
+# "\," is a comma of the text and "\\" a backslash; the fields after the text are numbers.
+run apply movie.swf -o qr2.swf --qr '1=a\,b\\c,32'
+expect_status 0 "QR text with an escaped comma and backslash"
+grep -q '^bitmap 1: QR code of "a,b\\c" (JPEG, 32 x 32)$' out.txt || fail "QR escapes: $(cat out.txt) $(cat err.txt)"
+for value in '1=a,b' '1=a,32,x' '1=a,,2' '1=a,32,' '1=a,32,2,4'; do
+    run apply movie.swf -o qr3.swf --qr "$value"
+    expect_status 2 "--qr $value"
+    [ -e qr3.swf ] && fail "--qr $value: a movie was written"
+done
+grep -q 'is not a number\|write \\, for a comma' err.txt || fail "--qr usage message: $(cat err.txt)"
+# A picture smaller than the symbol's modules cannot be read: version 1 has 21, version 2 25.
+printf 'old output' >kept.swf
+run apply movie.swf -o kept.swf --qr '1=a'
+expect_status 1 "QR picture of the bitmap's smaller side (16 < 21 modules)"
+grep -q "the bitmap's smaller side 16 is smaller than the 21-module symbol with its margins: at least 21 pixels" err.txt ||
+    fail "QR default size too small: $(cat err.txt)"
+run apply movie.swf -o kept.swf --qr '1=https://a.example/?x=1,2'
+expect_status 1 "QR picture of 2 pixels"
+grep -q "the size 2 is smaller than the 25-module symbol with its margins: at least 25 pixels" err.txt ||
+    fail "QR size too small: $(cat err.txt)"
+run apply movie.swf -o kept.swf --qr '1=a,24,2'
+expect_status 1 "QR picture of 24 pixels with margins of 2"
+grep -q "the size 24 is smaller than the 21-module symbol with its margins: at least 25 pixels" err.txt ||
+    fail "QR size with margins too small: $(cat err.txt)"
+[ "$(cat kept.swf)" = "old output" ] || fail "a refused QR picture changed the output"
 
 # ---- refusals write nothing ----
 printf 'old output' >kept.swf
 run apply movie.swf -o kept.swf --strict --image 1=progressive.jpg --url 3=http://c/
 expect_status 1 "progressive JPEG under --strict"
-grep -q 'プログレッシブ形式のJPEGファイルは変換できません。' err.txt || fail "progressive message: $(cat err.txt)"
+# Under --strict the editor's text follows the English line that names the item and its file.
+grep -A1 -x 'quorvant-cli apply: bitmap 1 (progressive.jpg): a progressive JPEG file; only baseline JPEGs are taken as they are' err.txt |
+    grep -qx 'プログレッシブ形式のJPEGファイルは変換できません。' || fail "progressive message: $(cat err.txt)"
 [ "$(cat kept.swf)" = "old output" ] || fail "a refused apply changed the output"
 # Without --strict it is transcoded, but this one has no scan to transcode.
 run apply movie.swf -o kept.swf --image 1=progressive.jpg
@@ -150,7 +174,9 @@ grep -q 'id 9' err.txt || fail "unlisted id not named: $(cat err.txt)"
 
 run apply movie.swf -o none.swf --sound 2=new.jpg
 expect_status 1 "not an MP3"
-grep -q '未対応のMPEGフォーマットです。' err.txt || fail "MP3 message: $(cat err.txt)"
+grep -qx 'quorvant-cli apply: sound 2 (new.jpg): not a sound file that can be read or converted' err.txt ||
+    fail "MP3 message: $(cat err.txt)"
+grep -q '未対応のMPEGフォーマットです。' err.txt && fail "the editor's text without --strict: $(cat err.txt)"
 
 run apply movie.swf -o none.swf --text 4="$(head -c 256 /dev/zero | tr '\0' x)"
 expect_status 1 "text over 255 bytes"
@@ -158,7 +184,8 @@ grep -q '255' err.txt || fail "length refusal: $(cat err.txt)"
 
 run apply movie.swf -o none.swf --url 3=
 expect_status 1 "empty URL"
-grep -q 'URLを正しく入力して下さい。' err.txt || fail "empty URL message"
+grep -qx 'quorvant-cli apply: the URL of button 3: it is empty or only "http://"' err.txt || fail "empty URL message: $(cat err.txt)"
+grep -q 'URLを正しく入力して下さい。' err.txt && fail "the editor's URL text without --strict"
 [ -e none.swf ] && fail "output written after refusals"
 
 # A version-5 movie holds CP932 text: 日本 fits, an emoji does not.
@@ -179,7 +206,8 @@ grep -q 'CP932' err.txt || fail "code page refusal: $(cat err.txt)"
 } >broken-button.swf
 run apply broken-button.swf -o none.swf --url 3=http://f/
 expect_status 1 "button that cannot be rewritten"
-grep -q 'URL of button 3: http://f/ was not replaced' err.txt || fail "unreplaced URL not reported: $(cat err.txt)"
+grep -q 'the get-URL actions of DefineButton2 3 in frame 1 cannot be rewritten: a get-URL action at offset 0 does not end its strings' err.txt ||
+    fail "unreplaced URL not reported: $(cat err.txt)"
 [ -e none.swf ] && fail "output written for an item that was not replaced"
 
 # Options may come before the movie; a later option for the same item wins.
@@ -191,8 +219,21 @@ grep -q '^bitmap 1: new.jpg (JPEG, 32 x 16)$' out.txt || fail "the later picture
 # ---- output that cannot be written ----
 run apply movie.swf -o missing-folder/out.swf --url 3=http://d/
 expect_status 1 "unwritable output"
-grep -q '^GENE01000007 ' err.txt || fail "file-open report: $(cat err.txt)"
-grep -q '^missing-folder/out.swf$' err.txt || fail "path not shown"
+grep -qx 'quorvant-cli apply: cannot write missing-folder/out.swf: No such file or directory' err.txt ||
+    fail "unwritable output not named with its reason: $(cat err.txt)"
+grep -q 'GENE01000007' err.txt && fail "the editor's file-open report on the command line: $(cat err.txt)"
+# A folder and a device as the output: the path and the reason, in English only.
+mkdir -p out-folder
+for target in out-folder /dev/null; do
+    run apply movie.swf -o "$target" --url 3=http://d/
+    expect_status 1 "output $target"
+    [ "$(cat err.txt)" = "quorvant-cli apply: cannot write $target: $([ "$target" = /dev/null ] && echo 'not a regular file' || echo 'Is a directory')" ] ||
+        fail "output $target: $(cat err.txt)"
+done
+# Under --strict the editor's report comes as well.
+run apply movie.swf -o out-folder --strict --url 3=http://d/
+expect_status 1 "output folder under --strict"
+grep -q '^GENE01000007 ' err.txt || fail "file-open report under --strict: $(cat err.txt)"
 
 # ---- --trace before or after the sub-command: the PNG decoder's lines on stdout ----
 run apply movie.swf -o quiet.swf --image 1=new.png
@@ -234,7 +275,11 @@ expect_status 1 "missing movie"
 # ---- the editor's refusal of the preset URL prefix alone; the command line's size limit ----
 run apply movie.swf -o none.swf --url 3=http://
 expect_status 1 "URL that is only the preset prefix"
-grep -qx 'URLを正しく入力して下さい。' err.txt || fail "preset-prefix URL message missing"
+grep -qx 'quorvant-cli apply: the URL of button 3: it is empty or only "http://"' err.txt || fail "preset-prefix URL message missing"
+run apply movie.swf -o none.swf --url 3=http:// --strict
+expect_status 1 "URL that is only the preset prefix, under --strict"
+grep -A1 -x 'quorvant-cli apply: the URL of button 3: it is empty or only "http://"' err.txt | grep -qx 'URLを正しく入力して下さい。' ||
+    fail "preset-prefix URL under --strict: $(cat err.txt)"
 [ -e none.swf ] && fail "a refused URL wrote a movie"
 # The fixture with a filler record of an unused tag code (1023) after it, SIZE bytes in all.
 filled() {
@@ -255,8 +300,8 @@ filled 67108865 >large.swf
 [ "$(stat -c %s large.swf)" = 67108865 ] || fail "large fixture is $(stat -c %s large.swf) bytes"
 run apply large.swf -o none.swf --text 4=x
 expect_status 1 "movie over 64 MiB"
-grep -q '^ファイルサイズが大きすぎます。$' err.txt || fail "size message missing"
-grep -q '^可能なサイズは67108864バイトまでです。$' err.txt || fail "size limit missing"
+grep -qx 'quorvant-cli apply: large.swf is larger than 67108864 bytes (64 MiB)' err.txt || fail "size message missing: $(cat err.txt)"
+grep -q 'ファイルサイズが大きすぎます。' err.txt && fail "the editor's size text on the command line"
 [ -e none.swf ] && fail "a movie over the limit was written"
 rm -f large.swf large-out.swf
 

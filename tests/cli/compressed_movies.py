@@ -145,6 +145,8 @@ broken = {
     "props.zws": (zws(sample)[:12] + lzma_properties(lc=4, lp=2) + zws(sample)[17:], "LZMA properties are not known"),
     "length.zws": (zws(sample, length=len(sample) + 1), "LZMA data is corrupt"),
     "header.zws": (b"ZWS\x0d\x00\x10", "ends inside its header"),
+    # An uncompressed movie whose end is missing: its first 100 bytes, the header unchanged.
+    "cut-short.swf": (sample[:100], "the file is cut short: the header says %d bytes, the file has 100" % len(sample)),
 }
 write("kept.swf", b"the old output")
 for name, (data, problem) in broken.items():

@@ -108,16 +108,21 @@ for command in apply preview qr; do
     [ "$(find . -maxdepth 1 -name ".full-$command*")" = "" ] || fail "$command on a full disk: a temporary file was left"
 done
 
-# The exact messages of a write that failed: the program's report, the path, then the reason.
+# The exact messages of a write that failed: the path and the reason, in English; under
+# --strict the editor's report and the path come first, as the editor shows them.
 mkdir out-folder.swf
 run apply "$sample" -o out-folder.swf --text 11=x
+echo 'quorvant-cli apply: cannot write out-folder.swf: Is a directory' >expected.txt
+cmp -s err.txt expected.txt || fail "apply into a folder: stderr is $(cat err.txt)"
+grep -q . out.txt && fail "apply into a folder: said on stdout $(cat out.txt)"
+run apply "$sample" -o out-folder.swf --text 11=x --strict
 cat >expected.txt <<'EOF'
 GENE01000007 ファイルが開けませんでした。ファイルリストを絶対パスで記述してみてください。
 あるいは、出力フォルダや作業フォルダの設定などを確認してください。
 out-folder.swf
 quorvant-cli apply: cannot write out-folder.swf: Is a directory
 EOF
-cmp -s err.txt expected.txt || fail "apply into a folder: stderr is $(cat err.txt)"
+cmp -s err.txt expected.txt || fail "apply --strict into a folder: stderr is $(cat err.txt)"
 grep -q . out.txt && fail "apply into a folder: said on stdout $(cat out.txt)"
 
 # ---- "-o -": the movie goes to standard output, the report to stderr ----
@@ -133,7 +138,7 @@ grep -q '^wrote standard output' err.txt || fail "apply -o -: the report is not 
 mkfifo input.fifo
 run list input.fifo
 expect_status 1 "list FIFO"
-grep -q '^GENE01000007 ' err.txt || fail "list FIFO: no file-open report"
+grep -q 'GENE01000007' err.txt && fail "list FIFO: the editor's file-open report: $(cat err.txt)"
 [ "$(tail -n 1 err.txt)" = "quorvant-cli list: cannot read input.fifo: not a regular file" ] ||
     fail "list FIFO: last line '$(tail -n 1 err.txt)'"
 run preview input.fifo 0 -o never.png
@@ -142,22 +147,30 @@ run apply input.fifo -o never.swf
 expect_status 1 "apply FIFO movie"
 run apply "$sample" -o never.swf --image 1=input.fifo
 expect_status 1 "FIFO as picture"
-grep -qx '画像ファイルが開けません。' err.txt || fail "FIFO as picture: no cannot-open message: $(cat err.txt)"
+grep -qx 'quorvant-cli apply: bitmap 1 (input.fifo): the picture file cannot be opened' err.txt ||
+    fail "FIFO as picture: no cannot-open message: $(cat err.txt)"
 grep -q 'cannot read input.fifo: not a regular file' err.txt || fail "FIFO as picture: no reason: $(cat err.txt)"
 run apply "$sample" -o never.swf --sound 7=input.fifo
 expect_status 1 "FIFO as sound"
-grep -qx 'MP3ファイルが開けません。' err.txt || fail "FIFO as sound: no cannot-open message: $(cat err.txt)"
+grep -qx 'quorvant-cli apply: sound 7 (input.fifo): the sound file cannot be opened' err.txt ||
+    fail "FIFO as sound: no cannot-open message: $(cat err.txt)"
 [ -e never.swf ] && fail "a refused input wrote a movie"
 
 # A folder as a replacement file gets the cannot-open report, as a missing file does.
 mkdir picture-folder.png sound-folder.mp3
 run apply "$sample" -o never.swf --image 1=picture-folder.png
 expect_status 1 "folder as picture"
-grep -qx '画像ファイルが開けません。' err.txt || fail "folder as picture: $(cat err.txt)"
+grep -qx 'quorvant-cli apply: bitmap 1 (picture-folder.png): the picture file cannot be opened' err.txt ||
+    fail "folder as picture: $(cat err.txt)"
 grep -q 'cannot read picture-folder.png: Is a directory' err.txt || fail "folder as picture: no reason: $(cat err.txt)"
 run apply "$sample" -o never.swf --sound 7=sound-folder.mp3
 expect_status 1 "folder as sound"
-grep -qx 'MP3ファイルが開けません。' err.txt || fail "folder as sound: $(cat err.txt)"
+grep -qx 'quorvant-cli apply: sound 7 (sound-folder.mp3): the sound file cannot be opened' err.txt ||
+    fail "folder as sound: $(cat err.txt)"
+grep -q 'MP3ファイルが開けません。' err.txt && fail "folder as sound: the editor's text without --strict"
+run apply "$sample" -o never.swf --sound 7=sound-folder.mp3 --strict
+grep -A1 -x 'quorvant-cli apply: sound 7 (sound-folder.mp3): the sound file cannot be opened' err.txt |
+    grep -qx 'MP3ファイルが開けません。' || fail "folder as sound under --strict: $(cat err.txt)"
 run apply "$sample" -o never.swf --image 1=missing.png
 grep -q 'cannot read missing.png: No such file or directory' err.txt || fail "missing picture: no reason: $(cat err.txt)"
 
@@ -173,8 +186,9 @@ cp "$sample" huge.swf
 if truncate -s $((4 * 1024 * 1024 * 1024 + 101)) huge.swf 2>/dev/null; then
     run list huge.swf
     expect_status 1 "a movie of 4 GiB + 101 bytes"
-    [ "$(grep -c '^GENE0100000D ' err.txt)" = 1 ] || fail "4 GiB + 101: the size error is not shown once: $(cat err.txt)"
-    grep -q '^ファイルサイズが大きすぎます。$' err.txt || fail "4 GiB + 101: no size message"
+    [ "$(grep -c '^quorvant-cli list: huge.swf: the file is 4 GiB or larger$' err.txt)" = 1 ] ||
+        fail "4 GiB + 101: the size error is not shown once: $(cat err.txt)"
+    grep -qx 'quorvant-cli list: huge.swf is larger than 67108864 bytes (64 MiB)' err.txt || fail "4 GiB + 101: no size message"
     grep -q 'images:' out.txt && fail "4 GiB + 101: listed as a movie"
     rm -f huge.swf
 else

@@ -67,7 +67,7 @@ has sample.out "0: id 7, bounds (0, 0)-(6000, 600), fontHeight 0, initialText \"
 
 run sample-json 0 list "$FX/sample.swf" --json
 json_check sample-json 'list(d.keys())' \
-    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages']"
+    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages', 'messageDetails']"
 json_check sample-json "d['signature'], d['compression'], d['version']" \
     "('FWS', 'none', 8)"
 json_check sample-json "[(i['id'], i['kind'], i['width'], i['height'], i['shapeId'], i['depth'], i['preview']) for i in d['images']]" \
@@ -113,21 +113,27 @@ run utf8 0 list "$FX/utf8.swf" --json
 json_check utf8 "d['editTexts'][0]['initialText'], d['editTexts'][0]['initialTextHex']" \
     "('テスト \\\\xFF', 'e38386e382b9e3838820ff')"
 
-# ---- messages: stderr, in the order shown; the same in the JSON ----
+# ---- messages: stderr in English, naming the movie, in the order shown; the editor's texts
+# in the JSON, each with its code and English beside it ----
 run warnings 0 list "$FX/warnings.swf"
-cat >"$SCRATCH/warnings.expected" <<'EOF'
-古い形式のボタンには対応していません。
-ストリーミングサウンドは置き換えられません。
-埋め込みフォントで作成されたテキストは置き換えられません。
-デバイスフォントを使用して下さい。
-DefineShape2が含まれています。
-異なる画像サイズへの変換は正しく行われません。
-古い形式のボタンには対応していません。
+cat >"$SCRATCH/warnings.expected" <<EOF
+quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
+quorvant-cli list: $FX/warnings.swf: warning: the movie holds streaming sound, which cannot be replaced
+quorvant-cli list: $FX/warnings.swf: warning: the movie holds texts in embedded fonts (DefineText), which cannot be replaced; edit texts in device fonts can
+quorvant-cli list: $FX/warnings.swf: note: the movie holds DefineShape2 shapes; the editor does not fit their bitmap fills to a picture of another size (apply's --fit does)
+quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
 EOF
-cmp -s "$SCRATCH/warnings.err" "$SCRATCH/warnings.expected" || fail "warnings: stderr is not the five messages in order"
+cmp -s "$SCRATCH/warnings.err" "$SCRATCH/warnings.expected" || fail "warnings: stderr is not the five messages in order: $(cat "$SCRATCH/warnings.err")"
 run warnings-json 0 list "$FX/warnings.swf" --json
 json_check warnings-json "len(d['messages']), d['messages'][0], d['messages'][4]" \
     "(5, '古い形式のボタンには対応していません。', '古い形式のボタンには対応していません。')"
+json_check warnings-json "d['messages'][2]" \
+    "埋め込みフォントで作成されたテキストは置き換えられません。
+デバイスフォントを使用して下さい。"
+json_check warnings-json "[m['code'] for m in d['messageDetails']]" \
+    "['analysis.old-button', 'analysis.streaming-sound', 'analysis.embedded-font-text', 'analysis.define-shape2', 'analysis.old-button']"
+json_check warnings-json "[m['text'] for m in d['messageDetails']] == d['messages'], d['messageDetails'][1]['english']" \
+    "(True, 'warning: the movie holds streaming sound, which cannot be replaced')"
 
 # ---- what is not listed, and what cannot be read ----
 # The signature of a zlib-compressed movie over data that is no zlib stream.
@@ -141,21 +147,29 @@ has truncated.out "sounds: 1"
 
 printf 'not a movie at all\n' >"$SCRATCH/text.swf"
 run notmovie 1 list "$SCRATCH/text.swf"
-has notmovie.err "SWF形式ではありません。"
+[ "$(cat "$SCRATCH/notmovie.err")" = "quorvant-cli list: $SCRATCH/text.swf is not a SWF movie" ] ||
+    fail "notmovie: stderr is $(cat "$SCRATCH/notmovie.err")"
 run notmovie-json 1 list "$SCRATCH/text.swf" --json
 json_check notmovie-json "d['messages'], 'error' in d" \
     "(['SWF形式ではありません。'], True)"
 
 run missing 1 list "$SCRATCH/missing.swf"
-has missing.err "GENE01000007 ファイルが開けませんでした。"
-has missing.err "$SCRATCH/missing.swf"
-has missing.err "ファイルの読み込みに失敗しました。"
+[ "$(cat "$SCRATCH/missing.err")" = "quorvant-cli list: cannot read $SCRATCH/missing.swf: No such file or directory" ] ||
+    fail "missing: stderr is $(cat "$SCRATCH/missing.err")"
+# The JSON keeps the editor's three messages as they were.
+run missing-json 1 list "$SCRATCH/missing.swf" --json
+json_check missing-json "[m.split(' ')[0] for m in d['messages']][0], d['messages'][1:]" \
+    "('GENE01000007', ['$SCRATCH/missing.swf', 'ファイルの読み込みに失敗しました。'])"
+json_check missing-json "[(m['code'], m['english']) for m in d['messageDetails']]" \
+    "[('GENE01000007', 'cannot open $SCRATCH/missing.swf'), ('file.path', 'cannot open $SCRATCH/missing.swf'), ('file.read-failed', 'the file could not be read')]"
 
 : >"$SCRATCH/empty.swf"
 run empty 1 list "$SCRATCH/empty.swf"
 run folder 1 list "$SCRATCH"
+# An uncompressed movie shorter than its header's length is refused, as a compressed one is.
 head -c 30 "$FX/sample.swf" >"$SCRATCH/cut.swf"
-run cut 0 list "$SCRATCH/cut.swf"
+run cut 1 list "$SCRATCH/cut.swf"
+has cut.err "cut.swf: the file is cut short: the header says $(wc -c <"$FX/sample.swf") bytes, the file has 30"
 head -c 15 "$FX/sample.swf" >"$SCRATCH/header.swf"
 run header 1 list "$SCRATCH/header.swf"
 
@@ -172,8 +186,7 @@ has limit64.out "sounds: 4"
 rm -f "$SCRATCH/limit.swf"
 run large 1 list "$SCRATCH/large.swf"
 rm -f "$SCRATCH/large.swf"
-has large.err "ファイルサイズが大きすぎます。"
-has large.err "可能なサイズは67108864バイトまでです。"
+lacks large.err "ファイルサイズが大きすぎます。"
 has large.err "large.swf is larger than 67108864 bytes (64 MiB)"
 
 # ---- the program's version: the project's, as CMake has it ----

@@ -175,7 +175,8 @@ if report is not None:
     if status != 1 or report["ok"] or report["exitStatus"] != 1 or os.path.exists(path("absent.swf")):
         fail("a dry run with a refused URL: %d %r" % (status, report))
     if "URLを正しく入力して下さい。" not in report["messages"] or \
-            "quorvant-cli apply: nothing was written" not in report["messages"]:
+            "quorvant-cli apply: the dry run failed: this apply would be refused, and write nothing" \
+            not in report["messages"] or any("nothing was written" in m for m in report["messages"]):
         fail("the dry run's messages: %r" % report["messages"])
 status, out, err = run("apply", sample, "--manifest", os.path.join(folder, "manifest.json"), "--dry-run", "--json",
                        "-o", path("absent.swf"))

@@ -101,11 +101,25 @@ refuse "negative size" ABC -o "$WORK/refused.jpg" --size -5
 refuse "negative margin" ABC -o "$WORK/refused.jpg" --margin -1
 refuse "huge margin" ABC -o "$WORK/refused.jpg" --margin 100000
 refuse "unwritable output" ABC -o "$WORK/no-such-folder/refused.jpg"
+# Fewer pixels than the symbol's modules and margins cannot be read: "ABC" is version 1, 21
+# modules; version 2 (25 modules) holds 26 to 47 alphanumeric characters at level M.
+refuse "size below the modules" ABC -o "$WORK/refused.jpg" --size 20
+refuse "size below the modules and margins" ABCDEFGHIJKLMNOPQRSTUVWXYZ -o "$WORK/refused.jpg" --size 4 --margin 4
+grep -qx "quorvant-cli qr: --size 4 is smaller than the 25-module symbol with its margins: at least 33 pixels" \
+    "$WORK/refused.err" || fail "size below the modules: $(cat "$WORK/refused.err")"
+"$CLI" qr ABC -o "$WORK/exact.jpg" --size 25 --margin 2 > /dev/null || fail "size of exactly the modules and margins: exit status $?"
+[ "$(jpeg_frame "$WORK/exact.jpg")" = "25 25 baseline" ] || fail "exact: JPEG frame $(jpeg_frame "$WORK/exact.jpg")"
 "$CLI" qr "" -o "$WORK/x.jpg" 2>&1 >/dev/null | grep -q "empty" || fail "empty text: the message does not say so"
 
 # --- a missing output option is a usage error
 "$CLI" qr ABC > /dev/null 2>&1
 [ $? -eq 2 ] || fail "missing -o: expected usage status 2"
+for bad in "--size 4x" "--size ''" "--margin two"; do
+    eval "\"\$CLI\" qr ABC -o \"\$WORK/usage.jpg\" $bad" > /dev/null 2>&1
+    status=$?
+    [ "$status" -eq 2 ] || fail "qr $bad: expected usage status 2, got $status"
+    [ -e "$WORK/usage.jpg" ] && fail "qr $bad: a picture was written"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

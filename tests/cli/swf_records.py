@@ -27,7 +27,7 @@ def defined_id(record):
     if code == 26:
         return "depth %d" % struct.unpack_from("<H", body, 1)[0]
     # Shapes, bitmaps, sounds, buttons and edit texts start with their character id.
-    return struct.unpack_from("<H", body)[0] if code in (2, 6, 14, 20, 21, 22, 32, 34, 35, 36, 37) else None
+    return struct.unpack_from("<H", body)[0] if code in (2, 6, 14, 20, 21, 22, 32, 34, 35, 36, 37, 90) else None
 
 
 ITEM_CODES = (6, 14, 20, 21, 34, 35, 36, 37)  # the records of bitmaps, sounds, buttons and edit texts

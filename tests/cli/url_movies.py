@@ -402,6 +402,154 @@ def fixture_tests():
               (name, code, "something" if os.path.exists(out_path) else "nothing", err))
 
 
+def branch_button(url, version=8):
+    """DefineButton2 8 whose first condition is Push "x"; Not; If L; GetURL url, ""; L: Stop,
+    the If's offset worked out here from the action's length."""
+    geturl = get_url(url, b"")
+    cond1 = action(0x96, b"\x00x\x00") + action(0x12) + action(0x9D, u16(len(geturl))) + geturl + STOP + b"\0"
+    records = b"\x0F" + u16(1) + u16(1) + b"\x00" + b"\x00"
+    button2 = u16(8) + b"\x00" + u16(2 + len(records) + 1) + records + b"\0" + \
+        u16(4 + len(cond1)) + u16(0x0008) + cond1 + u16(0) + u16(0x0001) + STOP + b"\0"
+    return movie(version, [tag(34, button2), tag(1, b"")])
+
+
+def if_lands_on_stop(file, url, name):
+    found, blocks = checked(file, name)
+    if found is None:
+        return
+    check([u for _, u, _ in found] == [url], "%s: the button holds %r" % (name, found))
+    acts = blocks[0]
+    branch = [a for a in acts if a[1] == 0x9D]
+    if not check(len(branch) == 1, "%s: %d If actions" % (name, len(branch))):
+        return
+    dest = branch[0][0] + 5 + struct.unpack("<h", branch[0][2])[0]
+    at = [a for a in acts if a[0] == dest]
+    check(at and at[0][1] == 0x07, "%s: the If lands at %d, on %r, not on Stop" % (name, dest, at))
+
+
+def button_url_tests():
+    """--url, --po url:ID and a manifest's url give a button a longer URL through the same
+    rewriting as the rules: the If over the get-URL action still lands on Stop."""
+    old, new = b"http://old.example/a", b"http://new.example/longer/path"
+    source = write("branch.swf", branch_button(old))
+    if_lands_on_stop(read(source), old, "branch.swf as laid out")
+
+    po = write("branch.po", b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+               b'msgctxt "url:8"\nmsgid "' + old + b'"\nmsgstr "' + new + b'"\n')
+    export_dir = path("branch-export")
+    code, _, err = run("export", source, "-o", export_dir)
+    manifest = os.path.join(export_dir, "manifest.json")
+    if check(code == 0 and os.path.exists(manifest), "export of branch.swf exits %d: %s" % (code, err)):
+        data = json.load(open(manifest, encoding="utf-8"))
+        for u in data["urls"]:
+            u["url"] = new.decode()  # urlHex keeps telling the URL the export found
+        with open(manifest, "w", encoding="utf-8") as f:
+            json.dump(data, f)
+    ways = [("--url", ["--url", "8=" + new.decode()]), ("--po", ["--po", po]), ("--manifest", ["--manifest", manifest])]
+    for name, options in ways:
+        out_path = path("branch-%s.swf" % name.strip("-"))
+        code, out, err = run("apply", source, "-o", out_path, *options)
+        if check(code == 0, "%s: apply exits %d: %s" % (name, code, err)):
+            check("URL of button 8: " + new.decode() in out, "%s: stdout %r" % (name, out))
+            if_lands_on_stop(read(out_path), new, name)
+
+    # The same rewriting refuses a branch into the URL it changes, with its reason.
+    geturl = get_url(old, b"")
+    into = action(0x9D, u16(4)) + geturl + STOP + b"\0"
+    records = b"\x0F" + u16(1) + u16(1) + b"\x00" + b"\x00"
+    body = u16(8) + b"\x00" + u16(2 + len(records) + 1) + records + b"\0" + u16(0) + u16(0x0008) + into
+    bad = write("branch-into.swf", movie(8, [tag(34, body), tag(1, b"")]))
+    out_path = path("branch-into-out.swf")
+    code, out, err = run("apply", bad, "-o", out_path, "--url", "8=" + new.decode())
+    check(code == 1 and not os.path.exists(out_path) and "ends inside a get-URL action" in err and
+          err.startswith("quorvant-cli apply: "), "branch into the URL: exit %d: %s" % (code, err))
+
+
+def warning_tests():
+    """A rule that matches only URLs pushed for ActionGetURL2 says so; list counts what urls
+    shows."""
+    source = path("five.swf")
+    code, out, err = run("apply", source, "-o", path("five-d2.swf"), "--url-replace", "http://d2/=http://x/")
+    check(code == 0 and "quorvant-cli apply: warning: the URL \"http://d2/\" of DoAction in frame 1 matches "
+          "--url-replace http://d2/=http://x/ but is not rewritten: ActionGetURL2 takes it from the stack" in err and
+          "quorvant-cli apply: warning: the URL rules match only URLs they cannot rewrite (1)" in err and
+          "0 URLs rewritten" in out, "GetURL2 only: exit %d, %r, %r" % (code, out, err))
+    code, out, err = run("apply", source, "-o", path("five-none.swf"), "--url-replace", "ftp://=x")
+    check(code == 0 and "quorvant-cli apply: warning: no get-URL action matches the URL rules\n" in err,
+          "no match: exit %d, %r" % (code, err))
+    code, out, err = run("list", source)
+    check(code == 0 and "\nurls: 1\n" in out and "\nget-URL actions: 6 (" in out, "list: %r" % out)
+
+
+def regex_tests():
+    """--url-regex over long URLs, expressions that make backtracking matchers run or recurse
+    without end, and characters of more than one byte."""
+    long_url = b"http://old.example/" + b"p" * (28000 - 19)
+    source = write("long.swf", five_places(long_url, *OLD[1:]))
+    out_path = path("long-out.swf")
+    code, out, err = run("apply", source, "-o", out_path, "--url-regex",
+                         r"^http://old\.example/(.*)$=https://new.example/$1")
+    if check(code == 0, "28000-byte URL: exit %d: %s" % (code, err[:300])):
+        found, _ = checked(read(out_path), "28000-byte URL")
+        check(found and found[0][1] == b"https://new.example/" + b"p" * (28000 - 19) and found[1][1] == OLD[1],
+              "28000-byte URL: %r" % [(u[:40], len(u)) for _, u, _ in found or []])
+
+    # (a+)+$ over 100 a's and a ! at the end never matches.
+    source = write("aaa.swf", five_places(b"a" * 99 + b"!", *OLD[1:]))
+    code, out, err = run("apply", source, "-o", path("aaa-out.swf"), "--url-regex", "(a+)+$=x")
+    check(code == 0 and "no get-URL action matches" in err, "(a+)+$: exit %d: %s" % (code, err))
+    code, out, err = run("apply", source, "-o", path("aaa-out.swf"), "--url-regex", "^(a+)+!$=ok:$1")
+    if check(code == 0, "^(a+)+!$: exit %d: %s" % (code, err)):
+        found, _ = checked(read(path("aaa-out.swf")), "^(a+)+!$")
+        check(found and found[0][1] == b"ok:" + b"a" * 99, "^(a+)+!$: %r" % found[:1])
+
+    out_path = path("nested-out.swf")
+    code, out, err = run("apply", source, "-o", out_path, "--url-regex", "(" * 20000 + "a" + ")" * 20000 + "=x")
+    check(code == 2 and not os.path.exists(out_path) and "quorvant-cli apply: --url-regex" in err and
+          "20000 deep" in err and len(err) < 1000, "20000 nested groups: exit %d: %s" % (code, err[-300:]))
+
+    # Characters, not bytes: the first character outside [a-z:/.] is the whole of 例, in a
+    # UTF-8 movie and in a CP932 one.
+    for version, encoding in ((8, "utf-8"), (5, "cp932")):
+        name = "wide-%d.swf" % version
+        source = write(name, five_places(*["http://例.example/日本".encode(encoding)] * 5, version=version))
+        out_path = path("wide-%d-out.swf" % version)
+        code, out, err = run("apply", source, "-o", out_path, "--url-regex", "[^a-z:/.]=X")
+        if check(code == 0, "%s: exit %d: %s" % (name, code, err)):
+            found, _ = checked(read(out_path), name)
+            check(found and all(u == "http://X.example/日本".encode(encoding) for _, u, _ in found),
+                  "%s: %r" % (name, found))
+    # A refusal quotes whole characters: the replacement has no CP932 form.
+    refused = subprocess.run([CLI, "apply", path("wide-5.swf"), "-o", path("wide-refused.swf"), "--url-regex",
+                              "[^a-z:/.]=😀"], capture_output=True)
+    try:
+        err = refused.stderr.decode("utf-8")
+    except UnicodeDecodeError:
+        err = None
+    check(refused.returncode == 1 and err is not None and "\"http://😀.example/日本\"" in err and
+          not os.path.exists(path("wide-refused.swf")), "CP932 refusal: exit %d: %r" % (refused.returncode, refused.stderr))
+
+    # The replacement's $ forms: the match, a $, two-digit groups, a group that took no part.
+    five = path("five.swf")
+    forms = [
+        ("^http://old/(.)$=$&#$$1", lambda u: u + b"#$1"),
+        ("^(h)(t)(t)(p)(:)(/)(/)(o)(l)(d)(/)(.)$=$12$10$1", lambda u: u[-1:] + b"dh"),
+        ("^http://old/(x)?(.)$=$1-$2", lambda u: b"-" + u[-1:]),
+    ]
+    for rule, want in forms:
+        out_path = path("forms-out.swf")
+        code, out, err = run("apply", five, "-o", out_path, "--url-regex", rule)
+        if check(code == 0, "%s: exit %d: %s" % (rule, code, err)):
+            found, _ = checked(read(out_path), rule)
+            expected = [want(u) if u.startswith(b"http://old/") else u for u in OLD]
+            check(found and [u for _, u, _ in found] == expected, "%s: %r, not %r" % (rule, found, expected))
+
+    # Groups the expression does not have, and RE2 syntax it refuses, are usage errors.
+    for options in (["--url-regex", "^(a)$=$2"], ["--url-regex", "(?<=a)b=c"], ["--url-regex", "(a)\\1=c"]):
+        code, out, err = run("apply", source, "-o", path("usage.swf"), *options)
+        check(code == 2 and err.startswith("quorvant-cli apply: --url-regex"), "%r: exit %d: %s" % (options, code, err))
+
+
 def corpus_tests():
     if not CORPUS or not os.path.isdir(CORPUS):
         print("SKIP: the shared corpus of movies is absent")
@@ -432,6 +580,9 @@ def corpus_tests():
 
 
 fixture_tests()
+button_url_tests()
+warning_tests()
+regex_tests()
 corpus_tests()
 if failures:
     print("%d failures" % len(failures))

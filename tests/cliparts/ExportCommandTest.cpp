@@ -161,7 +161,7 @@ TEST(ExportCommand, FilesManifestAndTextsOfAFixtureMovie)
     EXPECT_EQ(manifest["codePage"], "UTF-8");
 
     // Every list's entries hold the keys `list --json` gives, and images and sounds the file;
-    // "preview" is null (no picture is decoded for one).
+    // "preview" is left out (no picture is decoded for one, so it could not mean what list's does).
     const Result listed = Cli("list --json " + Quote(movie) + " 2>/dev/null");
     ASSERT_EQ(listed.status, 0);
     const Json list = Json::parse(listed.out.substr(listed.out.find('{')));
@@ -170,12 +170,12 @@ TEST(ExportCommand, FilesManifestAndTextsOfAFixtureMovie)
         ASSERT_EQ(manifest[name].size(), list[name].size());
         for (size_t i = 0; i < list[name].size(); ++i) {
             for (const auto& [key, value] : list[name][i].items()) {
-                ASSERT_TRUE(manifest[name][i].contains(key)) << key;
                 if (key == "preview") {
-                    EXPECT_TRUE(manifest[name][i][key].is_null());
-                } else {
-                    EXPECT_EQ(manifest[name][i][key], value) << key;
+                    EXPECT_FALSE(manifest[name][i].contains(key));
+                    continue;
                 }
+                ASSERT_TRUE(manifest[name][i].contains(key)) << key;
+                EXPECT_EQ(manifest[name][i][key], value) << key;
             }
         }
     }

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +42,8 @@ struct Captured {
     std::string err;
 };
 
-Captured RunCaptured(const std::vector<BatchMovie>& movies, const FolderJob& job, int jobs, const TempDir& dir)
+Captured RunCaptured(const std::vector<BatchMovie>& movies, const FolderJob& job, int jobs, const TempDir& dir,
+                     const std::function<void(FolderBatchOptions&)>& adjust = {})
 {
     std::fflush(nullptr);
     const std::string outPath = dir.File("batch.out");
@@ -57,6 +60,7 @@ Captured RunCaptured(const std::vector<BatchMovie>& movies, const FolderJob& job
     options.jobs = jobs;
     options.command = "quorvant-cli export";
     options.progressBar = 0;
+    if (adjust) adjust(options);
     Captured result;
     result.status = RunFolderBatch(movies, job, options);
     std::fflush(nullptr);
@@ -199,9 +203,84 @@ TEST(FolderBatch, JobsRunSideBySide)
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST(FolderMovies, NamesThatAreDotsWithoutTheEndingAreRefused)
+{
+    TempDir dir;
+    const fs::path movies = dir.Path() / "movies";
+    fs::create_directories(movies);
+    for (const char* name : {"..swf", "...swf", "....swf", ".a.swf", "a..swf"}) Touch(movies / name);
+    std::vector<BatchMovie> found;
+    std::string problem;
+    ASSERT_TRUE(ListFolderMovies(movies.string(), found, problem)) << problem;
+    std::vector<std::pair<std::string, bool>> refused;
+    for (const BatchMovie& m : found) refused.emplace_back(m.stem, !m.refused.empty());
+    // "." and ".." name no folder of their own; "..." and the others are names like any. In
+    // byte order of the names, "....swf" comes first ('.' before 's').
+    EXPECT_EQ(refused, (std::vector<std::pair<std::string, bool>>{
+                           {"...", false}, {"..", true}, {".", true}, {".a", false}, {"a.", false}}));
+}
+
+TEST(FolderBatch, RefusedAndSkippedMoviesAreNotRunAndCountedApart)
+{
+    TempDir dir;
+    std::vector<BatchMovie> movies = Movies({"a.swf", "b.swf", "c.swf", "d.swf"});
+    movies[1].refused = "refused: no";
+    const std::string ran = dir.File("ran");
+    fs::create_directories(ran);
+    const Captured run = RunCaptured(
+        movies,
+        [&](const BatchMovie& movie) {
+            Touch(fs::path(ran) / movie.name);
+            std::fprintf(stderr, "quorvant-cli export: a problem\nplain line\nline of %s\n", movie.name.c_str());
+            return movie.name == "d.swf" ? 1 : 0;
+        },
+        2, dir, [](FolderBatchOptions& options) {
+            options.skip = [](const BatchMovie& movie) { return movie.name == "c.swf" ? "done before" : ""; };
+        });
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> started;
+    for (const auto& entry : fs::directory_iterator(ran)) started.push_back(entry.path().filename().string());
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<std::string>{"a.swf", "d.swf"}));
+    EXPECT_NE(run.err.find("] b.swf: failed (refused: no)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("] c.swf: skipped (done before)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quorvant-cli export: 4 movies, 1 ok, 1 skipped, 2 failed\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quorvant-cli export: failed: b.swf, d.swf\n"), std::string::npos) << run.err;
+    // Every line of a job names its movie once.
+    for (const char* name : {"a.swf", "d.swf"}) {
+        const std::string n = name;
+        EXPECT_NE(run.err.find("quorvant-cli export: " + n + ": a problem\n" + n + ": plain line\nline of " + n + "\n"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+TEST(FolderBatch, JsonLinesGiveALineForAMovieThatPrintedNone)
+{
+    TempDir dir;
+    std::vector<BatchMovie> movies = Movies({"a.swf", "b\"q.swf", "c.swf", "d.swf"});
+    movies[1].refused = "refused: a \"quoted\" reason";
+    const Captured run = RunCaptured(
+        movies,
+        [](const BatchMovie& movie) {
+            if (movie.name == "a.swf") std::printf("{\"movie\":\"a\"}\n");
+            if (movie.name == "c.swf") ::raise(SIGKILL);
+            std::fprintf(stderr, "said\n");
+            return movie.name == "d.swf" ? 4 : 0;
+        },
+        1, dir, [](FolderBatchOptions& options) { options.jsonLines = true; });
+    EXPECT_EQ(run.out,
+              "{\"movie\":\"a\"}\n"
+              "{\"movie\":\"/nowhere/b\\\"q.swf\",\"ok\":false,\"exitStatus\":null,\"messages\":[\"failed (refused: a "
+              "\\\"quoted\\\" reason)\"]}\n"
+              "{\"movie\":\"/nowhere/c.swf\",\"ok\":false,\"exitStatus\":null,\"messages\":[\"failed (signal 9, Killed)\"]}\n"
+              "{\"movie\":\"/nowhere/d.swf\",\"ok\":false,\"exitStatus\":4,\"messages\":[\"said\"]}\n");
+}
+
 TEST(FolderBatch, JobCountDefaultsToTheCores)
 {
     EXPECT_EQ(BatchJobCount(4), 4);
+    EXPECT_EQ(BatchJobCount(5000), kMaxBatchJobs);
     EXPECT_GE(BatchJobCount(0), 1);
     EXPECT_EQ(BatchJobCount(0), BatchJobCount(-1));
     const unsigned cores = std::thread::hardware_concurrency();

@@ -218,6 +218,96 @@ TEST(PoReader, TextsOfAnotherCharsetComeAsUtf8)
     EXPECT_EQ(catalog.entries[0].msgstr, "Caf\xC3\xA9");
 }
 
+// Editors on some systems start a UTF-8 file with a byte order mark; the library alone calls
+// that a syntax error.
+TEST(PoReader, AByteOrderMarkAtTheStartIsSkipped)
+{
+    TempDir dir;
+    const std::string path = dir.File("marked.po");
+    WriteText(path,
+              "\xEF\xBB\xBFmsgid \"\"\n"
+              "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+              "\n"
+              "msgctxt \"edittext:1\"\n"
+              "msgid \"Start\"\n"
+              "msgstr \"Anfang\"\n");
+    PoCatalog catalog;
+    std::string problem;
+    ASSERT_TRUE(ReadPoFile(path, catalog, problem)) << problem;
+    ASSERT_EQ(catalog.entries.size(), 1u);
+    EXPECT_EQ(catalog.entries[0].msgstr, "Anfang");
+    // A marked file that is broken is told by its own name and line.
+    const std::string broken = dir.File("broken.po");
+    WriteText(broken, "\xEF\xBB\xBFmsgid \"\"\nmsgstr \"\"\n\nmsgctxt \"a\"\nmsgidd \"b\"\nmsgstr \"\"\n");
+    EXPECT_FALSE(ReadPoFile(broken, catalog, problem));
+    EXPECT_EQ(problem.rfind(broken + ":5", 0), 0u) << problem;
+}
+
+// The library gives a msgstr up to its first zero byte; the reader says which msgstr had one.
+TEST(PoReader, AZeroByteInAMsgstrIsMarked)
+{
+    TempDir dir;
+    struct Case {
+        const char* entry;  // the lines after msgctxt "edittext:1"
+        bool marked;
+    };
+    const Case cases[] = {
+        {"msgid \"a\"\nmsgstr \"b\\0c\"\n", true},
+        {"msgid \"a\"\nmsgstr \"b\\000\"\n", true},
+        {"msgid \"a\"\nmsgstr \"b\\08\"\n", true},     // \0, then the digit 8
+        {"msgid \"a\"\nmsgstr \"b\\x00\"\n", true},
+        {"msgid \"a\"\nmsgstr \"b\"\n\"\\0\"\n", true},  // on a continuation line
+        {"msgid \"a\"\nmsgstr \"b\\\\0\"\n", false},  // a backslash, then the digit 0
+        {"msgid \"a\"\nmsgstr \"b\\01\"\n", false},     // the byte 1
+        {"msgid \"a\"\nmsgstr \"b\\x10\"\n", false},
+        {"msgid \"a\"\nmsgstr \"b\"\n# \\0 in a comment\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string path = dir.File("nul.po");
+        WriteText(path, std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                    "msgctxt \"edittext:2\"\nmsgid \"x\"\nmsgstr \"y\"\n\n"
+                                    "msgctxt \"edittext:1\"\n") +
+                            c.entry);
+        PoCatalog catalog;
+        std::string problem;
+        ASSERT_TRUE(ReadPoFile(path, catalog, problem)) << problem;
+        ASSERT_EQ(catalog.entries.size(), 2u);
+        EXPECT_FALSE(catalog.entries[0].msgstrHoldsNul);
+        EXPECT_EQ(catalog.entries[1].msgstrHoldsNul, c.marked);
+    }
+}
+
+// The translator's comment and the language go where gettext's tools read them.
+TEST(PoWriter, CommentsAndLanguageAreGettexts)
+{
+    TempDir dir;
+    PoCatalog catalog;
+    catalog.header = MovieCatalogHeader("m.swf", "pt_BR");
+    PoEntry entry("edittext:3", "Hello", "Olá");
+    entry.comment = "HTML text, font 2, 12 px";
+    catalog.entries.push_back(entry);
+    const std::string path = dir.File("texts.po");
+    std::string problem;
+    ASSERT_TRUE(WritePoFile(path, catalog, problem)) << problem;
+    int status = 0;
+    const std::string compiled =
+        RunShell("msgfmt --check -o " + dir.File("texts.mo") + " '" + path + "'", status);
+    EXPECT_EQ(status, 0) << compiled;
+    WriteText(dir.File("read.py"),
+              "import gettext,sys\n"
+              "t=gettext.GNUTranslations(open(sys.argv[1],'rb'))\n"
+              "print(t.info()['language'])\n");
+    EXPECT_EQ(RunShell("/usr/bin/python3 " + dir.File("read.py") + " " + dir.File("texts.mo"), status), "pt_BR\n");
+    // msggrep finds the entry by its extracted comment ("#.").
+    const std::string found = RunShell("msggrep --extracted-comment -e 'HTML text' '" + path + "'", status);
+    EXPECT_NE(found.find("#. HTML text, font 2, 12 px\nmsgctxt \"edittext:3\""), std::string::npos) << found;
+    PoCatalog back;
+    ASSERT_TRUE(ReadPoFile(path, back, problem)) << problem;
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(back.entries[0].comment, "HTML text, font 2, 12 px\n");
+}
+
 // Broken files are refused with the file and line, and the program goes on.
 TEST(PoReader, BrokenFilesAreRefusedWithWhereAndWhy)
 {

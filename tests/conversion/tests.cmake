@@ -1,6 +1,7 @@
 # The conversions of pictures and sounds, checked with libjpeg, LAME and libsndfile themselves.
 set(CONVERSION_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ConversionTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ConversionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundFileKindTest.cpp)
 add_executable(test_conversion ${CONVERSION_TEST_SOURCES})
 target_link_libraries(test_conversion PRIVATE quorvant_conversion quorvant_testsupport PkgConfig::CONVERSION_LIBS
   GTest::gtest GTest::gtest_main)

@@ -165,10 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t end = start;
         while (end < size && data[end] != 0) ++end;
         if (end > start) {
-            const std::string argument = Argument(data + start, end - start);
-            // Regular expressions of the URL rules are std::regex patterns, whose matching time
-            // grows without bound on purpose-made patterns; their own target fuzzes the rules.
-            if (argument.rfind("--url-regex", 0) != 0) arguments.push_back(argument);
+            // The URL rules' regular expressions match in linear time: they are fuzzed too.
+            arguments.push_back(Argument(data + start, end - start));
         }
         start = end + 1;
     }

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Messages.h"
 #include "support/TestSupport.h"
 
@@ -155,7 +158,59 @@ TEST(ReadWholeFile, FileThatCannotBeOpenedGivesTwoMessages)
         EXPECT_EQ(recorder.All()[0].text, std::string("GENE01000007 ") + kFileOpenText);
         EXPECT_EQ(recorder.All()[1].kind, MessageKind::Plain);
         EXPECT_EQ(recorder.All()[1].text, path);
+        // Each carries what it is about for the sinks that name it.
+        EXPECT_EQ(recorder.All()[0].code, MessageCode::ErrorReport);
+        EXPECT_EQ(recorder.All()[0].error, ErrFileOpen);
+        EXPECT_EQ(recorder.All()[0].detail, path);
+        EXPECT_EQ(recorder.All()[1].code, MessageCode::FilePath);
+        EXPECT_EQ(recorder.All()[1].detail, path);
     }
+}
+
+// A sink that shows only texts, as the editor's message boxes do.
+class TextSink : public Messages {
+public:
+    void ShowPlainMessage(const std::string& text) override { shown.push_back("plain:" + text); }
+    void ShowErrorReport(const std::string& text) override { shown.push_back("report:" + text); }
+    void ShowOwnerlessMessage(const std::string& caption, const std::string& text) override
+    {
+        shown.push_back("ownerless:" + caption + ":" + text);
+    }
+    std::vector<std::string> shown;
+};
+
+TEST(Messages, CodedMessagesReachATextSinkAsTheirTextsInTheirStyle)
+{
+    TextSink sink;
+    ScopedMessages scope(sink);
+    ReportError(ErrFileOpen, "/tmp/x.swf");
+    ShowPlainMessage(MessageCode::MovieNotSwf, "SWF形式ではありません。");
+    ShowMessage({MessageKind::Ownerless, "圧縮完了エラー", "エラー", MessageCode::DeflateEndFailed, 0, "z", {}});
+    const std::vector<std::string> expected = {"report:GENE01000007 " + std::string(kFileOpenText),
+                                               "plain:SWF形式ではありません。", "ownerless:エラー:圧縮完了エラー"};
+    EXPECT_EQ(sink.shown, expected);
+}
+
+TEST(Messages, CodesHaveStableNamesAndTheRecordBeingReadIsKept)
+{
+    EXPECT_EQ(MessageCodeName(MessageCode::ErrorReport, ErrFileOpen), "GENE01000007");
+    EXPECT_EQ(MessageCodeName(MessageCode::ErrorReport, 0x0100000E), "GENE0100000E");
+    EXPECT_EQ(MessageCodeName(MessageCode::MovieNotSwf), "movie.not-swf");
+    EXPECT_EQ(MessageCodeName(MessageCode::SoundUnsupportedMpeg), "sound.unsupported-mpeg");
+    EXPECT_EQ(MessageCodeName(MessageCode::Shape2Warning), "analysis.define-shape2");
+
+    RecordingMessages recorder;
+    ScopedMessages scope(recorder);
+    {
+        ScopedMessageSubject bitmap(SubjectKind::Bitmap, 12);
+        ShowPlainMessage(MessageCode::ZlibInflateFailed, "ZLIBの展開に失敗しました。");
+    }
+    ShowPlainMessage(MessageCode::ZlibInflateFailed, "ZLIBの展開に失敗しました。");
+    ASSERT_EQ(recorder.All().size(), 2u);
+    EXPECT_EQ(recorder.All()[0].subject.kind, SubjectKind::Bitmap);
+    EXPECT_EQ(recorder.All()[0].subject.id, 12u);
+    EXPECT_EQ(recorder.All()[1].subject.kind, SubjectKind::None);
+    EXPECT_EQ(recorder.Texts(), (std::vector<std::string>{"ZLIBの展開に失敗しました。", "ZLIBの展開に失敗しました。"}));
 }
 
 TEST(StripExtension, CutsAtTheLastPointOfTheFileName)

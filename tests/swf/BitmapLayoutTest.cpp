@@ -61,20 +61,34 @@ TEST(ReadJpeg3Layout, AlphaFollowsTheDeclaredJpegLengthCutToTheBody)
     Jpeg3Layout layout;
     // id, AlphaDataOffset 3, three JPEG bytes, two alpha bytes.
     const Bytes body = {1, 0, 3, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0x78, 0x9C};
-    ASSERT_TRUE(ReadJpeg3Layout(body.data(), static_cast<uint32_t>(body.size()), layout));
+    ASSERT_TRUE(ReadJpeg3Layout(TagDefineBitsJpeg3, body.data(), static_cast<uint32_t>(body.size()), layout));
+    EXPECT_EQ(layout.jpegAt, 6u);
     EXPECT_EQ(layout.declared, 3u);
     EXPECT_EQ(layout.jpegLength, 3u);
     EXPECT_EQ(layout.alphaAt, 9u);
 
     // An offset past the body: all of it is JPEG data and the alpha plane is empty.
     const Bytes past = {1, 0, 0x10, 0x27, 0, 0, 0xFF, 0xD8, 0xFF};
-    ASSERT_TRUE(ReadJpeg3Layout(past.data(), static_cast<uint32_t>(past.size()), layout));
+    ASSERT_TRUE(ReadJpeg3Layout(TagDefineBitsJpeg3, past.data(), static_cast<uint32_t>(past.size()), layout));
     EXPECT_EQ(layout.declared, 10000u);
     EXPECT_EQ(layout.jpegLength, 3u);
     EXPECT_EQ(layout.alphaAt, 9u);
 
     const Bytes cut = {1, 0, 3, 0, 0};
-    EXPECT_FALSE(ReadJpeg3Layout(cut.data(), static_cast<uint32_t>(cut.size()), layout));
+    EXPECT_FALSE(ReadJpeg3Layout(TagDefineBitsJpeg3, cut.data(), static_cast<uint32_t>(cut.size()), layout));
+}
+
+TEST(ReadJpeg3Layout, DefineBitsJpeg4HasItsDeblockingParameterBeforeTheJpegData)
+{
+    Jpeg3Layout layout;
+    // id, AlphaDataOffset 2, deblocking 0x0100, two JPEG bytes, one alpha byte.
+    const Bytes body = {1, 0, 2, 0, 0, 0, 0x00, 0x01, 0xFF, 0xD8, 0x78};
+    ASSERT_TRUE(ReadJpeg3Layout(TagDefineBitsJpeg4, body.data(), static_cast<uint32_t>(body.size()), layout));
+    EXPECT_EQ(layout.jpegAt, 8u);
+    EXPECT_EQ(layout.jpegLength, 2u);
+    EXPECT_EQ(layout.alphaAt, 10u);
+    // Cut inside the deblocking parameter.
+    EXPECT_FALSE(ReadJpeg3Layout(TagDefineBitsJpeg4, body.data(), 7, layout));
 }
 
 }  // namespace

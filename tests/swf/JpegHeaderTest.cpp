@@ -215,3 +215,61 @@ TEST(ScanJpegHeader, FileEndingInsideASegmentFails)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes PngStart(uint32_t width, uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height}) {
+        out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    }
+    out.insert(out.end(), {8, 6, 0, 0, 0});
+    return out;
+}
+
+}  // namespace
+
+TEST(InspectBitmapData, TellsTheFormatWhereItStartsAndItsOwnSize)
+{
+    const Bytes stray = {0xFF, 0xD9, 0xFF, 0xD8};
+    // Logical screen 513 x 2, little-endian.
+    const Bytes gif89 = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x02, 0x02, 0x00, 0, 0, 0};
+    const Bytes gif87 = {'G', 'I', 'F', '8', '7', 'a', 0x10, 0x00, 0x20, 0x00, 0, 0, 0};
+    const Bytes png = PngStart(5, 5);
+    struct Case {
+        const char* name;
+        Bytes data;
+        BitmapDataFormat format;
+        uint32_t start;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"PNG", PngStart(300, 70000), BitmapDataFormat::Png, 0, 300, 70000},
+        {"PNG after the stray pair", Join({stray, PngStart(1, 2)}), BitmapDataFormat::Png, 4, 1, 2},
+        {"PNG cut inside IHDR", Bytes(png.begin(), png.begin() + 20), BitmapDataFormat::Png, 0, 0, 0},
+        {"GIF89a", gif89, BitmapDataFormat::Gif, 0, 513, 2},
+        {"GIF87a after the stray pair", Join({stray, gif87}), BitmapDataFormat::Gif, 4, 16, 32},
+        {"GIF signature alone", Bytes(gif89.begin(), gif89.begin() + 6), BitmapDataFormat::Gif, 0, 0, 0},
+        // Frame() describes 640 x 480.
+        {"baseline JPEG", Join({kSoi, kApp0, Frame(0xC0)}), BitmapDataFormat::Jpeg, 0, 640, 480},
+        {"baseline JPEG after the stray pair", Join({stray, kApp0, Frame(0xC0)}), BitmapDataFormat::Jpeg, 0, 640, 480},
+        // Extended sequential and arithmetic-coded frames, which the header scan does not take.
+        {"extended JPEG", Join({kSoi, kApp0, Frame(0xC1)}), BitmapDataFormat::Jpeg, 0, 640, 480},
+        {"arithmetic JPEG", Join({kSoi, Frame(0xC9)}), BitmapDataFormat::Jpeg, 0, 640, 480},
+        {"JPEG scan before any frame", Join({kSoi, Scan({1, 2}), Frame(0xC1)}), BitmapDataFormat::Jpeg, 0, 0, 0},
+        {"neither", {0x12, 0x34, 0x56}, BitmapDataFormat::Jpeg, 0, 0, 0},
+        {"nothing", {}, BitmapDataFormat::Jpeg, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BitmapDataInfo info = InspectBitmapData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.start, c.start);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+    EXPECT_STREQ(BitmapDataFormatName(BitmapDataFormat::Png), "png");
+    EXPECT_STREQ(BitmapDataFormatName(BitmapDataFormat::Gif), "gif");
+    EXPECT_STREQ(BitmapDataFormatName(BitmapDataFormat::Jpeg), "jpeg");
+}

@@ -125,6 +125,76 @@ TEST(AnalysisJpegTest, DefineBitsJpeg2KeepsItsDataAndDropsALeadingStrayPair)
     }
 }
 
+// The first bytes of a PNG file of width x height: signature and IHDR (the CRC is not read).
+Bytes PngHeaderBytes(uint32_t width, uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height}) Append(out, {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    Append(out, {8, 2, 0, 0, 0, 0, 0, 0, 0});
+    return out;
+}
+
+TEST(AnalysisJpegTest, PngAndGifDataInJpegRecordsKeepTheScanSizeAndGiveTheirOwn)
+{
+    // A GIF89a of logical screen 300 x 2 (little-endian), then a few bytes.
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00};
+    const Bytes png = PngHeaderBytes(70000, 3);
+    struct Case {
+        const char* name;
+        uint16_t code;
+        Bytes body;
+        uint8_t format;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"PNG in JPEG2", tag::DefineBitsJpeg2, DefineBitsJpeg2Body(4, png), 2, 70000, 3},
+        {"PNG in JPEG2 after the stray pair", tag::DefineBitsJpeg2, DefineBitsJpeg2Body(4, Cat({StrayMarkerPair(), png})),
+         2, 70000, 3},
+        // AlphaDataOffset 13, the GIF, then an alpha plane that is not used.
+        {"GIF in JPEG3", tag::DefineBitsJpeg3, Cat({{4, 0, 13, 0, 0, 0}, gif, {0x78, 0x9C, 0x03, 0, 0, 0, 0, 1}}), 3,
+         300, 2},
+        {"JPEG in JPEG2", tag::DefineBitsJpeg2, DefineBitsJpeg2Body(4, JpegFrameHeaderOnly(64, 48)), 1, 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analysed a(SwfBuilder().Tag(c.code, c.body).End().Build());
+        ASSERT_EQ(a->images.Count(), 1);
+        const ImageEntry& e = *a->images.At(0);
+        EXPECT_EQ(e.dataFormat, c.format);
+        EXPECT_EQ(e.dataWidth, c.width);
+        EXPECT_EQ(e.dataHeight, c.height);
+        // The JPEG scan measures only JPEG data, and the JPEG decoder makes no preview of the rest.
+        EXPECT_EQ(e.width, c.format == 1 ? c.width : 0);
+        EXPECT_EQ(e.preview, 0u);
+    }
+}
+
+TEST(AnalysisJpegTest, DefineBitsJpeg4IsListedOnlyWhenAsked)
+{
+    const Bytes jpeg = EncodeJpeg(6, 4, Solid(6, 4, 200, 30, 30));
+    // AlphaDataOffset, the deblocking parameter, the JPEG data, no alpha plane.
+    Bytes body = {7, 0, uint8_t(jpeg.size()), uint8_t(jpeg.size() >> 8), 0, 0, 0x00, 0x01};
+    body = Cat({body, jpeg});
+    const Bytes movie = SwfBuilder().Tag(90, body).Tag(tag::DefineShape, {5, 0}).End().Build();
+    {
+        Analysed a(movie);
+        EXPECT_EQ(a->images.Count(), 0);
+        EXPECT_EQ(a->lastBitmapId, 0);
+    }
+    ListDefineBitsJpeg4(true);
+    Analysed b(movie);
+    ListDefineBitsJpeg4(false);
+    ASSERT_EQ(b->images.Count(), 1);
+    const ImageEntry& e = *b->images.At(0);
+    EXPECT_EQ(e.id, 7);
+    EXPECT_EQ(e.tagCode, 90);
+    EXPECT_EQ(e.kind, ImageKindJpeg4);
+    EXPECT_EQ(e.width, 6);
+    EXPECT_EQ(e.height, 4);
+    EXPECT_EQ(e.shapeId, 5);
+    EXPECT_NE(e.preview, 0u);
+}
+
 TEST(AnalysisJpegTest, UndecodableJpegDataIsListedWithoutPreview)
 {
     // A frame header and nothing to decode: the size is known, the picture is not.

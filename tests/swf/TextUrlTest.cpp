@@ -121,6 +121,31 @@ TEST_F(TextUrlTest, ButtonsAreDeclinedWhenNothingFitsOrNothingIsRegistered)
     }
 }
 
+// Push "x"; Not; If (offset); GetURL url, ""; Stop: the If jumps over the get-URL action.
+Bytes BranchOverGetUrl(int16_t offset, const std::string& url)
+{
+    return Cat({Action(0x96, {0x00, 'x', 0x00}), Action(0x12), Action(0x9D, U16(static_cast<uint16_t>(offset))),
+                ActionGetUrl(url, ""), Action(0x07)});
+}
+
+TEST_F(TextUrlTest, BranchesOverTheUrlFollowIt)
+{
+    // The get-URL action of the 20-byte URL is 3 + 20 + 1 + 1 = 25 bytes long: the If's
+    // offset, counted from its own end, is 25 to land on Stop. The 30-byte URL makes it 35.
+    const std::string oldUrl = "http://old.example/a";
+    const std::string newUrl = "http://new.example/longer/path";
+    const Bytes input = DefineButton2Body(
+        8, {ButtonCondition{0x0008, BranchOverGetUrl(25, oldUrl)}, ButtonCondition{0x0001, Action(0x07)}});
+    document_.RegisterUrl(8, newUrl);
+    const Bytes expected = DefineButton2Body(
+        8, {ButtonCondition{0x0008, BranchOverGetUrl(35, newUrl)}, ButtonCondition{0x0001, Action(0x07)}});
+    EXPECT_EQ(Button(input), TagRecord(34, expected));
+
+    // A branch into the URL's own bytes cannot follow it: the button is copied as it was.
+    const Bytes into = DefineButton2Body(8, {ButtonCondition{0x0008, BranchOverGetUrl(4, oldUrl)}});
+    EXPECT_TRUE(Button(into).empty());
+}
+
 TEST_F(TextUrlTest, RegistrationKeepsOneRecordPerItem)
 {
     document_.RegisterUrl(1, "a");

@@ -163,7 +163,8 @@ window.RufflePlayer.config = {
         const gaveUp = new Promise((resolve) => setTimeout(() => resolve("late"), loadPatienceMs));
         let outcome = "loaded";
         try {
-            await element.load({data: decode(base64)});
+            // A page that renders pictures may ask for other load options (a transparent stage).
+            await element.load(Object.assign({}, window.quorvantLoadOptions || {}, {data: decode(base64)}));
             if (await Promise.race([loaded, gaveUp]) === "late") outcome = "late";
         } catch (e) {
             outcome = "failed";

@@ -1,0 +1,60 @@
+// How the command line shows the program's messages: each as an English line that names the
+// file and the item it is about (in the user's language when a catalogue has it), the
+// editor's own text only under --strict, after that line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Messages.h"
+#include "swf/ReplacementKinds.h"
+
+// What the messages of the moment are about, besides the movie (MessageFile).
+struct CliMessageContext {
+    std::string command;  // "quorvant-cli apply"
+    int32_t itemId = -1;  // the item registered; -1 outside a registration
+    ReplacementKind itemKind = ReplacementKind::Bitmap;
+    std::string file;     // the item's file, as the user named it; empty for strings
+    bool strict = false;  // the editor's texts follow the English lines
+    // Set by apply: its --fit scales the fills of DefineShape2 shapes, so the editor's warning
+    // about them does not hold there.
+    bool fitHandlesShape2 = false;
+};
+CliMessageContext& MessageContext();
+
+// The item and file of a registration for the lifetime of the scope.
+class ScopedMessageItem {
+public:
+    ScopedMessageItem(ReplacementKind kind, uint16_t id, std::string file);
+    ~ScopedMessageItem();
+    ScopedMessageItem(const ScopedMessageItem&) = delete;
+    ScopedMessageItem& operator=(const ScopedMessageItem&) = delete;
+
+private:
+    CliMessageContext previous_;
+};
+
+// "bitmap 5", "sound 7", "the URL of button 9", "edit text 11".
+std::string ItemLabel(ReplacementKind kind, uint16_t id);
+
+// Binds the catalogue of the command line's messages (in the build tree beside the program,
+// or in the install prefix's share/locale) and takes the language from the environment.
+void InitCliLocale();
+// The text in the user's language, or `english` itself.
+const char* Translated(const char* english);
+
+// The message in English with the item it is about in front ("bitmap 5 (a.wav): ..."; the
+// movie is not named), never translated: the "english" of the JSON outputs.
+std::string EnglishText(const Message& message);
+// The lines the command line writes on stderr for a message; none for those the command line
+// says in its own words right after (a file that cannot be opened, a movie that is refused).
+std::vector<std::string> RenderCliMessage(const Message& message);
+
+// A message as the JSON outputs carry it: {"text": the editor's text, "code": its stable name,
+// "english": EnglishText}.
+nlohmann::ordered_json MessageDetail(const Message& message);
+// A line the command line wrote itself: its code is "cli" and its English is the line.
+nlohmann::ordered_json CommandLineDetail(const std::string& line);
