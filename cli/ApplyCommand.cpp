@@ -963,7 +963,7 @@ int RunApplyFolder(const ApplyOptions& options)
         pairs.push_back(std::move(pair));
     }
     FolderCompareOptions compare;
-    compare.command = "quorvant-cli apply --report";
+    compare.command = kCli.Prefix() + " --report";
     compare.jobs = options.jobs;
     compare.printDifferences = false;
     compare.render = true;

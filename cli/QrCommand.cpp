@@ -40,8 +40,7 @@ std::optional<int64_t> WholeNumber(const std::string& text)
 
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvant-cli qr: " << message << "\n";
-    return kExitUsage;
+    return CliContext("qr").Fail(message, kExitUsage);
 }
 
 int Fail(const std::string& message)

@@ -28,10 +28,11 @@ struct RenderCommandOptions {
     RenderSelection selection;
 };
 
+const CliContext kCli("render");
+
 int Fail(const std::string& why)
 {
-    std::cerr << "quorvant-cli render: " << why << "\n";
-    return kExitFailure;
+    return kCli.Fail(why);
 }
 
 int RunRender(const RenderCommandOptions& options)
@@ -44,8 +45,7 @@ int RunRender(const RenderCommandOptions& options)
     int32_t width = 0;
     int32_t height = 0;
     if (!ResolveRenderSelection(options.selection, stage, frames, width, height, why)) {
-        std::cerr << "quorvant-cli render: " << why << "\n";
-        return kExitUsage;
+        return kCli.Fail(why, kExitUsage);
     }
 
     // One frame into a file named .png; several (or a folder named) into numbered files.

@@ -33,8 +33,8 @@ const char* const kUrlRulesHelp =
 namespace {
 
 constexpr size_t kMaxActionData = 0xFFFF;
-const char* const kPrefix = "quorvant-cli apply: ";
-const char* const kNoMatch = "quorvant-cli apply: warning: no get-URL action matches the URL rules";
+const std::string kPrefix = CliContext("apply").Prefix() + ": ";
+const std::string kNoMatch = kPrefix + "warning: no get-URL action matches the URL rules";
 // The memory an expression's compiled forms may take; a larger one is refused.
 constexpr int64_t kMaxExpressionMemory = int64_t{64} << 20;
 // Groups nested deeper than this are refused before the expression is compiled.
@@ -387,7 +387,7 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
     for (const std::string& u : mapping.unrewritable) said.push_back(kPrefix + std::string("warning: ") + u);
     if (!rules.rules.empty() && byRules == 0) {
         said.push_back(mapping.unrewritable.empty()
-                           ? std::string(kNoMatch)
+                           ? kNoMatch
                            : kPrefix + std::string("warning: the URL rules match only URLs they cannot rewrite (") +
                                  std::to_string(mapping.unrewritable.size()) + ")");
     }
