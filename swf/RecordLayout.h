@@ -129,6 +129,7 @@ enum EditTextFlag : uint8_t {
     // second flags byte
     EditHasFontClass = 0x80,
     EditHasLayout = 0x20,
+    EditHtml = 0x02,
 };
 
 // How much of a DefineEditText record was whole, in the record's order.

@@ -24,10 +24,12 @@ const char* TagName(uint16_t code)
     case TagDefineBitsLossless2: return "DefineBitsLossless2";
     case TagDefineEditText: return "DefineEditText";
     case TagDefineSprite: return "DefineSprite";
+    case TagDefineFont2: return "DefineFont2";
     case TagDefineMorphShape: return "DefineMorphShape";
     case TagDoInitAction: return "DoInitAction";
     case TagFileAttributes: return "FileAttributes";
     case TagPlaceObject3: return "PlaceObject3";
+    case TagDefineFont3: return "DefineFont3";
     case TagSymbolClass: return "SymbolClass";
     case TagDoAbc: return "DoABC";
     case TagDefineShape4: return "DefineShape4";

@@ -25,10 +25,12 @@ enum TagCode : uint16_t {
     TagDefineBitsLossless2 = 36,
     TagDefineEditText = 37,
     TagDefineSprite = 39,
+    TagDefineFont2 = 48,
     TagDefineMorphShape = 46,
     TagDoInitAction = 59,
     TagFileAttributes = 69,
     TagPlaceObject3 = 70,
+    TagDefineFont3 = 75,
     TagSymbolClass = 76,
     TagDoAbc = 82,  // DoABC with flags and a name
     TagDefineShape4 = 83,
