@@ -27,6 +27,7 @@
 #include "cli/KindOptions.h"
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
+#include "cli/GlyphOptions.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -72,6 +73,7 @@ struct ApplyOptions {
     std::string poStale = "skip";
     bool inPlace = false;    // folder mode: --out-dir may be --in-dir
     bool jsonLines = false;  // with json: the object on one line (folder mode)
+    GlyphCliOptions glyphs;
 };
 
 // What a dry run found, for its JSON object.
@@ -456,6 +458,12 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Sound(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
+    // A converted sound's record counts the source's samples and skips the encoding's delay.
+    if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
+        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
+        added.sampleCount = timing->sampleCount;
+        added.seekSamples = timing->seekSamples;
+    }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
     return true;
 }
@@ -661,6 +669,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
     }
+    if (const std::string problem = GlyphOptionsProblem(options.glyphs); !problem.empty()) return Usage(problem);
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -732,6 +741,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         return kExitFailure;
     }
     document.pictureFit = fit;
+    // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ")) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
         // A PNG or GIF file in a JPEG record is measured by its own header.
@@ -769,6 +783,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+    if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
 
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
@@ -1017,6 +1032,7 @@ const CliCommandEntry kApplyCommand(
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
                        "changes")
             ->check(FitChoice());
+        AddGlyphOptions(sub, options->glyphs);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

@@ -38,6 +38,7 @@ const CliCommandEntry& ApplyCommand();
 const CliCommandEntry& ConvertCommand();
 const CliCommandEntry& DiffCommand();
 const CliCommandEntry& ExportCommand();
+const CliCommandEntry& FontsCommand();
 const CliCommandEntry& ListCommand();
 const CliCommandEntry& PreviewCommand();
 const CliCommandEntry& QrCommand();

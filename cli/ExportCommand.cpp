@@ -158,6 +158,8 @@ const CliCommandEntry kExportCommand(
     "without --force. The manifest leaves out list's \"preview\" (no preview is made).\n"
     "A movie whose bitmaps decode to more than --decode-budget MiB (default 256) is refused\n"
     "before anything is written, naming the bitmap that passes it.\n"
+    "without --force. The export is written into a staging folder and moved into place once\n"
+    "complete: one that fails (a full disk) leaves nothing, and a retry needs no --force.\n"
     "Exit status: 0 when everything was written (items without a file are told on stderr); 1\n"
     "when a movie cannot be read or a file cannot be written (in folder mode: when any movie\n"
     "failed); 2 for a usage error.",

@@ -11,6 +11,7 @@
 
 #include "QuorvantVersion.h"
 #include "cli/CliMessages.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // The sub-commands in the order --help shows them.
 const CliCommandEntry& (*const kCommandTable[])() = {
-    ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, ListCommand,
+    ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, FontsCommand, ListCommand,
     PreviewCommand, QrCommand, RenderCommand, UrlsCommand,
 };
 
@@ -103,6 +104,8 @@ int RunCommandLine(int argc, char** argv)
 #ifndef QUORVANT_CLI_NO_MAIN
 int main(int argc, char** argv)
 {
+    // A temporary output file goes with the program when SIGINT or SIGTERM stops it.
+    InstallInterruptCleanup();
     return RunCommandLine(argc, argv);
 }
 #endif
