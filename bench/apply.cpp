@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "PhotoLike.h"
+#include "swf/ByteStream.h"
 
 extern char** environ;
 
@@ -88,18 +89,6 @@ Bytes ReadAll(const std::string& path)
     for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
     std::fclose(file);
     return bytes;
-}
-
-void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 // Where the record of the bitmap to replace starts and ends in the movie.
@@ -213,12 +202,12 @@ double TimeLibraries(const std::string& movie, const std::string& picture, const
     }
 
     Bytes record;
-    Put16(record, kDefineBitsLossless2 << 6 | 0x3F);
-    Put32(record, static_cast<uint32_t>(7 + packed));
-    Put16(record, kBitmapId);
+    PutU16LE(record, kDefineBitsLossless2 << 6 | 0x3F);
+    PutU32LE(record, static_cast<uint32_t>(7 + packed));
+    PutU16LE(record, kBitmapId);
     record.push_back(5);
-    Put16(record, width);
-    Put16(record, height);
+    PutU16LE(record, width);
+    PutU16LE(record, height);
     Bytes header(original.begin(), original.begin() + static_cast<long>(old.begin));
     const uint32_t total = static_cast<uint32_t>(original.size() - (old.end - old.begin) + record.size() + packed);
     for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(total >> (8 * i));

@@ -20,7 +20,7 @@
 
 #include "cli/MovieExport.h"
 #include "platform/Messages.h"
-#include "platform/conversion/PictureConversion.h"
+#include "conversion/PictureConversion.h"
 #include "support/SwfBuilder.h"
 
 using namespace testsupport;

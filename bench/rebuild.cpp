@@ -20,6 +20,8 @@
 
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
+#include "swf/ByteStream.h"
+#include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
 
 namespace {
@@ -31,26 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBitmaps = 256;
 constexpr size_t kJpegFileBytes = 3800;
 
-void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void Record(Bytes& out, uint16_t code, const Bytes& body)
 {
-    if (body.size() < 63) {
-        Put16(out, static_cast<uint32_t>(code) << 6 | static_cast<uint32_t>(body.size()));
-    } else {
-        Put16(out, static_cast<uint32_t>(code) << 6 | 0x3F);
-        Put32(out, static_cast<uint32_t>(body.size()));
-    }
+    PutTagHeader(out, code, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
@@ -80,23 +65,23 @@ void PatchLength(Bytes& movie)
 void BitmapGroup(Bytes& movie, uint16_t bitmapId, const Bytes& jpeg)
 {
     Bytes bitmap;
-    Put16(bitmap, bitmapId);
+    PutU16LE(bitmap, bitmapId);
     bitmap.insert(bitmap.end(), jpeg.begin(), jpeg.end());
     Record(movie, 21, bitmap);
     // DefineShape: id, bounds 0..1280 x 0..960, one clipped bitmap fill with an empty
     // matrix, no lines, a move and four edges.
     Bytes shape;
-    Put16(shape, static_cast<uint32_t>(bitmapId + 1000));
+    PutU16LE(shape, static_cast<uint32_t>(bitmapId + 1000));
     const Bytes rest = {0x60, 0x00, 0x50, 0x00, 0x01, 0xE0, 0x00, 0x01, 0x41};
     shape.insert(shape.end(), rest.begin(), rest.end());
-    Put16(shape, bitmapId);
+    PutU16LE(shape, bitmapId);
     const Bytes records = {0x00, 0x00, 0x10, 0x14, 0x27, 0xa1, 0xf4, 0x39, 0x5f, 0x47, 0x44, 0x18, 0x72, 0xc1, 0x80, 0x00};
     shape.insert(shape.end(), records.begin(), records.end());
     Record(movie, 2, shape);
     // PlaceObject2 of the shape at its own depth, moved by 200, 100 twips.
     Bytes place = {0x06};
-    Put16(place, bitmapId);
-    Put16(place, static_cast<uint32_t>(bitmapId + 1000));
+    PutU16LE(place, bitmapId);
+    PutU16LE(place, static_cast<uint32_t>(bitmapId + 1000));
     const Bytes matrix = {0x12, 0xc8, 0x32, 0x00};
     place.insert(place.end(), matrix.begin(), matrix.end());
     Record(movie, 26, place);

@@ -25,6 +25,7 @@
 #include "cli/CodeStringsPo.h"
 #include "cli/DryRunReport.h"
 #include "cli/EditTextFields.h"
+#include "cli/KindOptions.h"
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
 #include "cli/GlyphOptions.h"
@@ -35,7 +36,7 @@
 #include "cli/ReplacementFiles.h"
 #include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
-#include "platform/conversion/FileKind.h"
+#include "conversion/FileKind.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Messages.h"
 #include "png/PngImage.h"
@@ -123,16 +124,17 @@ void Note(std::vector<Registered>& done, Registered entry)
     done.push_back(std::move(entry));
 }
 
+const CliContext kCli("apply");
+
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
-    return kExitUsage;
+    return kCli.Fail(message, kExitUsage);
 }
 
 void Complain(const std::string& message)
 {
     // The fixed lines are in the catalogue; the others are said in English.
-    std::cerr << "quorvant-cli apply: " << Translated(message.c_str()) << "\n";
+    kCli.Say(Translated(message.c_str()));
 }
 
 // The last line of a run that was refused: a dry run does not end as if it had gone well.
@@ -275,10 +277,6 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     return true;
 }
 
-std::string CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // The movie bytes of a string the user typed, or nothing (after a message) when the movie's
 // code page cannot hold it or it is longer than a record holds (`maxBytes`).
@@ -666,15 +664,9 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
 
 int RunApply(const ApplyOptions& options, DryRunResult* dry)
 {
-    std::optional<MovieCompression> compression;
-    if (!options.compress.empty()) {
-        compression = CompressionFromName(options.compress);
-        if (!compression) return Usage("--compress expects none, zlib or lzma, not \"" + options.compress + "\"");
-    }
-    std::optional<PictureFit> fit;
-    if (options.fit == "adopt") fit = PictureFit::Adopt;
-    if (options.fit == "keep") fit = PictureFit::Keep;
-    if (!fit) return Usage("--fit expects adopt or keep, not \"" + options.fit + "\"");
+    // CLI11 took only names it knows (CompressionChoice, FitChoice).
+    const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
+    const PictureFit fit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
     }
@@ -682,7 +674,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
-        if (!ParseRequests(options.values[k], kind.option, requests[k])) return kExitUsage;
+        if (!ParseRequests(options.values[k], OptionOf(kind.kind).option, requests[k])) return kExitUsage;
     }
     for (const Request& r : requests[KindIndex(ReplacementKind::Qr)]) {
         std::string text;
@@ -749,9 +741,9 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         Complain(NothingWritten(options));
         return kExitFailure;
     }
-    document.pictureFit = *fit;
+    document.pictureFit = fit;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
-    if (!PrepareGlyphs(document, options.glyphs, "quorvant-cli apply: ")) {
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ")) {
         Complain("nothing was written");
         return kExitFailure;
     }
@@ -963,7 +955,7 @@ int RunApplyFolder(const ApplyOptions& options)
     }
     FolderBatchOptions batch;
     batch.jobs = options.jobs;
-    batch.command = "quorvant-cli apply";
+    batch.command = kCli.Prefix();
     // One JSON object a movie, a line each.
     batch.jsonLines = options.json;
     const int status = RunFolderBatch(
@@ -999,7 +991,7 @@ int RunApplyFolder(const ApplyOptions& options)
         pairs.push_back(std::move(pair));
     }
     FolderCompareOptions compare;
-    compare.command = "quorvant-cli apply --report";
+    compare.command = kCli.Prefix() + " --report";
     compare.jobs = options.jobs;
     compare.printDifferences = false;
     compare.render = true;
@@ -1011,7 +1003,7 @@ int RunApplyFolder(const ApplyOptions& options)
     return status != kExitOk || compared == kExitUsage ? kExitFailure : kExitOk;
 }
 
-const CliCommandRegistrar kApplyCommand(
+const CliCommandEntry kApplyCommand(
     "apply", "Replaces bitmaps, sounds, button URLs and edit texts of a movie and writes the new movie",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ApplyOptions>();
@@ -1020,11 +1012,13 @@ const CliCommandRegistrar kApplyCommand(
                        "The movie to write (may be MOVIE itself; - for standard output); needed unless --dry-run");
         // Each occurrence takes one value, so an option may come before MOVIE.
         for (const ReplacementKindInfo& kind : ReplacementKinds()) {
-            sub.add_option(kind.option, options->values[KindIndex(kind.kind)], kind.help)->allow_extra_args(false);
+            const KindOption& option = OptionOf(kind.kind);
+            sub.add_option(option.option, options->values[KindIndex(kind.kind)], option.help)->allow_extra_args(false);
         }
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
-                       "none, zlib or lzma: the compression of the movie written (default: the input's)");
+                       "none, zlib or lzma: the compression of the movie written (default: the input's)")
+            ->check(CompressionChoice());
         sub.add_option("--manifest", options->manifest,
                        "DIR/manifest.json of `quorvant-cli export`: every picture or sound file whose content and every "
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
@@ -1050,7 +1044,8 @@ const CliCommandRegistrar kApplyCommand(
                        "the same origin, and the shape's edges stay as they are. keep: the new picture takes the "
                        "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
-                       "changes");
+                       "changes")
+            ->check(FitChoice());
         AddGlyphOptions(sub, options->glyphs);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
@@ -1097,3 +1092,8 @@ const CliCommandRegistrar kApplyCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ApplyCommand()
+{
+    return kApplyCommand;
+}

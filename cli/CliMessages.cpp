@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/ErrorReport.h"
-#include "platform/conversion/FileKind.h"
+#include "conversion/FileKind.h"
 
 namespace {
 

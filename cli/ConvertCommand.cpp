@@ -22,35 +22,31 @@ struct ConvertOptions {
     std::string compress;
 };
 
+const CliContext kCli("convert");
+
 int RunConvert(const ConvertOptions& options)
 {
+    // CLI11 took only the names CompressionChoice knows.
     const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
-    if (!compression) {
-        std::cerr << "quorvant-cli convert: --compress expects none, zlib or lzma, not \"" << options.compress
-                  << "\"\n";
-        return kExitUsage;
-    }
+    if (!compression) return kExitUsage;
     StderrMessages messages;
     ScopedMessages scope(messages);
     LoadedMovie loaded;
     ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
-        std::cerr << "quorvant-cli convert: " << loaded.failure << "\n";
-        return kExitFailure;
+        return kCli.Fail(loaded.failure);
     }
     std::vector<uint8_t> file;
     if (!PackMovie("convert", movie.data(), movie.size(), *compression, file)) return kExitFailure;
     if (!WriteMovieFile(options.output, file.data(), file.size())) {
-        std::cerr << "quorvant-cli convert: cannot write " << options.output << ": " << LastFileError().reason
-                  << "\n";
-        return kExitFailure;
+        return kCli.Fail("cannot write " + options.output + ": " + LastFileError().reason);
     }
     std::cout << "wrote " << options.output << " (" << file.size() << " bytes), compression " << CompressionName(*compression) << " (the movie was " << loaded.signature
               << ", " << movie.size() << " bytes uncompressed)\n";
     return kExitOk;
 }
 
-const CliCommandRegistrar kConvertCommand(
+const CliCommandEntry kConvertCommand(
     "convert",
     "Writes MOVIE to OUT uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS).\n"
     "Only the compression changes: OUT lists exactly as MOVIE does, and converting back gives\n"
@@ -60,7 +56,9 @@ const CliCommandRegistrar kConvertCommand(
         auto options = std::make_shared<ConvertOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to read")->required();
         sub.add_option("-o,--output", options->output, "The movie to write (may be MOVIE itself)")->required();
-        sub.add_option("--compress", options->compress, "none, zlib (level 9) or lzma")->required();
+        sub.add_option("--compress", options->compress, "none, zlib (level 9) or lzma")
+            ->required()
+            ->check(CompressionChoice());
         sub.footer(std::string(kMovieFilesHelp) +
                    "\nLZMA-compressed movies are read by players from SWF version 13 on; asked for an older "
                    "version, convert says so in a warning and writes the movie all the same.\n"
@@ -70,3 +68,8 @@ const CliCommandRegistrar kConvertCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ConvertCommand()
+{
+    return kConvertCommand;
+}

@@ -36,10 +36,11 @@ struct DiffOptions {
     int jobs = 0;
 };
 
+const CliContext kCli("diff");
+
 int Trouble(const std::string& why)
 {
-    std::cerr << "quorvant-cli diff: " << why << "\n";
-    return kDiffTrouble;
+    return kCli.Fail(why, kDiffTrouble);
 }
 
 int RunDiffFolder(const DiffOptions& options)
@@ -58,7 +59,7 @@ int RunDiffFolder(const DiffOptions& options)
         pairs.push_back(std::move(pair));
     }
     FolderCompareOptions compare;
-    compare.command = "quorvant-cli diff";
+    compare.command = kCli.Prefix();
     compare.jobs = options.jobs;
     compare.json = options.json;
     compare.render = options.render;
@@ -106,20 +107,20 @@ int RunDiff(const DiffOptions& options)
             }
         }
     }
-    if (!compared.renderFailure.empty()) std::cerr << "quorvant-cli diff: frames not rendered: " << compared.renderFailure << "\n";
+    if (!compared.renderFailure.empty()) kCli.Say("frames not rendered: " + compared.renderFailure);
     if (!options.html.empty()) {
         std::string why;
         if (!WriteReportFile(options.html,
                              ReportHtml("Quorvant: " + options.oldMovie + " and " + options.newMovie, {ReportPieceOf(compared)}),
                              why))
             return Trouble(why);
-        std::cerr << "quorvant-cli diff: wrote the report " << options.html << "\n";
+        kCli.Say("wrote the report " + options.html);
     }
     if (options.render && !compared.renderFailure.empty()) return kDiffTrouble;
     return changed ? kDiffDifferent : kDiffEqual;
 }
 
-const CliCommandRegistrar kDiffCommand(
+const CliCommandEntry kDiffCommand(
     "diff",
     "Says what differs between two movies, item by item: the header, bitmaps and sounds (with the\n"
     "SHA-256 of the file export takes each out as), fonts, edit texts, button URLs, every get-URL\n"
@@ -150,3 +151,8 @@ const CliCommandRegistrar kDiffCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& DiffCommand()
+{
+    return kDiffCommand;
+}

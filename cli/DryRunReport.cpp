@@ -1,21 +1,20 @@
 #include "cli/DryRunReport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/CliMessages.h"
+#include "swf/SwfContainer.h"
+#include "swf/TagCode.h"
 
 namespace {
 
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 bool DefinesBitmap(uint16_t code)
 {
-    // DefineBits, DefineBitsLossless, DefineBitsJPEG2, DefineBitsJPEG3, DefineBitsLossless2, DefineBitsJPEG4.
-    return code == 6 || code == 20 || code == 21 || code == 35 || code == 36 || code == 90;
+    return code == TagDefineBits || code == TagDefineBitsLossless || code == TagDefineBitsJpeg2 ||
+           code == TagDefineBitsJpeg3 || code == TagDefineBitsLossless2 || code == TagDefineBitsJpeg4;
 }
 
 }  // namespace
@@ -23,25 +22,14 @@ bool DefinesBitmap(uint16_t code)
 std::map<uint16_t, uint32_t> DefinitionSizes(const uint8_t* movie, size_t size, bool sounds)
 {
     std::map<uint16_t, uint32_t> sizes;
-    if (size < 9) return sizes;
-    // The frame RECT: 5 bits of field width, then four fields of that width.
-    const size_t bits = movie[8] >> 3;
-    size_t at = 8 + (5 + 4 * bits + 7) / 8 + 4;
-    while (at + 2 <= size) {
-        const uint16_t head = U16(movie + at);
-        const uint16_t code = head >> 6;
-        uint64_t length = head & 0x3F;
-        size_t body = at + 2;
-        if (length == 0x3F) {
-            if (body + 4 > size) break;
-            length = movie[body] | movie[body + 1] << 8 | movie[body + 2] << 16 | uint64_t{movie[body + 3]} << 24;
-            body += 4;
-        }
-        if (body + length > size) break;
-        const bool wanted = sounds ? code == 14 : DefinesBitmap(code);
-        if (wanted && length >= 2) sizes.emplace(U16(movie + body), static_cast<uint32_t>(body - at + length));
-        if (code == 0) break;
-        at = body + static_cast<size_t>(length);
+    SwfHeader header;
+    if (!ReadSwfHeader(movie, size, header)) return sizes;
+    TagWalk walk(movie, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)), header.firstTag);
+    while (walk.Next()) {
+        const uint16_t code = walk.Code();
+        const bool wanted = sounds ? code == TagDefineSound : DefinesBitmap(code);
+        if (wanted && walk.Length() >= 2) sizes.emplace(walk.Reader().U16(), walk.RecordSize());
+        if (code == TagEnd) break;
     }
     return sizes;
 }

@@ -1,26 +1,15 @@
 #include "cli/EditTextFields.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "swf/BodyReader.h"
+#include "swf/RecordLayout.h"
+#include "swf/SwfContainer.h"
+#include "swf/TagCode.h"
 
 namespace {
-
-constexpr uint16_t kDefineFont2 = 48;
-constexpr uint16_t kDefineFont3 = 75;
-constexpr uint16_t kDefineEditText = 37;
-
-// DefineEditText flags (first byte, then second).
-constexpr uint8_t kHasTextColor = 0x04;
-constexpr uint8_t kHasMaxLength = 0x02;
-constexpr uint8_t kHasFont = 0x01;
-constexpr uint8_t kHasFontClass = 0x80;
-constexpr uint8_t kHtml = 0x02;
-
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 std::optional<EditTextFieldInfo> ReadField(const uint8_t* body, uint32_t length)
 {
@@ -30,12 +19,12 @@ std::optional<EditTextFieldInfo> ReadField(const uint8_t* body, uint32_t length)
     const uint8_t flags1 = reader.U8();
     const uint8_t flags2 = reader.U8();
     EditTextFieldInfo field;
-    field.html = (flags2 & kHtml) != 0;
-    if (flags1 & kHasFont) field.fontId = reader.U16();
-    if (flags2 & kHasFontClass) field.fontClass = reader.String();
-    if ((flags1 & kHasFont) || (flags2 & kHasFontClass)) field.fontHeight = reader.U16();
-    if (flags1 & kHasTextColor) reader.Skip(4);
-    if (flags1 & kHasMaxLength) field.maxLength = reader.U16();
+    field.html = (flags2 & EditHtml) != 0;
+    if (flags1 & EditHasFont) field.fontId = reader.U16();
+    if (flags2 & EditHasFontClass) field.fontClass = reader.String();
+    if ((flags1 & EditHasFont) || (flags2 & EditHasFontClass)) field.fontHeight = reader.U16();
+    if (flags1 & EditHasTextColor) reader.Skip(4);
+    if (flags1 & EditHasMaxLength) field.maxLength = reader.U16();
     if (reader.Overrun()) return {};
     return field;
 }
@@ -46,37 +35,27 @@ std::map<uint16_t, EditTextFieldInfo> EditTextFields(const uint8_t* movie, size_
 {
     std::map<uint16_t, EditTextFieldInfo> fields;
     std::map<uint16_t, std::string> fontNames;
-    if (size < 9) return fields;
-    // The first record follows the frame RECT, the frame rate and the frame count.
-    const size_t bits = movie[8] >> 3;
-    size_t at = 8 + (5 + 4 * bits + 7) / 8 + 4;
-    while (at + 2 <= size) {
-        const uint16_t head = U16(movie + at);
-        const uint16_t code = head >> 6;
-        uint64_t length = head & 0x3F;
-        size_t body = at + 2;
-        if (length == 0x3F) {
-            if (body + 4 > size) break;
-            length = movie[body] | movie[body + 1] << 8 | movie[body + 2] << 16 | uint64_t{movie[body + 3]} << 24;
-            body += 4;
-        }
-        if (body + length > size) break;
-        const uint8_t* data = movie + body;
-        if (code == kDefineEditText && length >= 2) {
-            if (std::optional<EditTextFieldInfo> field = ReadField(data, static_cast<uint32_t>(length))) {
-                fields.emplace(U16(data), std::move(*field));
+    SwfHeader header;
+    if (!ReadSwfHeader(movie, size, header)) return fields;
+    TagWalk walk(movie, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)), header.firstTag);
+    while (walk.Next()) {
+        const uint16_t code = walk.Code();
+        const uint8_t* data = walk.Body();
+        const uint32_t length = walk.Length();
+        if (code == TagDefineEditText && length >= 2) {
+            if (std::optional<EditTextFieldInfo> field = ReadField(data, length)) {
+                fields.emplace(walk.Reader().U16(), std::move(*field));
             }
-        } else if ((code == kDefineFont2 || code == kDefineFont3) && length >= 5) {
+        } else if ((code == TagDefineFont2 || code == TagDefineFont3) && length >= 5) {
             // Font id, flags, language code, then the name with its length in front.
             const size_t nameLength = data[4];
             if (5 + nameLength <= length) {
                 std::string name(reinterpret_cast<const char*>(data + 5), nameLength);
                 while (!name.empty() && name.back() == '\0') name.pop_back();
-                fontNames.emplace(U16(data), std::move(name));
+                fontNames.emplace(walk.Reader().U16(), std::move(name));
             }
         }
-        if (code == 0) break;
-        at = body + static_cast<size_t>(length);
+        if (code == TagEnd) break;
     }
     for (auto& [id, field] : fields) {
         if (!field.fontId) continue;

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kCommand = "quorvant-cli export";
+const CliContext kCli("export");
 
 struct ExportOptions {
     std::string movie;
@@ -57,7 +57,7 @@ bool IsLanguageCode(const std::string& code)
 
 void Fail(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCli.Prefix().c_str(), text.c_str());
 }
 
 
@@ -118,7 +118,7 @@ int RunExport(const ExportOptions& options)
         RefuseLeadingOutside(movies, options.outDir, "", "the export folder");
         FolderBatchOptions batch;
         batch.jobs = options.jobs;
-        batch.command = kCommand;
+        batch.command = kCli.Prefix();
         const fs::path outDir = options.outDir;
         if (options.skipExisting) {
             batch.skip = [&outDir](const BatchMovie& movie) {
@@ -149,7 +149,7 @@ int RunExport(const ExportOptions& options)
     return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, settings);
 }
 
-const CliCommandRegistrar kExportCommand(
+const CliCommandEntry kExportCommand(
     "export",
     "Takes a movie's bitmaps and sounds out as files and writes DIR/manifest.json, which lists\n"
     "every item with the keys of `list --json`, the file taken out (\"file\", relative to the\n"
@@ -208,3 +208,8 @@ const CliCommandRegistrar kExportCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ExportCommand()
+{
+    return kExportCommand;
+}

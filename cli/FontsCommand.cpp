@@ -52,7 +52,7 @@ int RunFonts(const FontsOptions& options)
     ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
         if (options.json) std::cout << Json{{"fonts", Json::array()}, {"error", loaded.failure}}.dump(2) << "\n";
-        std::cerr << "quorvant-cli fonts: " << loaded.failure << "\n";
+        CliContext("fonts").Say(loaded.failure);
         return kExitFailure;
     }
     const uint32_t size = static_cast<uint32_t>(movie.size());
@@ -136,7 +136,7 @@ int RunFonts(const FontsOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kFontsCommand(
+const CliCommandEntry kFontsCommand(
     "fonts",
     "Lists every font of a movie (DefineFont with DefineFontInfo, DefineFont2, DefineFont3):\n"
     "id, name, embedded outlines or device font, glyph count, the characters it covers as\n"
@@ -155,3 +155,8 @@ const CliCommandRegistrar kFontsCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& FontsCommand()
+{
+    return kFontsCommand;
+}

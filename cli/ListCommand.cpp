@@ -157,13 +157,12 @@ int RunList(const ListOptions& options)
         PrintText(options.movie, *loaded.document, loaded);
     }
     if (!loaded.failure.empty()) {
-        std::cerr << "quorvant-cli list: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("list").Fail(loaded.failure);
     }
     return kExitOk;
 }
 
-const CliCommandRegistrar kListCommand(
+const CliCommandEntry kListCommand(
     "list",
     "Lists the bitmaps, sounds, button URLs and edit texts the editor finds in a movie.\n"
     "Strings are shown in the movie's code page (CP932 up to SWF 5, UTF-8 from SWF 6);\n"
@@ -186,3 +185,8 @@ const CliCommandRegistrar kListCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& ListCommand()
+{
+    return kListCommand;
+}

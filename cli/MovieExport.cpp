@@ -27,17 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommand = "quorvant-cli export";
+const CliContext kCli("export");
 
 void Fail(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kCommand, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCli.Prefix().c_str(), text.c_str());
 }
 
-const char* CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // What an earlier export left in the folder; it is not written over without --force (the
 // user may have edited those files).
@@ -367,7 +363,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         const bool isImage = file.list == ItemList::Images;
         Json& entry = (isImage ? images : sounds)[static_cast<size_t>(file.index)];
         if (file.kind == AssetFileKind::None) {
-            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCommand, isImage ? "bitmap" : "sound", file.id,
+            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCli.Prefix().c_str(), isImage ? "bitmap" : "sound", file.id,
                          file.reason.c_str());
             return;
         }

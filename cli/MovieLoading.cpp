@@ -126,7 +126,8 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
         }
         if (!expanded.empty()) std::memcpy(movie.data(), expanded.data(), expanded.size());
     }
-    if (movie.size() < 9 || movie.size() < 12 + FrameRectSize(movie[8])) {
+    SwfHeader header;
+    if (!ReadSwfHeader(movie.data(), movie.size(), header)) {
         loaded.failure = path + " ends inside its header";
         return false;
     }

@@ -1,5 +1,7 @@
 #include "cli/MovieWriting.h"
 
+#include "cli/CliCommand.h"
+
 #include <iostream>
 #include <string>
 
@@ -8,14 +10,14 @@ bool PackMovie(const char* command, const uint8_t* movie, size_t size, MovieComp
 {
     std::string problem;
     if (!CompressMovie(movie, size, compression, file, problem)) {
-        std::cerr << "quorvant-cli " << command << ": " << problem << "; nothing was written\n";
+        CliContext(command).Say(problem + "; nothing was written");
         return false;
     }
     const int version = movie[3];
     if (compression == MovieCompression::Lzma && version < kFirstLzmaVersion) {
-        std::cerr << "quorvant-cli " << command << ": warning: the movie is SWF version " << version
-                  << "; players read LZMA-compressed movies from version " << kFirstLzmaVersion
-                  << " on (it is written all the same)\n";
+        CliContext(command).Say("warning: the movie is SWF version " + std::to_string(version) +
+                                "; players read LZMA-compressed movies from version " +
+                                std::to_string(kFirstLzmaVersion) + " on (it is written all the same)");
     }
     return true;
 }

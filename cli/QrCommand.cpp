@@ -40,14 +40,12 @@ std::optional<int64_t> WholeNumber(const std::string& text)
 
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvant-cli qr: " << message << "\n";
-    return kExitUsage;
+    return CliContext("qr").Fail(message, kExitUsage);
 }
 
 int Fail(const std::string& message)
 {
-    std::cerr << "quorvant-cli qr: " << message << "\n";
-    return kExitFailure;
+    return CliContext("qr").Fail(message);
 }
 
 int RunQr(QrOptions options)
@@ -119,7 +117,7 @@ int RunQr(QrOptions options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kQrCommand(
+const CliCommandEntry kQrCommand(
     "qr", "Writes the QR Code of a text as a JPEG picture (level M), as the editor's QR command does",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<QrOptions>();
@@ -135,3 +133,8 @@ const CliCommandRegistrar kQrCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& QrCommand()
+{
+    return kQrCommand;
+}

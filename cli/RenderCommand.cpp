@@ -28,10 +28,11 @@ struct RenderCommandOptions {
     RenderSelection selection;
 };
 
+const CliContext kCli("render");
+
 int Fail(const std::string& why)
 {
-    std::cerr << "quorvant-cli render: " << why << "\n";
-    return kExitFailure;
+    return kCli.Fail(why);
 }
 
 int RunRender(const RenderCommandOptions& options)
@@ -44,8 +45,7 @@ int RunRender(const RenderCommandOptions& options)
     int32_t width = 0;
     int32_t height = 0;
     if (!ResolveRenderSelection(options.selection, stage, frames, width, height, why)) {
-        std::cerr << "quorvant-cli render: " << why << "\n";
-        return kExitUsage;
+        return kCli.Fail(why, kExitUsage);
     }
 
     // One frame into a file named .png; several (or a folder named) into numbered files.
@@ -89,7 +89,7 @@ int RunRender(const RenderCommandOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kRenderCommand(
+const CliCommandEntry kRenderCommand(
     "render",
     "Draws frames of MOVIE as PNG pictures with the player the editor plays movies in (Ruffle),\n"
     "each after the movie's own code for that frame has run. Needs no display. One frame goes\n"
@@ -106,3 +106,8 @@ const CliCommandRegistrar kRenderCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& RenderCommand()
+{
+    return kRenderCommand;
+}

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/conversion/PictureConversion.h"
-#include "platform/conversion/SoundConversion.h"
+#include "cli/CliCommand.h"
+#include "conversion/PictureConversion.h"
+#include "conversion/SoundConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ namespace {
 std::optional<std::string> Report(const std::string& item, const std::string& path, const ConvertedFile& converted)
 {
     if (converted.outcome == ConvertedFile::Unchanged) return path;
-    std::cerr << "quorvant-cli apply: " << item << ": " << path << " is " << converted.note << "\n";
+    CliContext("apply").Say(item + ": " + path + " is " + converted.note);
     if (converted.outcome == ConvertedFile::Converted) return converted.path;
     return std::nullopt;
 }
@@ -52,7 +53,7 @@ std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::str
     const std::string item = "bitmap " + std::to_string(id);
     const std::string target = Target("bitmap_" + std::to_string(id));
     if (target.empty()) {
-        std::cerr << "quorvant-cli apply: no temporary folder for converted files\n";
+        CliContext("apply").Say("no temporary folder for converted files");
         return std::nullopt;
     }
     return Report(item, path, ConvertPicture(path, target, &budget_));
@@ -64,7 +65,7 @@ std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::strin
     const std::string item = "sound " + std::to_string(id);
     const std::string target = Target("sound_" + std::to_string(id));
     if (target.empty()) {
-        std::cerr << "quorvant-cli apply: no temporary folder for converted files\n";
+        CliContext("apply").Say("no temporary folder for converted files");
         return std::nullopt;
     }
     const ConvertedSound converted = ConvertSound(path, target);

@@ -145,7 +145,7 @@ int RunStrings(const StringsOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kStringsCommand(
+const CliCommandEntry kStringsCommand(
     "strings",
     "Lists the string literals of a movie's code. ActionScript 1 and 2: every string of\n"
     "ActionPush and every ActionConstantPool entry in the frame actions, button actions and clip\n"
@@ -177,3 +177,8 @@ const CliCommandRegistrar kStringsCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& StringsCommand()
+{
+    return kStringsCommand;
+}

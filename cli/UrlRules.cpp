@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "cli/CodeStringsPo.h"
+#include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
 #include "swf/TagCode.h"
@@ -36,8 +37,8 @@ const char* const kUrlRulesHelp =
 namespace {
 
 constexpr size_t kMaxActionData = 0xFFFF;
-const char* const kPrefix = "quorvant-cli apply: ";
-const char* const kNoMatch = "quorvant-cli apply: warning: no get-URL action matches the URL rules";
+const std::string kPrefix = CliContext("apply").Prefix() + ": ";
+const std::string kNoMatch = kPrefix + "warning: no get-URL action matches the URL rules";
 // The memory an expression's compiled forms may take; a larger one is refused.
 constexpr int64_t kMaxExpressionMemory = int64_t{64} << 20;
 // Groups nested deeper than this are refused before the expression is compiled.
@@ -247,10 +248,6 @@ std::optional<std::string> Rewritten(const UrlRules& rules, const std::string& u
     return {};
 }
 
-std::string CodePageName(CodePage codePage)
-{
-    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
-}
 
 // The mapping of the rules over one movie; the problems found are kept.
 class RuleMapping {
@@ -332,7 +329,7 @@ nlohmann::ordered_json ChangeJson(const UrlChange& c, CodePage codePage)
 
 void Complain(const std::string& message)
 {
-    std::cerr << "quorvant-cli apply: " << message << "\n";
+    CliContext("apply").Say(message);
 }
 
 }  // namespace

@@ -74,13 +74,12 @@ int RunUrls(const UrlsOptions& options)
         for (const GetUrlEntry& e : entries) std::cout << "  " << EntryText(e, codePage) << "\n";
     }
     if (!read) {
-        std::cerr << "quorvant-cli urls: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("urls").Fail(loaded.failure);
     }
     return kExitOk;
 }
 
-const CliCommandRegistrar kUrlsCommand(
+const CliCommandEntry kUrlsCommand(
     "urls",
     "Lists every get-URL action of a movie with where it stands: frame actions (DoAction,\n"
     "DoInitAction), button actions (DefineButton, DefineButton2) and clip actions (PlaceObject2,\n"
@@ -102,3 +101,8 @@ const CliCommandRegistrar kUrlsCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& UrlsCommand()
+{
+    return kUrlsCommand;
+}

@@ -17,35 +17,18 @@
 
 namespace {
 
-struct CommandEntry {
-    std::string name;
-    std::string description;
-    CliCommandSetup setup;
+// The sub-commands in the order --help shows them.
+const CliCommandEntry& (*const kCommandTable[])() = {
+    ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, FontsCommand, ListCommand,
+    PreviewCommand, QrCommand, RenderCommand, StringsCommand, UrlsCommand,
 };
-
-std::vector<CommandEntry>& Registry()
-{
-    static std::vector<CommandEntry> entries;
-    return entries;
-}
-
-CliGlobalOptions g_options;
 
 }  // namespace
 
-CliCommandRegistrar::CliCommandRegistrar(const char* name, const char* description, CliCommandSetup setup)
-{
-    Registry().push_back({name, description, std::move(setup)});
-}
-
-const CliGlobalOptions& CliOptions()
-{
-    return g_options;
-}
-
 int RunCommandLine(int argc, char** argv)
 {
-    g_options = {};
+    CliGlobalOptions& options = CliOptionsToSet();
+    options = {};
     MessageContext() = {};
     SetMessageFile({});
     InitCliLocale();
@@ -53,8 +36,8 @@ int RunCommandLine(int argc, char** argv)
     app.require_subcommand(1);
     app.footer("Messages go to stderr, one line each naming the movie, or the item and its file; they are in "
                "Japanese when LANG (or LC_MESSAGES, LC_ALL) names a Japanese locale such as ja_JP.UTF-8.");
-    app.add_flag("--trace", g_options.trace, "Show the PNG decoder's trace lines on stdout");
-    app.add_option("--decode-budget", g_options.decodeBudgetMiB,
+    app.add_flag("--trace", options.trace, "Show the PNG decoder's trace lines on stdout");
+    app.add_option("--decode-budget", options.decodeBudgetMiB,
                    "MiB of pixels that export, the previews of list and preview, and the conversion and checks of "
                    "the pictures given to apply may decode for one movie (default " + std::to_string(kDefaultDecodeBudgetMiB) +
                        "); an item that would pass it is refused by name")
@@ -63,7 +46,8 @@ int RunCommandLine(int argc, char** argv)
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
-    for (CommandEntry& entry : Registry()) {
+    for (const auto command : kCommandTable) {
+        const CliCommandEntry& entry = command();
         CLI::App* sub = app.add_subcommand(entry.name, entry.description);
         // Options of the program (--trace, --decode-budget) may come after the sub-command too.
         sub->fallthrough();
@@ -77,7 +61,8 @@ int RunCommandLine(int argc, char** argv)
         if (!word.empty() && word[0] == '-') continue;
         bool known = false;
         std::string names;
-        for (const CommandEntry& entry : Registry()) {
+        for (const auto command : kCommandTable) {
+            const CliCommandEntry& entry = command();
             known = known || entry.name == word;
             names += (names.empty() ? "" : ", ") + entry.name;
         }
@@ -97,11 +82,11 @@ int RunCommandLine(int argc, char** argv)
     }
 
     // The PNG decoder's trace lines stay off our output unless asked for.
-    if (!g_options.trace) SilenceTrace();
+    if (!options.trace) SilenceTrace();
     // The command line also lists, exports and replaces DefineBitsJPEG4 bitmaps.
     ListDefineBitsJpeg4(true);
     // The previews of list and preview obey the decode budget too.
-    SetPreviewBudget(g_options.decodeBudgetMiB << 20);
+    SetPreviewBudget(options.decodeBudgetMiB << 20);
 
     // The program's messages become the command line's own lines, naming what they are about.
     SetStderrRendering(RenderCliMessage);
@@ -109,7 +94,7 @@ int RunCommandLine(int argc, char** argv)
     ScopedMessages scope(messages);
     for (auto& [sub, action] : actions) {
         if (!sub->parsed()) continue;
-        MessageContext().command = "quorvant-cli " + sub->get_name();
+        MessageContext().command = CliContext(sub->get_name().c_str()).Prefix();
         return action();
     }
     return kExitUsage;

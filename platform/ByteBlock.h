@@ -1,6 +1,5 @@
 // A block of bytes from the C heap with one owner at a time, not zero-filled: a file is read
-// straight into it, and a document takes it over without a copy (the document frees its
-// bytes with FreeZeroed, which is std::free).
+// straight into it, and a document takes it over without a copy.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +17,15 @@ public:
         ByteBlock block;
         block.data_ = static_cast<uint8_t*>(std::malloc(size ? size : 1));
         if (block.data_) block.size_ = size;
+        return block;
+    }
+    // Takes over `size` bytes at `data`, allocated with std::malloc or std::calloc (as
+    // AllocZeroed does); null gives an empty block.
+    static ByteBlock Adopt(uint8_t* data, size_t size)
+    {
+        ByteBlock block;
+        block.data_ = data;
+        block.size_ = data ? size : 0;
         return block;
     }
     ~ByteBlock() { std::free(data_); }

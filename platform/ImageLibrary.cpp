@@ -83,43 +83,85 @@ void RowToBgr(const HeldDib& dib, int32_t row, uint8_t* bgr)
     const int32_t width = dib.header.width;
     const unsigned bits = dib.header.bitCount;
     const uint8_t* src = dib.rows.data() + static_cast<size_t>(row) * DibStride(width, static_cast<int>(bits));
+    const RgbQuad* colours = dib.colours.empty() ? nullptr : dib.colours.data();
     for (int32_t x = 0; x < width; ++x, bgr += 3) {
-        switch (bits) {
-        case 24:
-            bgr[0] = src[3 * x];
-            bgr[1] = src[3 * x + 1];
-            bgr[2] = src[3 * x + 2];
-            break;
-        case 32:
-            bgr[0] = src[4 * x];
-            bgr[1] = src[4 * x + 1];
-            bgr[2] = src[4 * x + 2];
-            break;
-        case 16: {
-            // 5-5-5 with a free top bit, low byte first.
-            const uint32_t v = src[2 * x] | (static_cast<uint32_t>(src[2 * x + 1]) << 8);
-            const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            bgr[0] = static_cast<uint8_t>(b << 3 | b >> 2);
-            bgr[1] = static_cast<uint8_t>(g << 3 | g >> 2);
-            bgr[2] = static_cast<uint8_t>(r << 3 | r >> 2);
-            break;
-        }
-        default: {
-            // Colour-mapped: indices of `bits` bits, the leftmost pixel in the high bits.
-            const unsigned perByte = 8 / bits;
-            const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
-            const unsigned index = (src[static_cast<unsigned>(x) / perByte] >> shift) & ((1u << bits) - 1);
-            const RgbQuad& c = dib.colours[index];
-            bgr[0] = c.blue;
-            bgr[1] = c.green;
-            bgr[2] = c.red;
-            break;
-        }
-        }
+        const DibColour c = ReadDibPixel(src, x, static_cast<int>(bits), colours);
+        bgr[0] = c.blue;
+        bgr[1] = c.green;
+        bgr[2] = c.red;
     }
 }
 
 }  // namespace
+
+DibColour ReadDibPixel(const uint8_t* row, int32_t x, int bitCount, const RgbQuad* colours)
+{
+    DibColour c;
+    const auto at = static_cast<size_t>(x);
+    switch (bitCount) {
+    case 24:
+    case 32: {
+        const uint8_t* p = row + at * static_cast<size_t>(bitCount / 8);
+        c.blue = p[0];
+        c.green = p[1];
+        c.red = p[2];
+        if (bitCount == 32) c.alpha = p[3];
+        break;
+    }
+    case 16: {
+        const uint32_t v = row[2 * at] | (static_cast<uint32_t>(row[2 * at + 1]) << 8);
+        const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        c.red = static_cast<uint8_t>(r << 3 | r >> 2);
+        c.green = static_cast<uint8_t>(g << 3 | g >> 2);
+        c.blue = static_cast<uint8_t>(b << 3 | b >> 2);
+        break;
+    }
+    default: {
+        const auto bits = static_cast<unsigned>(bitCount);
+        const unsigned perByte = 8 / bits;
+        const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
+        const unsigned index = (row[static_cast<unsigned>(x) / perByte] >> shift) & ((1u << bits) - 1);
+        if (colours) {
+            c.red = colours[index].red;
+            c.green = colours[index].green;
+            c.blue = colours[index].blue;
+        }
+        break;
+    }
+    }
+    return c;
+}
+
+std::vector<uint8_t> EncodeBmp(const BitmapInfoHeader& h, const RgbQuad* colours, const uint8_t* rows)
+{
+    constexpr uint32_t kFileHeaderBytes = 14;
+    const int32_t height = h.height < 0 ? -h.height : h.height;
+    const uint32_t stride = DibStride(h.width, h.bitCount);
+    const uint32_t entries = h.bitCount <= 8 ? 1u << h.bitCount : 0;
+    const uint32_t rowsBytes = stride * static_cast<uint32_t>(height);
+    const uint32_t offset = kFileHeaderBytes + sizeof(BitmapInfoHeader) + entries * 4;
+
+    std::vector<uint8_t> out;
+    out.reserve(offset + rowsBytes);
+    out.push_back('B');
+    out.push_back('M');
+    const uint32_t fileHeader[3] = {offset + rowsBytes, 0, offset};  // size, two reserved words, rows
+    for (uint32_t v : fileHeader) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    BitmapInfoHeader header = h;
+    header.size = sizeof(BitmapInfoHeader);
+    header.sizeImage = rowsBytes;
+    header.clrUsed = 0;
+    const auto* raw = reinterpret_cast<const uint8_t*>(&header);
+    out.insert(out.end(), raw, raw + sizeof header);
+    for (uint32_t k = 0; k < entries; ++k) {
+        const RgbQuad c = colours ? colours[k] : RgbQuad{0, 0, 0, 0};
+        out.insert(out.end(), {c.blue, c.green, c.red, 0});
+    }
+    out.insert(out.end(), rows, rows + rowsBytes);
+    return out;
+}
 
 // ---- SWF JPEG data ----
 

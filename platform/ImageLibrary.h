@@ -39,6 +39,17 @@ inline uint32_t DibStride(int32_t width, int bitCount)
     return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bitCount) + 31u) / 32u) * 4u;
 }
 
+// One pixel of a DIB in red, green, blue and alpha.
+struct DibColour {
+    uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+};
+
+// Pixel `x` of a DIB row of `bitCount` bits a pixel: 24 (blue, green, red), 32 (blue, green,
+// red, alpha), 16 (5-5-5 with a free top bit, low byte first) or 1, 4, 8 (indices into
+// `colours`, the leftmost pixel in the high bits; black when there is no table). Alpha is 255
+// but for 32 bits.
+DibColour ReadDibPixel(const uint8_t* row, int32_t x, int bitCount, const RgbQuad* colours);
+
 // Direct access to a held DIB; the rows may be changed in place.
 struct DibAccess {
     BitmapInfoHeader* header = nullptr;
@@ -82,6 +93,11 @@ std::vector<uint8_t> JoinJpegSegments(const uint8_t* data, size_t length);
 // (the common case: nothing stray to drop), so that it needs no copy; kNotATail otherwise.
 inline constexpr size_t kNotATail = static_cast<size_t>(-1);
 size_t JoinedJpegStart(const uint8_t* data, size_t length);
+
+// A Windows .bmp file of the DIB: the file header, the DIB's own header (its size fields set
+// for the file, no colour count), a full colour table for 8 bits and fewer (black entries when
+// `colours` is null) and the rows as held.
+std::vector<uint8_t> EncodeBmp(const BitmapInfoHeader& header, const RgbQuad* colours, const uint8_t* rows);
 
 // The library the program uses: the built-in one on libjpeg-turbo, libpng and our BMP reader,
 // unless another was installed (tests may install a counting wrapper).

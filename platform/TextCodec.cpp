@@ -97,7 +97,12 @@ private:
 
 CodePage CodePageForVersion(int swfVersion)
 {
-    return swfVersion <= 5 ? CodePage::Cp932 : CodePage::Utf8;
+    return swfVersion >= kFirstUtf8Version ? CodePage::Utf8 : CodePage::Cp932;
+}
+
+const char* CodePageName(CodePage codePage)
+{
+    return codePage == CodePage::Cp932 ? "CP932" : "UTF-8";
 }
 
 std::string BytesToDisplay(const std::string& bytes, CodePage codePage)

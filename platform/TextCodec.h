@@ -9,7 +9,12 @@
 
 enum class CodePage { Cp932, Utf8 };
 
+// Texts of movies from this version on are UTF-8; earlier ones are in the Japanese code page.
+inline constexpr int kFirstUtf8Version = 6;
+
 CodePage CodePageForVersion(int swfVersion);
+// "CP932" or "UTF-8", as the command line names the code page.
+const char* CodePageName(CodePage codePage);
 
 // Movie bytes to UTF-8 for display. Bytes that are not valid in the code page are
 // shown as \xNN (upper-case hex), never dropped.

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
@@ -33,62 +35,23 @@ void MonoBitmap::Fill(bool white)
     for (uint8_t& byte : bits) byte = white ? 0xFF : 0x00;
 }
 
-namespace {
-
-void PutLE16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t value)
-{
-    PutLE16(out, value & 0xFFFF);
-    PutLE16(out, value >> 16);
-}
-
-}  // namespace
-
 int SaveBitmapAsBmp(const MonoBitmap& bitmap, const std::string& path)
 {
-    const int32_t width = bitmap.width > 0 ? bitmap.width : 0;
-    const int32_t height = bitmap.height > 0 ? bitmap.height : 0;
-    const uint32_t stride = DibStride(width, 24);
-    const uint32_t imageSize = stride * static_cast<uint32_t>(height);
-
-    std::vector<uint8_t> file;
-    file.reserve(54 + imageSize);
-    // File header.
-    file.push_back('B');
-    file.push_back('M');
-    PutLE32(file, 14 + 40 + imageSize);
-    PutLE16(file, 0);
-    PutLE16(file, 0);
-    PutLE32(file, 54);
-    // Information header: bottom-up rows, 24 bits, no compression, no colour table.
-    PutLE32(file, 40);
-    PutLE32(file, static_cast<uint32_t>(width));
-    PutLE32(file, static_cast<uint32_t>(height));
-    PutLE16(file, 1);
-    PutLE16(file, 24);
-    PutLE32(file, 0);  // BI_RGB
-    PutLE32(file, imageSize);
-    PutLE32(file, 0);
-    PutLE32(file, 0);
-    PutLE32(file, 0);
-    PutLE32(file, 0);
-    // Pixel rows, bottom row first: blue, green, red, each row padded to 4 bytes.
-    for (int32_t y = height - 1; y >= 0; --y) {
-        const size_t rowStart = file.size();
-        for (int32_t x = 0; x < width; ++x) {
+    BitmapInfoHeader header;
+    header.width = bitmap.width > 0 ? bitmap.width : 0;
+    header.height = bitmap.height > 0 ? bitmap.height : 0;
+    header.bitCount = 24;
+    const uint32_t stride = DibStride(header.width, 24);
+    // Bottom-up rows of blue, green, red, each padded to 4 bytes.
+    std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<uint32_t>(header.height), 0);
+    for (int32_t y = 0; y < header.height; ++y) {
+        uint8_t* row = rows.data() + static_cast<size_t>(header.height - 1 - y) * stride;
+        for (int32_t x = 0; x < header.width; ++x) {
             const uint8_t value = bitmap.IsWhite(x, y) ? 0xFF : 0x00;
-            file.push_back(value);
-            file.push_back(value);
-            file.push_back(value);
+            std::memset(row + 3 * static_cast<size_t>(x), value, 3);
         }
-        while (file.size() - rowStart < stride) file.push_back(0);
     }
-
+    const std::vector<uint8_t> file = EncodeBmp(header, nullptr, rows.data());
     WriteFileAtomically(path, file.data(), file.size());
     return 1;
 }

@@ -12,55 +12,20 @@
 
 namespace {
 
-constexpr uint32_t kFileLengthAt = 4;
-// A record body from this length on needs the long record header.
-constexpr uint32_t kLongHeaderFrom = 0x3F;
 // Sprites are not defined inside sprites; a movie that does so anyway is walked this deep.
 constexpr int kMaxSpriteDepth = 4;
 
-// PlaceObject2/3, first flags byte.
-constexpr uint8_t kPlaceHasName = 0x20;
-constexpr uint8_t kPlaceHasClipDepth = 0x40;
-constexpr uint8_t kPlaceHasClipActions = 0x80;
-// PlaceObject3, second flags byte.
-constexpr uint8_t kPlaceHasFilterList = 0x01;
-constexpr uint8_t kPlaceHasBlendMode = 0x02;
-constexpr uint8_t kPlaceHasCacheAsBitmap = 0x04;
-constexpr uint8_t kPlaceHasClassName = 0x08;
-constexpr uint8_t kPlaceHasImage = 0x10;
-constexpr uint8_t kPlaceHasVisible = 0x20;
-constexpr uint8_t kPlaceHasOpaqueBackground = 0x40;
 // Clip event flags are 16 bits wide up to SWF 5, 32 bits from SWF 6; ClipEventKeyPress is
 // then the second bit of the third byte, and its record carries a key code.
 constexpr int kLastShortEventFlagsVersion = 5;
 constexpr uint32_t kClipEventKeyPress = 0x00020000;
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PatchLe(uint8_t* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void Append(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count)
-{
-    out.insert(out.end(), bytes, bytes + count);
-}
-
 // The record again with a new body: the long header when the old one was long or the body
 // needs it.
 void PutRecord(std::vector<uint8_t>& out, uint16_t code, bool longForm, const std::vector<uint8_t>& body)
 {
-    if (!longForm && body.size() < kLongHeaderFrom) {
-        PutLe(out, static_cast<uint32_t>(code) << 6 | static_cast<uint32_t>(body.size()), 2);
-    } else {
-        PutLe(out, static_cast<uint32_t>(code) << 6 | kLongHeaderFrom, 2);
-        PutLe(out, static_cast<uint32_t>(body.size()), 4);
-    }
-    Append(out, body.data(), body.size());
+    PutTagHeader(out, code, static_cast<uint32_t>(body.size()), longForm);
+    PutBytes(out, body.data(), body.size());
 }
 
 // Bytes of a filter of the surface filter list after its id byte; 0 for an unknown filter.
@@ -136,13 +101,13 @@ public:
         out.clear();
         uint32_t copied = first;
         for (auto& [offset, body] : changed) {
-            Append(out, data + copied, offset - copied);
+            PutBytes(out, data + copied, offset - copied);
             TagHeader header;
             ReadTagHeader(data + offset, size - offset, header);
             PutRecord(out, header.code, header.longForm, body);
             copied = offset + header.headerSize + header.length;
         }
-        Append(out, data + copied, size - copied);
+        PutBytes(out, data + copied, size - copied);
         return true;
     }
 
@@ -181,7 +146,7 @@ private:
         std::vector<uint8_t> block;
         if (!visitor_.Block(place, body + at, length - at, true, block)) return false;
         out.assign(body, body + at);
-        Append(out, block.data(), block.size());
+        PutBytes(out, block.data(), block.size());
         return true;
     }
 
@@ -252,11 +217,11 @@ private:
                 return false;
             }
             PutLe(rebuilt, static_cast<uint32_t>(newSize), 2);
-            Append(rebuilt, body + at + 2, 2);
+            PutBytes(rebuilt, body + at + 2, 2);
             if (blocks[i]) {
-                Append(rebuilt, blocks[i]->data(), blocks[i]->size());
+                PutBytes(rebuilt, blocks[i]->data(), blocks[i]->size());
             } else {
-                Append(rebuilt, body + blockAt, end - blockAt);
+                PutBytes(rebuilt, body + blockAt, end - blockAt);
             }
         }
         out = std::move(rebuilt);
@@ -271,17 +236,17 @@ private:
         const uint8_t flags2 = place.tag == TagPlaceObject3 ? reader.U8() : 0;
         reader.Skip(2);  // depth
         if (place.tag == TagPlaceObject3 &&
-            ((flags2 & kPlaceHasClassName) || ((flags2 & kPlaceHasImage) && (flags & PlaceHasCharacter)))) {
+            ((flags2 & PlaceHasClassName) || ((flags2 & PlaceHasImage) && (flags & PlaceHasCharacter)))) {
             reader.String();
         }
         if (flags & PlaceHasCharacter) place.id = reader.U16();
-        if (reader.Overrun() || !(flags & kPlaceHasClipActions)) return false;
+        if (reader.Overrun() || !(flags & PlaceHasClipActions)) return false;
         if (flags & PlaceHasMatrix) SkipBits(reader, [](BitReader& bits) { ReadMatrix(bits); });
         if (flags & PlaceHasColorTransform) SkipBits(reader, [](BitReader& bits) { ReadColorTransform(bits); });
         if (flags & PlaceHasRatio) reader.Skip(2);
-        if (flags & kPlaceHasName) reader.String();
-        if (flags & kPlaceHasClipDepth) reader.Skip(2);
-        if (flags2 & kPlaceHasFilterList) {
+        if (flags & PlaceHasName) reader.String();
+        if (flags & PlaceHasClipDepth) reader.Skip(2);
+        if (flags2 & PlaceHasFilterList) {
             const uint32_t count = reader.U8();
             for (uint32_t i = 0; i < count && !reader.Overrun(); ++i) {
                 const uint32_t size = FilterSize(reader.U8(), reader);
@@ -289,10 +254,10 @@ private:
                 reader.Skip(size);
             }
         }
-        if (flags2 & kPlaceHasBlendMode) reader.Skip(1);
-        if (flags2 & kPlaceHasCacheAsBitmap) reader.Skip(1);
-        if (flags2 & kPlaceHasVisible) reader.Skip(1);
-        if (flags2 & kPlaceHasOpaqueBackground) reader.Skip(4);
+        if (flags2 & PlaceHasBlendMode) reader.Skip(1);
+        if (flags2 & PlaceHasCacheAsBitmap) reader.Skip(1);
+        if (flags2 & PlaceHasVisible) reader.Skip(1);
+        if (flags2 & PlaceHasOpaqueBackground) reader.Skip(4);
         return !reader.Overrun();
     }
 
@@ -353,19 +318,19 @@ private:
         std::vector<uint8_t> rebuilt(body, body + recordsAt);
         uint32_t copied = recordsAt;
         for (ClipRecord& r : records) {
-            Append(rebuilt, body + copied, r.sizeAt - copied);
+            PutBytes(rebuilt, body + copied, r.sizeAt - copied);
             const size_t blockLength = r.block ? r.block->size() : r.end - r.blockAt;
             const uint64_t newSize = uint64_t{r.blockAt - (r.sizeAt + 4)} + blockLength;
             PutLe(rebuilt, static_cast<uint32_t>(newSize), 4);
-            Append(rebuilt, body + r.sizeAt + 4, r.blockAt - (r.sizeAt + 4));
+            PutBytes(rebuilt, body + r.sizeAt + 4, r.blockAt - (r.sizeAt + 4));
             if (r.block) {
-                Append(rebuilt, r.block->data(), r.block->size());
+                PutBytes(rebuilt, r.block->data(), r.block->size());
             } else {
-                Append(rebuilt, body + r.blockAt, r.end - r.blockAt);
+                PutBytes(rebuilt, body + r.blockAt, r.end - r.blockAt);
             }
             copied = r.end;
         }
-        Append(rebuilt, body + copied, length - copied);
+        PutBytes(rebuilt, body + copied, length - copied);
         out = std::move(rebuilt);
         return true;
     }
@@ -380,7 +345,7 @@ private:
         std::vector<uint8_t> records;
         if (!Timeline(body, length, kSpriteHeader, sprite, depth + 1, records)) return false;
         out.assign(body, body + kSpriteHeader);
-        Append(out, records.data(), records.size());
+        PutBytes(out, records.data(), records.size());
         return true;
     }
 
@@ -450,8 +415,8 @@ bool WalkMovieActions(const uint8_t* movie, uint32_t size, ActionBlockVisitor& v
     std::vector<uint8_t> tags;
     if (!walk.Timeline(movie, size, static_cast<uint32_t>(first), -1, 0, tags)) return false;
     result.assign(movie, movie + first);
-    Append(result, tags.data(), tags.size());
-    PatchLe(result.data() + kFileLengthAt, static_cast<uint32_t>(result.size()), 4);
+    PutBytes(result, tags.data(), tags.size());
+    PatchLe(result.data() + kSwfFileLengthOffset, static_cast<uint32_t>(result.size()), 4);
     return true;
 }
 

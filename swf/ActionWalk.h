@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "swf/ActionCodes.h"
 #include "swf/BodyReader.h"
 #include "swf/TagCode.h"
 
-inline constexpr uint8_t kActionEnd = 0x00;
-inline constexpr uint8_t kActionConstantPool = 0x88;
-inline constexpr uint8_t kActionTry = 0x8F;
-inline constexpr uint8_t kActionDefineFunction2 = 0x8E;
-inline constexpr uint8_t kActionWith = 0x94;
-inline constexpr uint8_t kActionPush = 0x96;
-inline constexpr uint8_t kActionJump = 0x99;
-inline constexpr uint8_t kActionGetUrl2 = 0x9A;
-inline constexpr uint8_t kActionDefineFunction = 0x9B;
-inline constexpr uint8_t kActionIf = 0x9D;
 
 // Where an action block stands.
 struct ActionPlace {

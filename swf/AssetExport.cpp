@@ -1,14 +1,14 @@
 #include "swf/AssetExport.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/ImageLibrary.h"
 #include "platform/PngWriter.h"
+#include "platform/ZlibInflate.h"
 #include "swf/BodyReader.h"
 #include "swf/JpegHeader.h"
+#include "swf/RecordLayout.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagCode.h"
@@ -19,22 +19,14 @@ constexpr uint8_t kSoundUncompressed = 0;  // native byte order, which is little
 constexpr uint8_t kSoundMp3 = 2;
 constexpr uint8_t kSoundUncompressedLittle = 3;
 
-// Inflates the zlib data into exactly `size` bytes; false when the data holds fewer.
+// Inflates the zlib data into exactly `size` bytes; false when the data holds fewer. A stream
+// that ends early, or is damaged before the last pixel, does not hold the picture; bytes after
+// the last pixel are not looked at.
 bool InflateExactly(const uint8_t* data, size_t length, size_t size, std::vector<uint8_t>& out)
 {
     out.assign(size, 0);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return false;
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(size);
-    int result = Z_OK;
-    while (stream.avail_out > 0 && result == Z_OK) result = inflate(&stream, Z_NO_FLUSH);
-    inflateEnd(&stream);
-    // A stream that ends early, or is damaged before the last pixel, does not hold the picture;
-    // bytes after the last pixel are not looked at.
-    return stream.avail_out == 0 && (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
+    const InflateResult result = InflateInto(data, length, out.data(), size);
+    return result.produced == size && !result.damaged;
 }
 
 uint8_t Unpremultiply(uint32_t colour, uint32_t alpha)
@@ -129,26 +121,21 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
     }
     // DefineBitsJPEG3: the JPEG data, then the zlib stream of the alpha plane. DefineBitsJPEG4
     // has a 16-bit deblocking filter parameter before the JPEG data.
-    const uint32_t dataStart = code == TagDefineBitsJpeg4 ? 8 : 6;
-    BodyReader reader(body, length);
-    reader.Seek(2);
-    const uint32_t declared = reader.U32();
-    if (code == TagDefineBitsJpeg4) reader.U16();
-    if (reader.Overrun()) {
+    Jpeg3Layout layout;
+    if (!ReadJpeg3Layout(code, body, length, layout)) {
         file.reason = "the record ends inside its fields";
         return;
     }
-    const uint32_t jpegLength = std::min<uint32_t>(declared, length - dataStart);
-    if (SetEmbeddedFile(body + dataStart, jpegLength, file)) return;
-    const uint32_t alphaStart = dataStart + jpegLength;
+    if (SetEmbeddedFile(body + layout.jpegAt, layout.jpegLength, file)) return;
+    const uint32_t alphaStart = layout.alphaAt;
     if (alphaStart >= length) {
         // No alpha plane: the picture is the JPEG alone.
-        SetJpegContent(body + dataStart, jpegLength, file);
+        SetJpegContent(body + layout.jpegAt, layout.jpegLength, file);
         file.kind = AssetFileKind::Jpeg;
         return;
     }
     AssetFile jpeg;
-    SetJpegContent(body + dataStart, jpegLength, jpeg);
+    SetJpegContent(body + layout.jpegAt, layout.jpegLength, jpeg);
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
@@ -187,12 +174,11 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
 
 void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, AssetFile& file)
 {
-    BodyReader reader(body, length);
-    reader.Seek(2);
-    const uint8_t format = reader.U8();
-    const uint32_t width = reader.U16();
-    const uint32_t height = reader.U16();
-    if (reader.Overrun()) {
+    const LosslessLayout layout = ReadLosslessLayout(code, body, length);
+    const uint8_t format = layout.format;
+    const uint32_t width = layout.width;
+    const uint32_t height = layout.height;
+    if (layout.read < LosslessRead::Size) {
         file.reason = "the record ends inside its fields";
         return;
     }
@@ -209,30 +195,17 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
         return;
     }
     // DefineBitsLossless2 of formats 3 and 5 carries alpha; 15-bit pixels have none.
-    const bool alpha = code == TagDefineBitsLossless2 && format != ImageKind15Bit;
+    const bool alpha = layout.lossless2 && format != ImageKind15Bit;
     const uint32_t channels = alpha ? 4 : 3;
-    uint32_t colours = 0;
-    if (format == ImageKindColourMapped) {
-        colours = static_cast<uint32_t>(reader.U8()) + 1;
-        if (reader.Overrun()) {
-            file.reason = "the record ends inside its fields";
-            return;
-        }
+    if (layout.read != LosslessRead::Whole) {
+        file.reason = "the record ends inside its fields";
+        return;
     }
-    const uint32_t dataStart = static_cast<uint32_t>(reader.Position());
-    const uint32_t tableBytes = colours * (alpha ? 4 : 3);
-    size_t needed = 0;
-    uint32_t stride = 0;
-    if (format == ImageKindColourMapped) {
-        stride = (width + 3) & ~3u;
-        needed = tableBytes + static_cast<size_t>(stride) * height;
-    } else if (format == ImageKind15Bit) {
-        stride = (width * 2 + 3) & ~3u;
-        needed = static_cast<size_t>(stride) * height;
-    } else {
-        stride = width * 4;
-        needed = static_cast<size_t>(stride) * height;
-    }
+    const uint32_t colours = layout.colours;
+    const uint32_t dataStart = layout.dataAt;
+    const uint32_t tableBytes = layout.tableBytes;
+    const uint32_t stride = layout.stride;
+    const auto needed = static_cast<size_t>(layout.InflatedSize());
     std::vector<uint8_t> data;
     if (!InflateExactly(body + dataStart, length - dataStart, needed, data)) {
         file.reason = "its pixel data is damaged or too short";
@@ -302,11 +275,6 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
 }
 
 // ---- sounds ----
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 void SoundFile(const uint8_t* body, uint32_t length, AssetFile& file)
 {

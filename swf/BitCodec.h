@@ -5,6 +5,10 @@
 
 #include "swf/ByteStream.h"
 
+// The widest signed field a 5-bit field count can announce (RECT, MATRIX) is 31 bits: the
+// largest coordinate it holds either way.
+inline constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
+
 // A SWF RECT in twips, in the record's own field order.
 struct SwfRect {
     int32_t xmin = 0;

@@ -280,3 +280,20 @@ void PutString(ByteStream* s, const std::string& text)
     WriteBytes(s, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
     PutU8(s, 0);
 }
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PatchLe(uint8_t* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetLe(const uint8_t* at, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The operations, in the slot order of the table every kind fills in. A kind without
 // PutByte (the memory reader) ignores it.
@@ -91,3 +92,18 @@ int32_t ReadBytes(ByteStream* s, uint8_t* buf, int32_t n);
 void WriteBytes(ByteStream* s, const uint8_t* buf, int32_t n);
 // Seeks `from` to 0 and copies every byte it delivers to `to`.
 void CopyStream(ByteStream* from, ByteStream* to);
+
+// ---- little-endian integers in memory ----
+
+// Appends the low `bytes` bytes of `value`, lowest first.
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes);
+// Writes the low `bytes` bytes of `value`, lowest first, over the bytes at `at`.
+void PatchLe(uint8_t* at, uint32_t value, int bytes);
+// The `bytes`-byte little-endian integer at `at`.
+uint32_t GetLe(const uint8_t* at, int bytes);
+inline void PutU16LE(std::vector<uint8_t>& out, uint32_t v) { PutLe(out, v, 2); }
+inline void PutU32LE(std::vector<uint8_t>& out, uint32_t v) { PutLe(out, v, 4); }
+inline void PutBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count)
+{
+    out.insert(out.end(), bytes, bytes + count);
+}

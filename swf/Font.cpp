@@ -31,8 +31,6 @@ constexpr uint8_t kInfoAnsi = 0x08;
 constexpr uint8_t kInfoItalic = 0x04;
 constexpr uint8_t kInfoBold = 0x02;
 constexpr uint8_t kInfoWideCodes = 0x01;
-// Texts of movies from this version on are UTF-8.
-constexpr int kFirstUtf8Version = 6;
 
 // Windows-1252 at 0x80..0x9F (0 where the code page has no character).
 constexpr char16_t kCp1252High[32] = {

@@ -15,8 +15,6 @@ namespace {
 
 // The player keeps 2 pixels between a field's edge and its text on either side.
 constexpr int32_t kGutterTwips = 2 * 20;
-// A RECT field is at most 31 bits wide, signed.
-constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 
 // Text record style flags.
 constexpr uint8_t kTextHasFont = 0x08;

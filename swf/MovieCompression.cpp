@@ -8,26 +8,17 @@
 #include <memory>
 
 #include "platform/LzmaCodec.h"
+#include "platform/ZlibInflate.h"
+#include "swf/ByteStream.h"
+#include "swf/SwfContainer.h"
 
 namespace {
 
-// Signature, version and the uncompressed movie's length.
-constexpr size_t kHeaderBytes = 8;
+constexpr size_t kHeaderBytes = kSwfFixedHeaderBytes;
 // "ZWS" adds the length of the LZMA data and the LZMA properties.
 constexpr size_t kLzmaHeaderBytes = kHeaderBytes + 4 + kLzmaPropertiesBytes;
 // The output grows in steps of this size as it is decoded.
 constexpr size_t kOutputStep = 1u << 20;
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutU32(uint8_t* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::string Bytes(uint64_t count)
 {
@@ -48,37 +39,24 @@ public:
 
 class ZlibDecoder final : public Decoder {
 public:
-    ZlibDecoder() { ready_ = inflateInit(&stream_) == Z_OK; }
-    ~ZlibDecoder() override
-    {
-        if (ready_) inflateEnd(&stream_);
-    }
-    bool Ready() const { return ready_; }
+    bool Ready() const { return inflater_.Ready(); }
 
     Step Run(const uint8_t*& in, size_t& inLeft, uint8_t*& out, size_t& outLeft) override
     {
-        stream_.next_in = const_cast<Bytef*>(in);
-        stream_.avail_in = static_cast<uInt>(inLeft);
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<uInt>(outLeft);
-        const int result = inflate(&stream_, Z_NO_FLUSH);
-        in = stream_.next_in;
-        inLeft = stream_.avail_in;
-        out = stream_.next_out;
-        outLeft = stream_.avail_out;
-        switch (result) {
-        case Z_STREAM_END: return Step::End;
-        case Z_OK: return inLeft == 0 && outLeft > 0 ? Step::Truncated : Step::More;
-        case Z_BUF_ERROR: return Step::Truncated;
-        case Z_MEM_ERROR: return Step::NoMemory;
-        case Z_NEED_DICT: detail = "it needs a preset dictionary"; return Step::Corrupt;
-        default: detail = stream_.msg ? stream_.msg : "invalid data"; return Step::Corrupt;
+        switch (inflater_.Run(in, inLeft, out, outLeft)) {
+        case InflateStatus::End: return Step::End;
+        case InflateStatus::Progress: return inLeft == 0 && outLeft > 0 ? Step::Truncated : Step::More;
+        case InflateStatus::NoProgress: return Step::Truncated;
+        case InflateStatus::NoMemory: return Step::NoMemory;
+        case InflateStatus::NeedsDictionary: detail = "it needs a preset dictionary"; return Step::Corrupt;
+        case InflateStatus::Corrupt: break;
         }
+        detail = inflater_.Message() ? inflater_.Message() : "invalid data";
+        return Step::Corrupt;
     }
 
 private:
-    z_stream stream_{};
-    bool ready_ = false;
+    ZlibInflater inflater_;
 };
 
 class LzmaDecoder final : public Decoder {
@@ -224,7 +202,7 @@ bool DecompressMovie(const uint8_t* file, size_t size, uint32_t limit, std::vect
         problem = "it ends inside its header";
         return false;
     }
-    const uint32_t length = GetU32(file + 4);
+    const uint32_t length = GetLe(file + kSwfFileLengthOffset, 4);
     if (length <= kHeaderBytes) {
         problem = "the header gives a length of " + Bytes(length) + ", too short for a movie";
         return false;
@@ -236,7 +214,7 @@ bool DecompressMovie(const uint8_t* file, size_t size, uint32_t limit, std::vect
         return false;
     }
     if (*compression == MovieCompression::Lzma) {
-        const uint32_t dataLength = GetU32(file + kHeaderBytes);
+        const uint32_t dataLength = GetLe(file + kHeaderBytes, 4);
         if (dataLength != size - kLzmaHeaderBytes) {
             problem = "the header gives " + Bytes(dataLength) + " of LZMA data, but the file holds " +
                       Bytes(size - kLzmaHeaderBytes);
@@ -298,8 +276,8 @@ bool CompressMovie(const uint8_t* movie, size_t size, MovieCompression compressi
     const size_t bodySize = size - kHeaderBytes;
     uint8_t header[kHeaderBytes];
     std::memcpy(header, SignatureOf(compression), 3);
-    header[3] = movie[3];
-    PutU32(header + 4, static_cast<uint32_t>(size));
+    header[kSwfVersionOffset] = movie[kSwfVersionOffset];
+    PatchLe(header + kSwfFileLengthOffset, static_cast<uint32_t>(size), 4);
 
     if (compression == MovieCompression::Zlib) {
         uLongf packed = compressBound(static_cast<uLong>(bodySize));
@@ -321,7 +299,7 @@ bool CompressMovie(const uint8_t* movie, size_t size, MovieCompression compressi
     }
     file.resize(kLzmaHeaderBytes + coded.size());
     std::memcpy(file.data(), header, kHeaderBytes);
-    PutU32(file.data() + kHeaderBytes, static_cast<uint32_t>(coded.size()));
+    PatchLe(file.data() + kHeaderBytes, static_cast<uint32_t>(coded.size()), 4);
     std::memcpy(file.data() + kHeaderBytes + 4, properties, kLzmaPropertiesBytes);
     std::memcpy(file.data() + kLzmaHeaderBytes, coded.data(), coded.size());
     return true;

@@ -1,6 +1,63 @@
 #include "swf/RecordLayout.h"
 
+#include <algorithm>
 #include <string>
+
+#include "swf/TagCode.h"
+
+// ---- lossless bitmaps ----
+
+LosslessLayout ReadLosslessLayout(uint16_t code, const uint8_t* body, uint32_t length)
+{
+    LosslessLayout layout;
+    layout.lossless2 = code == TagDefineBitsLossless2;
+    BodyReader reader(body, length);
+    reader.Seek(2);
+    layout.format = reader.U8();
+    if (reader.Overrun()) return layout;
+    layout.read = LosslessRead::Format;
+    layout.width = reader.U16();
+    layout.height = reader.U16();
+    if (reader.Overrun()) {
+        layout.width = 0;
+        layout.height = 0;
+        return layout;
+    }
+    layout.read = LosslessRead::Size;
+    const uint32_t width = layout.width;
+    switch (layout.format) {
+    case LosslessColourMapped:
+        layout.colours = static_cast<uint32_t>(reader.U8()) + 1;
+        if (reader.Overrun()) {
+            layout.colours = 0;
+            return layout;
+        }
+        layout.tableBytes = layout.colours * (layout.lossless2 ? 4u : 3u);
+        layout.stride = (width + 3) & ~3u;
+        break;
+    case Lossless15Bit: layout.stride = (width * 2 + 3) & ~3u; break;
+    case Lossless24Bit: layout.stride = width * 4; break;
+    default: break;
+    }
+    layout.dataAt = static_cast<uint32_t>(reader.Position());
+    layout.read = LosslessRead::Whole;
+    return layout;
+}
+
+// ---- DefineBitsJPEG3 and DefineBitsJPEG4 ----
+
+bool ReadJpeg3Layout(uint16_t code, const uint8_t* body, uint32_t length, Jpeg3Layout& layout)
+{
+    layout = Jpeg3Layout{};
+    layout.jpegAt = code == TagDefineBitsJpeg4 ? 8 : 6;
+    BodyReader reader(body, length);
+    reader.Seek(2);
+    layout.declared = reader.U32();
+    if (reader.Overrun() || length < layout.jpegAt) return false;
+    layout.jpegLength = std::min<uint32_t>(layout.declared, length - layout.jpegAt);
+    layout.alphaAt = layout.jpegAt + layout.jpegLength;
+    return true;
+}
 
 // ---- MATRIX ----
 

@@ -5,17 +5,34 @@
 
 #include <cstdint>
 
+#include "swf/ActionCodes.h"
 #include "swf/BitCodec.h"
 #include "swf/BodyReader.h"
 #include "swf/ByteStream.h"
 
 // ---- PlaceObject2 ----
 
+// The first flags byte of PlaceObject2 and PlaceObject3.
 enum PlaceFlag : uint8_t {
+    PlaceMove = 0x01,
     PlaceHasCharacter = 0x02,
     PlaceHasMatrix = 0x04,
     PlaceHasColorTransform = 0x08,
     PlaceHasRatio = 0x10,
+    PlaceHasName = 0x20,
+    PlaceHasClipDepth = 0x40,
+    PlaceHasClipActions = 0x80,
+};
+
+// The second flags byte of PlaceObject3.
+enum Place3Flag : uint8_t {
+    PlaceHasFilterList = 0x01,
+    PlaceHasBlendMode = 0x02,
+    PlaceHasCacheAsBitmap = 0x04,
+    PlaceHasClassName = 0x08,
+    PlaceHasImage = 0x10,
+    PlaceHasVisible = 0x20,
+    PlaceHasOpaqueBackground = 0x40,
 };
 
 // ---- MATRIX ----
@@ -53,6 +70,54 @@ struct SwfColorTransform {
 SwfColorTransform ReadColorTransform(BitReader& reader);
 void WriteColorTransform(ByteStream* out, const SwfColorTransform& transform);
 
+// ---- DefineBitsLossless and DefineBitsLossless2 ----
+
+enum LosslessFormat : uint8_t {
+    LosslessColourMapped = 3,
+    Lossless15Bit = 4,
+    Lossless24Bit = 5,
+};
+
+// How much of the fields before a lossless bitmap's zlib data was whole, in the record's order.
+enum class LosslessRead { Nothing, Format, Size, Whole };
+
+// The fields of a lossless bitmap record before its zlib data, and the layout of what that
+// data inflates to: a colour table of `colours` entries (red, green, blue, and alpha in
+// DefineBitsLossless2) for format 3, then the rows, each `stride` bytes: one index a pixel
+// padded to 4 bytes (format 3), 15-bit pixels padded to 4 bytes (format 4), or 4 bytes a
+// pixel (format 5: alpha or padding, red, green, blue).
+struct LosslessLayout {
+    uint8_t format = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    bool lossless2 = false;
+    uint32_t colours = 0;
+    uint32_t tableBytes = 0;
+    uint32_t stride = 0;  // 0 for a format not among 3, 4 and 5
+    uint32_t dataAt = 0;  // where the zlib data begins in the body
+    LosslessRead read = LosslessRead::Nothing;
+
+    // The bytes the zlib data inflates to.
+    uint64_t InflatedSize() const { return tableBytes + uint64_t{stride} * height; }
+};
+
+LosslessLayout ReadLosslessLayout(uint16_t code, const uint8_t* body, uint32_t length);
+
+// ---- DefineBitsJPEG3 and DefineBitsJPEG4 ----
+
+// The JPEG data and the zlib alpha plane after it. AlphaDataOffset (the JPEG data's length)
+// is cut to the body when it runs past it; the alpha plane is then empty. DefineBitsJPEG4 has
+// a 16-bit deblocking filter parameter before the JPEG data.
+struct Jpeg3Layout {
+    uint32_t jpegAt = 6;
+    uint32_t declared = 0;  // AlphaDataOffset as written
+    uint32_t jpegLength = 0;
+    uint32_t alphaAt = 0;
+};
+
+// False when the body ends before the JPEG data.
+bool ReadJpeg3Layout(uint16_t code, const uint8_t* body, uint32_t length, Jpeg3Layout& layout);
+
 // ---- DefineEditText ----
 
 enum EditTextFlag : uint8_t {
@@ -64,6 +129,7 @@ enum EditTextFlag : uint8_t {
     // second flags byte
     EditHasFontClass = 0x80,
     EditHasLayout = 0x20,
+    EditHtml = 0x02,
 };
 
 // How much of a DefineEditText record was whole, in the record's order.
@@ -99,9 +165,6 @@ void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& l
 
 // ---- DefineButton2 condition actions ----
 
-inline constexpr uint8_t kActionGetUrl = 0x83;
-// Actions from this code on carry a 16-bit length and that many data bytes.
-inline constexpr uint8_t kActionWithData = 0x80;
 // The action offset follows the button id and the flags byte.
 inline constexpr uint32_t kButtonActionOffsetAt = 3;
 // A condition action begins with its size and its condition flags.

@@ -28,20 +28,11 @@ constexpr std::array<ItemListInfo, 4> kItemLists{{
 }};
 
 constexpr std::array<ReplacementKindInfo, kReplacementKindCount> kKinds{{
-    {ReplacementKind::Bitmap, "--image", "ID=FILE: a picture for bitmap ID: JPEG, PNG, GIF (its first frame), BMP or WebP",
-     "bitmap", ItemList::Images, 0},
-    {ReplacementKind::Qr, "--qr",
-     "ID=TEXT[,SIZE[,MARGIN]]: a QR Code picture of TEXT for bitmap ID, SIZE pixels square "
-     "(default: the bitmap's smaller side) with MARGIN white modules (default 0); write \\, for a comma of "
-     "TEXT and \\\\ for a backslash",
-     "bitmap", ItemList::Images, 0},
-    {ReplacementKind::Sound, "--sound",
-     "ID=FILE: a sound for sound ID: MP3, WAV, FLAC, Ogg Vorbis, Opus or another kind libsndfile reads", "sound",
-     ItemList::Sounds, 0},
-    {ReplacementKind::Url, "--url", "ID=URL: a new URL for the get-URL actions of button ID", "URL of a button",
-     ItemList::Urls, kMaxUrlBytes},
-    {ReplacementKind::Text, "--text", "ID=TEXT: a new initial text for edit text ID (may be empty)", "edit text",
-     ItemList::EditTexts, kMaxTextBytes},
+    {ReplacementKind::Bitmap, "bitmap", ItemList::Images, 0},
+    {ReplacementKind::Qr, "bitmap", ItemList::Images, 0},
+    {ReplacementKind::Sound, "sound", ItemList::Sounds, 0},
+    {ReplacementKind::Url, "URL of a button", ItemList::Urls, kMaxUrlBytes},
+    {ReplacementKind::Text, "edit text", ItemList::EditTexts, kMaxTextBytes},
 }};
 
 // Each entry sits at the index of its enumerator.

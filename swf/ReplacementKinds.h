@@ -1,6 +1,6 @@
 // The kinds of replacement a movie takes, the lists of items they replace, and the limits and
 // refusals that the editor and the command line share. A new kind is one entry in the table,
-// its emitter and the editor's command.
+// its emitter, the editor's command and the command line's option (cli/KindOptions.cpp).
 #pragma once
 
 #include <cstddef>
@@ -51,8 +51,6 @@ inline constexpr size_t kReplacementKindCount = 5;
 
 struct ReplacementKindInfo {
     ReplacementKind kind;
-    const char* option;       // the command line's option: "--image", ...
-    const char* help;         // the option's description, "ID=VALUE: ..."
     const char* item;         // what the id names: "bitmap", "URL of a button", ...
     ItemList list;            // the list that holds the items replaced
     size_t maxBytes;          // for values stored as movie bytes: how many fit; 0 otherwise

@@ -281,11 +281,6 @@ bool SameMatrix(const SwfMatrix& a, const SwfMatrix& b)
            a.translateBits == b.translateBits && a.translateX == b.translateX && a.translateY == b.translateY;
 }
 
-void PutLE32(std::vector<uint8_t>& out, uint32_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 bool IsShapeCode(uint16_t code)
@@ -349,7 +344,7 @@ FillRewrite RewriteBitmapFills(uint16_t code, const uint8_t* body, uint32_t leng
             body[at] | body[at + 1] << 8 | body[at + 2] << 16 | static_cast<uint32_t>(body[at + 3]) << 24;
         const int64_t moved = int64_t{offset} + growth;
         if (moved < 0 || moved > UINT32_MAX) return FillRewrite::Refused;
-        PutLE32(out, at, static_cast<uint32_t>(moved));
+        PatchLe(out.data() + at, static_cast<uint32_t>(moved), 4);
     }
     return FillRewrite::Rewritten;
 }

@@ -9,13 +9,11 @@
 
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
+#include "platform/ZlibInflate.h"
 
 namespace {
 
 constexpr int kChunk = 4096;
-
-// The header before the frame RECT: signature, version, file length.
-constexpr uint32_t kFixedHeaderBytes = 8;
 
 std::string ZlibMessage(const z_stream& stream)
 {
@@ -31,14 +29,32 @@ std::string Format(const char* pattern, const std::string& detail)
 
 }  // namespace
 
+bool ReadSwfHeader(const uint8_t* movie, size_t size, SwfHeader& header)
+{
+    header = SwfHeader{};
+    if (size <= kSwfFrameRectOffset) return false;
+    const uint32_t rect = FrameRectSize(movie[kSwfFrameRectOffset]);
+    const uint32_t first = kSwfFrameRectOffset + rect + kSwfRateAndCountBytes;
+    if (first > size) return false;
+    BodyReader reader(movie, first);
+    for (char& c : header.signature) c = static_cast<char>(reader.U8());
+    header.version = reader.U8();
+    header.fileLength = reader.U32();
+    reader.Skip(rect);
+    header.frameRectSize = rect;
+    header.frameRate = reader.U16();
+    header.frameCount = reader.U16();
+    header.firstTag = first;
+    return true;
+}
+
 int32_t FindFirstTag(const uint8_t* movie, uint32_t size)
 {
     if (size >= 3 && std::memcmp(movie, "FWS", 3) == 0) {
-        if (size <= kFixedHeaderBytes) return -1;
-        const uint32_t first = 12 + FrameRectSize(movie[8]);
         // A movie that ends inside its header has no tag records.
-        if (first > size) return -1;
-        return static_cast<int32_t>(first);
+        SwfHeader header;
+        if (!ReadSwfHeader(movie, size, header)) return -1;
+        return static_cast<int32_t>(header.firstTag);
     }
     if (size >= 3 && std::memcmp(movie, "CWS", 3) == 0) return -1;
     ShowPlainMessage(MessageCode::MovieNotSwf, "SWF形式ではありません。");
@@ -62,6 +78,27 @@ bool ReadTagHeader(const uint8_t* record, uint32_t available, TagHeader& header)
         header.longForm = true;
     }
     return true;
+}
+
+uint32_t EncodeTagHeader(uint8_t* header, uint16_t code, uint32_t length, bool longForm)
+{
+    const uint32_t size = TagHeaderSize(length, longForm);
+    const uint32_t word = static_cast<uint32_t>(code) << 6 | (size == 2 ? length : kLongRecordFrom);
+    PatchLe(header, word, 2);
+    if (size == 6) PatchLe(header + 2, length, 4);
+    return size;
+}
+
+void PutTagHeader(ByteStream* out, uint16_t code, uint32_t length, bool longForm)
+{
+    uint8_t header[6];
+    WriteBytes(out, header, static_cast<int32_t>(EncodeTagHeader(header, code, length, longForm)));
+}
+
+void PutTagHeader(std::vector<uint8_t>& out, uint16_t code, uint32_t length, bool longForm)
+{
+    uint8_t header[6];
+    out.insert(out.end(), header, header + EncodeTagHeader(header, code, length, longForm));
 }
 
 bool TagWalk::Next()
@@ -101,45 +138,44 @@ uint32_t OutputBuffer::Append(const uint8_t* source, uint32_t length)
 
 void InflateStream(ByteStream* input, OutputBuffer& out)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+    ZlibInflater inflater;
+    if (!inflater.Ready()) {
         ShowPlainMessage(MessageCode::ZlibInitFailed, "ZLIBの初期化に失敗しました。");
         return;
     }
     uint8_t in[kChunk];
     uint8_t produced[kChunk];
-    stream.next_out = produced;
-    stream.avail_out = kChunk;
+    const uint8_t* next = in;
+    size_t inLeft = 0;
+    uint8_t* at = produced;
+    size_t outLeft = kChunk;
     for (;;) {
-        if (stream.avail_in == 0) {
-            stream.next_in = in;
-            stream.avail_in = static_cast<uInt>(ReadBytes(input, in, kChunk));
+        if (inLeft == 0) {
+            next = in;
+            inLeft = static_cast<size_t>(ReadBytes(input, in, kChunk));
         }
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-            const uint32_t count = kChunk - stream.avail_out;
+        const InflateStatus status = inflater.Run(next, inLeft, at, outLeft);
+        if (status == InflateStatus::End) {
+            const uint32_t count = static_cast<uint32_t>(kChunk - outLeft);
             if (out.Append(produced, count) < count) {
                 ShowPlainMessage(MessageCode::InflateBufferFull, "展開バッファ書き込みエラー");
-                inflateEnd(&stream);
                 return;
             }
-            if (inflateEnd(&stream) != Z_OK) ShowPlainMessage(MessageCode::ZlibEndFailed, "ZLIBの終了処理に失敗しました。");
+            if (!inflater.Finish()) ShowPlainMessage(MessageCode::ZlibEndFailed, "ZLIBの終了処理に失敗しました。");
             return;
         }
-        // A corrupt stream, one that needs a dictionary, or input that ran out (Z_BUF_ERROR).
-        if (result != Z_OK) {
+        // A corrupt stream, one that needs a dictionary, or input that ran out.
+        if (status != InflateStatus::Progress) {
             ShowPlainMessage(MessageCode::ZlibInflateFailed, "ZLIBの展開に失敗しました。");
-            inflateEnd(&stream);
             return;
         }
-        if (stream.avail_out == 0) {
+        if (outLeft == 0) {
             if (out.Append(produced, kChunk) < static_cast<uint32_t>(kChunk)) {
                 ShowPlainMessage(MessageCode::InflateBufferFull, "展開バッファ書き込みエラー");
-                inflateEnd(&stream);
                 return;
             }
-            stream.next_out = produced;
-            stream.avail_out = kChunk;
+            at = produced;
+            outLeft = kChunk;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "swf/SwfDocument.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
@@ -25,7 +26,8 @@ SwfDocument::SwfDocument(const std::string& path)
 {
     shape2Warned = false;
     const uint32_t fileSize = QueryFileSize(path);
-    data = AllocZeroed(fileSize);
+    bytes_ = ByteBlock::Adopt(AllocZeroed(fileSize), fileSize);
+    data = bytes_.data();
     if (data) {
         if (!ReadWholeFile(path, data, size, fileSize)) {
             ShowPlainMessage(MessageCode::FileReadFailed, "ファイルの読み込みに失敗しました。");
@@ -41,7 +43,8 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews prev
 {
     shape2Warned = false;
     makePreviews = previews == Previews::Made;
-    data = AllocZeroed(byteCount);
+    bytes_ = ByteBlock::Adopt(AllocZeroed(byteCount), byteCount);
+    data = bytes_.data();
     if (data) {
         if (byteCount > 0) std::memcpy(data, bytes, byteCount);
         size = byteCount;
@@ -56,8 +59,9 @@ SwfDocument::SwfDocument(ByteBlock&& bytes, Previews previews)
     if (bytes.size() > UINT32_MAX) {
         ReportError(ErrDataTooLarge);
     } else if (bytes.data()) {
-        size = static_cast<uint32_t>(bytes.size());
-        data = bytes.Release();
+        bytes_ = std::move(bytes);
+        size = static_cast<uint32_t>(bytes_.size());
+        data = bytes_.data();
     }
     AnalyseMovie(*this);
 }
@@ -69,7 +73,6 @@ SwfDocument::~SwfDocument()
         if (entry->preview != 0) library.ReleaseDib(entry->preview);
     }
     images.Clear();
-    FreeZeroed(data);
 }
 
 int32_t SwfDocument::FindImageById(uint16_t id) const

@@ -240,6 +240,7 @@ public:
     int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
 
     // ---- the fields ----
+    // The movie's bytes, held in bytes_ (null and 0 when none could be had).
     uint8_t* data = nullptr;
     uint32_t size = 0;
     PointerList<ImageEntry> images{kDocumentListCapacity};
@@ -263,10 +264,13 @@ public:
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;
     bool embeddedTextWarned = false;
-    // Bytes held by the previews made so far, and whether one was refused for lack of room.
-    uint64_t previewBytes = 0;
-    bool previewsExhausted = false;
+    // Whether the analysis makes previews (its budget of preview bytes is its own), and
+    // whether it refused one for lack of room.
     bool makePreviews = true;
+    bool previewsExhausted = false;
+
+private:
+    ByteBlock bytes_;
 };
 
 // ---- the tag analysis (run by the constructors) ----

@@ -76,15 +76,21 @@ uint64_t DibBytes(uint32_t width, uint32_t height, int bits)
            uint64_t{DibStride(static_cast<int32_t>(width), bits)} * height;
 }
 
+// What one run of the analysis keeps to itself: the movie's preview budget.
+struct PreviewTally {
+    uint64_t bytes = 0;      // held by the previews made so far
+    bool exhausted = false;  // one was refused for lack of room
+};
+
 // Whether the movie's preview budget still has room for `bytes` more.
-bool BudgetHolds(const SwfDocument& document, uint64_t bytes)
+bool BudgetHolds(const PreviewTally& budget, uint64_t bytes)
 {
-    return !document.previewsExhausted && document.previewBytes + bytes <= previewBudget;
+    return !budget.exhausted && budget.bytes + bytes <= previewBudget;
 }
 
 // Counts a preview just made against the movie's budget. One that does not fit is released
 // and ends the previews of this movie.
-PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
+PreviewHandle Charge(PreviewTally& budget, PreviewHandle preview)
 {
     if (preview == 0) return 0;
     ImageLibrary& library = CurrentImageLibrary();
@@ -94,30 +100,30 @@ PreviewHandle Charge(SwfDocument& document, PreviewHandle preview)
         const uint32_t rows = static_cast<uint32_t>(header.height < 0 ? -int64_t{header.height} : header.height);
         bytes = DibBytes(static_cast<uint32_t>(header.width), rows, header.bitCount);
     }
-    if (!BudgetHolds(document, bytes)) {
+    if (!BudgetHolds(budget, bytes)) {
         library.ReleaseDib(preview);
-        document.previewsExhausted = true;
+        budget.exhausted = true;
         return 0;
     }
-    document.previewBytes += bytes;
+    budget.bytes += bytes;
     return preview;
 }
 
 // Whether a preview of the entry's size, `bits` a pixel, may still be made.
-bool PreviewAllowed(SwfDocument& document, const ImageEntry& entry, int bits)
+bool PreviewAllowed(const SwfDocument& document, PreviewTally& budget, const ImageEntry& entry, int bits)
 {
     if (!document.makePreviews || !PreviewFits(entry)) return false;
-    if (BudgetHolds(document, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
+    if (BudgetHolds(budget, DibBytes(static_cast<uint32_t>(entry.width), static_cast<uint32_t>(entry.height), bits)))
         return true;
-    document.previewsExhausted = true;
+    budget.exhausted = true;
     return false;
 }
 
 // The decoded preview of the document's jpegWork, unless the picture is too large to show.
-PreviewHandle PreviewOfJpegWork(SwfDocument& document, const ImageEntry& entry)
+PreviewHandle PreviewOfJpegWork(SwfDocument& document, PreviewTally& budget, const ImageEntry& entry)
 {
-    if (!PreviewAllowed(document, entry, 24)) return 0;
-    return Charge(document,
+    if (!PreviewAllowed(document, budget, entry, 24)) return 0;
+    return Charge(budget,
                   DecodeJpegPreview(document.jpegWork.data(), static_cast<uint32_t>(document.jpegWork.size())));
 }
 
@@ -151,7 +157,7 @@ void RecordDataFormat(const uint8_t* data, uint32_t length, ImageEntry& entry)
     entry.dataHeight = info.height;
 }
 
-void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entry)
+void AnalyseDefineBits(SwfDocument& document, PreviewTally& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindDefineBits;
@@ -178,7 +184,7 @@ void AnalyseDefineBits(SwfDocument& document, const Body& body, ImageEntry& entr
     document.jpegWork.assign(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(tablesLength));
     document.jpegWork.insert(document.jpegWork.end(), image, image + imageLength);
 
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
 }
 
 void AnalyseJpegTables(SwfDocument& document, const Body& body)
@@ -187,7 +193,7 @@ void AnalyseJpegTables(SwfDocument& document, const Body& body)
     document.jpegTables.assign(body.bytes + start, body.bytes + body.length);
 }
 
-void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry& entry)
+void AnalyseDefineBitsJpeg2(SwfDocument& document, PreviewTally& budget, const Body& body, ImageEntry& entry)
 {
     ScanJpegSize(body.bytes + 2, body.length - 2, entry);
     entry.kind = ImageKindJpeg2;
@@ -195,26 +201,22 @@ void AnalyseDefineBitsJpeg2(SwfDocument& document, const Body& body, ImageEntry&
     if (!document.makePreviews) return;
     const uint32_t start = body.StrayMarkerPairAt(2) ? 6 : 2;
     document.jpegWork.assign(body.bytes + start, body.bytes + body.length);
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
 }
 
 // DefineBitsJPEG3, and DefineBitsJPEG4, whose JPEG data comes after a 16-bit deblocking
-// filter parameter (`dataOffset` 8 instead of 6).
-void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry& entry, uint32_t dataOffset = 6)
+// filter parameter.
+void AnalyseDefineBitsJpeg3(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body,
+                            ImageEntry& entry)
 {
-    entry.kind = dataOffset == 6 ? ImageKindJpeg3 : ImageKindJpeg4;
-    BodyReader reader = body.Reader();
-    reader.Seek(2);
-    // AlphaDataOffset: the JPEG data's length. One that runs past the body is cut to it,
-    // and the alpha plane is then empty.
-    const uint32_t declared = reader.U32();
-    if (reader.Overrun() || body.length < dataOffset) return;
-    const uint32_t jpegLength = std::min<uint32_t>(declared, body.length - dataOffset);
-    RecordDataFormat(body.bytes + dataOffset, jpegLength, entry);
-    uint32_t start = dataOffset;
-    uint32_t length = jpegLength;
-    if (length >= 4 && body.StrayMarkerPairAt(dataOffset)) {
-        start = dataOffset + 4;
+    entry.kind = code == TagDefineBitsJpeg4 ? ImageKindJpeg4 : ImageKindJpeg3;
+    Jpeg3Layout layout;
+    if (!ReadJpeg3Layout(code, body.bytes, body.length, layout)) return;
+    RecordDataFormat(body.bytes + layout.jpegAt, layout.jpegLength, entry);
+    uint32_t start = layout.jpegAt;
+    uint32_t length = layout.jpegLength;
+    if (length >= 4 && body.StrayMarkerPairAt(start)) {
+        start += 4;
         length -= 4;
     }
     const uint8_t* jpeg = body.bytes + start;
@@ -229,63 +231,55 @@ void AnalyseDefineBitsJpeg3(SwfDocument& document, const Body& body, ImageEntry&
             break;
         }
     }
-    entry.preview = PreviewOfJpegWork(document, entry);
+    entry.preview = PreviewOfJpegWork(document, budget, entry);
     if (entry.preview == 0) return;
 
     // The alpha plane follows the declared JPEG length, whether or not a marker pair was dropped.
     const uint32_t planeBytes = static_cast<uint32_t>(entry.width) * static_cast<uint32_t>(entry.height);
     OutputBuffer alpha;
-    Inflate(body, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{dataOffset} + declared, body.length)), planeBytes,
-            alpha);
+    Inflate(body, layout.alphaAt, planeBytes, alpha);
     WhitenTransparent(entry.preview, alpha.Data(), alpha.Capacity());
 }
 
 // A lossless bitmap gets a preview only when its zlib data holds every declared pixel.
-void AnalyseLossless(SwfDocument& document, const Body& body, uint16_t code, ImageEntry& entry)
+void AnalyseLossless(SwfDocument& document, PreviewTally& budget, const Body& body, uint16_t code,
+                     ImageEntry& entry)
 {
-    BodyReader reader = body.Reader();
-    reader.Seek(2);
-    const uint8_t format = reader.U8();
-    if (reader.Overrun()) return;
-    entry.kind = format;
-    const uint16_t width16 = reader.U16();
-    const uint16_t height16 = reader.U16();
-    if (reader.Overrun()) return;
-    entry.width = width16;
-    entry.height = height16;
-    entry.dataWidth = width16;
-    entry.dataHeight = height16;
+    const LosslessLayout layout = ReadLosslessLayout(code, body.bytes, body.length);
+    if (layout.read == LosslessRead::Nothing) return;
+    entry.kind = layout.format;
+    if (layout.read == LosslessRead::Format) return;
+    entry.width = layout.width;
+    entry.height = layout.height;
+    entry.dataWidth = layout.width;
+    entry.dataHeight = layout.height;
 
-    const bool alpha = code == TagDefineBitsLossless2;
-    const auto width = static_cast<uint32_t>(entry.width);
-    const auto height = static_cast<uint32_t>(entry.height);
+    const bool alpha = layout.lossless2;
+    const auto inflated = static_cast<uint32_t>(layout.InflatedSize());
     OutputBuffer pixels;
-    if (format == ImageKind24Bit) {
-        if (!PreviewAllowed(document, entry, 24)) return;
+    if (layout.format == ImageKind24Bit) {
+        if (!PreviewAllowed(document, budget, entry, 24)) return;
         // Every row of 32-bit pixels is already a multiple of 4 bytes.
-        if (!Inflate(body, 7, width * height * 4, pixels)) return;
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 24, 0, alpha);
-    } else if (format == ImageKind15Bit && !alpha) {
-        if (!PreviewAllowed(document, entry, 16)) return;
-        const uint32_t stride = (width * 2 + 3) & ~3u;
-        if (!Inflate(body, 7, stride * height, pixels)) return;
+    } else if (layout.format == ImageKind15Bit && !alpha) {
+        if (!PreviewAllowed(document, budget, entry, 16)) return;
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview = BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 16, 0, false);
-    } else if (format == ImageKindColourMapped) {
-        const int colours = reader.U8() + 1;
-        if (reader.Overrun() || !PreviewAllowed(document, entry, 8)) return;
-        const uint32_t stride = (width + 3) & ~3u;
-        const uint32_t table = static_cast<uint32_t>(colours) * (alpha ? 4u : 3u);
-        if (!Inflate(body, 8, table + stride * height, pixels)) return;
+    } else if (layout.format == ImageKindColourMapped) {
+        if (layout.read != LosslessRead::Whole || !PreviewAllowed(document, budget, entry, 8)) return;
+        const int colours = static_cast<int>(layout.colours);
+        if (!Inflate(body, layout.dataAt, inflated, pixels)) return;
         entry.preview =
             BuildLosslessPreview(pixels.Data(), pixels.Capacity(), entry.width, entry.height, 8, colours, alpha);
     }
     // Other formats, and 15-bit pixels in DefineBitsLossless2, have no preview.
-    entry.preview = Charge(document, entry.preview);
+    entry.preview = Charge(budget, entry.preview);
 }
 
 // A bitmap record of any kind: listed once its character id is read; the fields it does
 // not hold stay 0 and it then has no preview.
-void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
+void AnalyseBitmap(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
 {
     BodyReader reader = body.Reader();
     const uint16_t id = reader.U16();
@@ -298,11 +292,11 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     document.lastBitmapId = entry->id;
 
     switch (code) {
-    case TagDefineBits: AnalyseDefineBits(document, body, *entry); break;
-    case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, body, *entry); break;
-    case TagDefineBitsJpeg3: AnalyseDefineBitsJpeg3(document, body, *entry); break;
-    case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, body, *entry, 8); break;
-    default: AnalyseLossless(document, body, code, *entry); break;
+    case TagDefineBits: AnalyseDefineBits(document, budget, body, *entry); break;
+    case TagDefineBitsJpeg2: AnalyseDefineBitsJpeg2(document, budget, body, *entry); break;
+    case TagDefineBitsJpeg3:
+    case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, budget, code, body, *entry); break;
+    default: AnalyseLossless(document, budget, body, code, *entry); break;
     }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;
@@ -464,16 +458,16 @@ void ShowWarning(int mode)
 
 namespace {
 
-void AnalyseRecord(SwfDocument& document, uint16_t code, const Body& body)
+void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
 {
     switch (code) {
     case TagDefineBits:
     case TagDefineBitsLossless:
     case TagDefineBitsJpeg2:
     case TagDefineBitsJpeg3:
-    case TagDefineBitsLossless2: AnalyseBitmap(document, code, body); break;
+    case TagDefineBitsLossless2: AnalyseBitmap(document, budget, code, body); break;
     case TagDefineBitsJpeg4:
-        if (listsJpeg4) AnalyseBitmap(document, code, body);
+        if (listsJpeg4) AnalyseBitmap(document, budget, code, body);
         break;
     case TagJpegTables: AnalyseJpegTables(document, body); break;
     case TagDefineShape: AnalyseDefineShape(document, body); break;
@@ -511,6 +505,8 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
+    PreviewTally budget;
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
-    while (walk.Next()) AnalyseRecord(document, walk.Code(), Body{walk.Body(), walk.Length()});
+    while (walk.Next()) AnalyseRecord(document, budget, walk.Code(), Body{walk.Body(), walk.Length()});
+    document.previewsExhausted = budget.exhausted;
 }

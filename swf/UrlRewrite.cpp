@@ -3,11 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#include "swf/ActionCodes.h"
 #include "swf/RecordLayout.h"
 
 namespace {
-
-constexpr uint8_t kActionGetVariable = 0x1C;
 
 // Push entry types and the bytes that follow each one's type byte.
 enum PushType : uint8_t {

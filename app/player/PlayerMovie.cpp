@@ -1,7 +1,5 @@
 #include "app/player/PlayerMovie.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ZlibInflate.h"
 #include "swf/BodyReader.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagBuffer.h"
@@ -18,31 +17,18 @@ namespace player {
 namespace {
 
 constexpr uint8_t ActionScript3Flag = 0x08;
-constexpr size_t HeaderBytes = 8;  // signature, version, file length
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+constexpr size_t HeaderBytes = kSwfFixedHeaderBytes;
 
 // Inflates the body of a "CWS" movie (everything after the 8-byte header) into at most
 // `expected` bytes; the stream must end within them.
 bool InflateBody(const uint8_t* data, size_t size, size_t expected, Bytes& out)
 {
     out.assign(expected, 0);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = inflate(&z, Z_FINISH);
-    size_t produced = out.size() - z.avail_out;
-    inflateEnd(&z);
+    const InflateResult result = InflateInto(data, size, out.data(), out.size());
     // A stream cut short still gives the frames it holds.
-    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK) return false;
-    out.resize(produced);
-    return produced > 0;
+    if (result.damaged) return false;
+    out.resize(result.produced);
+    return result.produced > 0;
 }
 
 // A whole record: header (short or long form) and body.
@@ -83,11 +69,6 @@ void PutAbcString(Bytes& b, const std::string& s)
 {
     PutU30(b, static_cast<uint32_t>(s.size()));
     b.insert(b.end(), s.begin(), s.end());
-}
-
-void PutLe(Bytes& b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A method body of one register (`this`) and no exceptions or traits.
@@ -166,9 +147,7 @@ bool ParsePlayerMovie(const Bytes& file, PlayerMovie& movie)
     if (fws) {
         bytes = file;
     } else {
-        BodyReader header(file.data(), HeaderBytes);
-        header.Seek(4);
-        size_t declared = header.U32();
+        size_t declared = GetLe(file.data() + kSwfFileLengthOffset, 4);
         if (declared <= HeaderBytes) return false;
         size_t expected = std::min(declared, MaxPlayerMovieBytes) - HeaderBytes;
         Bytes body;
@@ -176,20 +155,16 @@ bool ParsePlayerMovie(const Bytes& file, PlayerMovie& movie)
         bytes.assign(file.begin(), file.begin() + HeaderBytes);
         bytes[0] = 'F';
         bytes.insert(bytes.end(), body.begin(), body.end());
-        WriteU32(&bytes[4], static_cast<uint32_t>(bytes.size()));
+        PatchLe(&bytes[kSwfFileLengthOffset], static_cast<uint32_t>(bytes.size()), 4);
     }
 
-    // The frame RECT, then the frame rate and the frame count.
-    const size_t rectBytes = FrameRectSize(bytes[HeaderBytes]);
-    const size_t firstTag = HeaderBytes + rectBytes + 4;
-    if (firstTag > bytes.size()) return false;
-    BodyReader counts(bytes.data() + HeaderBytes + rectBytes, 4);
-    counts.Skip(2);
-    movie.frameCount = counts.U16();
-    movie.firstTag = firstTag;
+    SwfHeader header;
+    if (!ReadSwfHeader(bytes.data(), bytes.size(), header)) return false;
+    movie.frameCount = header.frameCount;
+    movie.firstTag = header.firstTag;
     movie.uncompressed = true;
 
-    TagWalk walk(bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(firstTag));
+    TagWalk walk(bytes.data(), static_cast<uint32_t>(bytes.size()), header.firstTag);
     if (walk.Next() && walk.Code() == TagFileAttributes && walk.Length() > 0)
         movie.actionScript3 = (walk.Body()[0] & ActionScript3Flag) != 0;
     movie.bytes = std::move(bytes);
@@ -229,7 +204,7 @@ Bytes WithFirstFrameActions(const PlayerMovie& movie, const Bytes& actions)
             out.insert(out.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(offset));
             out.insert(out.end(), record.begin(), record.end());
             out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(offset), b.end());
-            WriteU32(&out[4], static_cast<uint32_t>(out.size()));
+            PatchLe(&out[kSwfFileLengthOffset], static_cast<uint32_t>(out.size()), 4);
             return out;
         }
     }
@@ -360,7 +335,7 @@ Bytes WithFrameStartClass(const PlayerMovie& movie, int32_t frame, bool stopped)
             out.insert(out.end(), doAbcRecord.begin(), doAbcRecord.end());
             out.insert(out.end(), symbolRecord.begin(), symbolRecord.end());
             out.insert(out.end(), b.begin() + walk.Offset(), b.end());
-            WriteU32(&out[4], static_cast<uint32_t>(out.size()));
+            PatchLe(&out[kSwfFileLengthOffset], static_cast<uint32_t>(out.size()), 4);
             return out;
         }
         if (walk.Code() == TagSymbolClass) {

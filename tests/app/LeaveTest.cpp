@@ -10,10 +10,11 @@ using namespace apptest;
 using testsupport::ReadFileBytes;
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
+// The question box's texts, line by line as the user reads them.
+const char* const kUnsavedLine = "編集したムービーが保存されていません。\n";
+const char* const kUnappliedLine = "指定反映していない置き換えがあります。保存するムービーには入りません。\n";
+const char* const kAskSave = "終了する前に保存しますか？";
+const char* const kAskDiscard = "終了すると失われます。保存せずに終了しますか？";
 
 class LeaveTest : public WindowFixture {
 protected:
@@ -67,9 +68,7 @@ TEST_F(LeaveTest, UnappliedReplacementsAskAndCancelKeepsEverything)
     EXPECT_TRUE(W().isVisible());
     ASSERT_EQ(dialogs_->leaveCalls.size(), 1u);
     const auto& call = dialogs_->leaveCalls[0];
-    EXPECT_TRUE(Has(call.question, kUnappliedText)) << call.question;
-    EXPECT_FALSE(Has(call.question, kUnsavedMovieText)) << call.question;
-    EXPECT_TRUE(Has(call.question, kAskSaveText)) << call.question;
+    EXPECT_EQ(call.question, std::string(kUnappliedLine) + kAskSave);
     EXPECT_TRUE(call.canSave);
     EXPECT_EQ(State(W()).document->urlReplacements.Count(), 1);
     EXPECT_TRUE(fs::exists(WorkingFile()));
@@ -92,8 +91,7 @@ TEST_F(LeaveTest, AppliedEditsAskAndSaveRunsTheSaveCommand)
     dialogs_->leaveAnswers = {LeaveAnswer::Save};
     EXPECT_FALSE(W().close());
     ASSERT_EQ(dialogs_->leaveCalls.size(), 1u);
-    EXPECT_TRUE(Has(dialogs_->leaveCalls[0].question, kUnsavedMovieText));
-    EXPECT_FALSE(Has(dialogs_->leaveCalls[0].question, kUnappliedText));
+    EXPECT_EQ(dialogs_->leaveCalls[0].question, std::string(kUnsavedLine) + kAskSave);
     EXPECT_EQ(dialogs_->saveCalls.size(), 1u);
     EXPECT_TRUE(W().isVisible());
     EXPECT_EQ(ReadFileBytes(WorkingFile()), applied);
@@ -124,7 +122,7 @@ TEST_F(LeaveTest, AfterASaveOnlyUnappliedReplacementsRemainAndThereIsNothingToSa
     EXPECT_FALSE(W().close());
     ASSERT_EQ(dialogs_->leaveCalls.size(), 1u);
     EXPECT_FALSE(dialogs_->leaveCalls[0].canSave);
-    EXPECT_TRUE(Has(dialogs_->leaveCalls[0].question, kAskDiscardText));
+    EXPECT_EQ(dialogs_->leaveCalls[0].question, std::string(kUnappliedLine) + kAskDiscard);
 }
 
 TEST_F(LeaveTest, TheExitButtonAsksTheSameQuestion)
@@ -210,7 +208,7 @@ TEST_F(LeaveTest, AppliedEditsAreSavedBeforeAnotherMovieOpensWhenTheUserSaysSo)
     dialogs_->leaveAnswers = {LeaveAnswer::Save};
     OpenMovie(second, "second.swf");
     ASSERT_EQ(dialogs_->leaveCalls.size(), 1u);
-    EXPECT_TRUE(Has(dialogs_->leaveCalls[0].question, kUnsavedMovieText));
+    EXPECT_EQ(dialogs_->leaveCalls[0].question, std::string(kUnsavedLine) + kAskSave);
     EXPECT_EQ(dialogs_->saveCalls.size(), 1u);
     EXPECT_EQ(State(W()).document.get(), before);
     EXPECT_EQ(ReadFileBytes(WorkingFile()), applied);

@@ -266,6 +266,12 @@ run apply movie.swf -o none.swf --url x=http://e/
 expect_status 2 "malformed ID"
 run apply movie.swf -o none.swf --image 70000=new.jpg
 expect_status 2 "ID out of range"
+for bad in "--compress lz" "--compress LZMA" "--fit stretch"; do
+    run apply movie.swf -o none.swf $bad
+    expect_status 2 "$bad"
+    grep -q "^${bad%% *}: expects " err.txt || fail "$bad: no message naming the option"
+    [ -e none.swf ] && fail "$bad wrote a movie"
+done
 
 # ---- a movie that cannot be read ----
 run apply no-such.swf -o none.swf

@@ -14,6 +14,8 @@ import zlib
 
 from PIL import Image
 
+import swf_records
+
 cli, work = sys.argv[1], sys.argv[2]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
@@ -49,22 +51,7 @@ with open("movie.swf", "wb") as f:
 
 def records(path):
     """(code, body) of every top-level record."""
-    data = open(path, "rb").read()
-    bits = data[8] >> 3
-    pos = 8 + (5 + 4 * bits + 7) // 8 + 4
-    out = []
-    while pos + 2 <= len(data):
-        code_length = struct.unpack_from("<H", data, pos)[0]
-        code, length = code_length >> 6, code_length & 0x3F
-        pos += 2
-        if length == 0x3F:
-            length = struct.unpack_from("<I", data, pos)[0]
-            pos += 4
-        out.append((code, data[pos:pos + length]))
-        pos += length
-        if code == 0:
-            break
-    return out
+    return swf_records.records(open(path, "rb").read())
 
 
 def record_of(path, codes, wanted):

@@ -14,6 +14,7 @@ import zlib
 
 import script_support
 from script_support import fail, run, path, write, read, tag, failures
+from swf_records import records
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
 script_support.setup(CLI, SCRATCH)
@@ -242,22 +243,6 @@ def load(p):
     if data[:3] == b"CWS":
         data = data[:8] + zlib.decompress(data[8:])
     return data
-
-
-def records(data):
-    n = data[8] >> 3
-    p = 8 + (5 + 4 * n + 7) // 8 + 4
-    out = []
-    while p + 2 <= len(data):
-        word = struct.unpack_from("<H", data, p)[0]
-        code, length, size = word >> 6, word & 0x3F, 2
-        if length == 0x3F:
-            length, size = struct.unpack_from("<I", data, p + 2)[0], 6
-        out.append((code, data[p + size:p + size + length]))
-        p += size + length
-        if code == 0:
-            break
-    return out
 
 
 def scaled(v, num, den):

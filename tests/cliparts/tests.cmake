@@ -1,10 +1,7 @@
 # The command line's own modules (the folder runner, PO files, digests), tested on their own.
 add_executable(test_cliparts ${CMAKE_CURRENT_LIST_DIR}/FolderBatchTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PoFileTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FileHashTest.cpp ${CMAKE_SOURCE_DIR}/cli/FolderBatch.cpp ${CMAKE_SOURCE_DIR}/cli/PoFile.cpp
-  ${CMAKE_SOURCE_DIR}/cli/FileHash.cpp)
-target_include_directories(test_cliparts PRIVATE ${GETTEXTPO_INCLUDE_DIR})
-target_link_libraries(test_cliparts PRIVATE quorvant_core quorvant_testsupport ${GETTEXTPO_LIBRARY} PkgConfig::NETTLE GTest::gtest
-                      GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/FileHashTest.cpp)
+target_link_libraries(test_cliparts PRIVATE quorvant_cli quorvant_testsupport GTest::gtest GTest::gtest_main)
 gtest_discover_tests(test_cliparts DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 # quorvant-cli export run on fixture movies; its files read back by PIL, wave and gettext.

@@ -13,8 +13,8 @@
 #include <lame/lame.h>
 #include <sndfile.h>
 
-#include "platform/conversion/PictureConversion.h"
-#include "platform/conversion/SoundConversion.h"
+#include "conversion/PictureConversion.h"
+#include "conversion/SoundConversion.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 #include "swf/ByteStream.h"

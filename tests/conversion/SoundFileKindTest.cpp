@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/conversion/FileKind.h"
-#include "platform/conversion/SoundConversion.h"
+#include "conversion/FileKind.h"
+#include "conversion/SoundConversion.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -840,4 +840,58 @@ TEST(CurrentImageLibrary, IsTheBuiltInOneUnlessReplaced)
     EXPECT_EQ(&CurrentImageLibrary(), &library);
 }
 
+// ---- DIB pixels and .bmp files ----
+
+TEST(ReadDibPixel, EveryBitCount)
+{
+    const RgbQuad table[4] = {{1, 2, 3, 0}, {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> row;
+        int32_t x;
+        int bits;
+        bool withTable;
+        uint8_t red, green, blue, alpha;
+    } cases[] = {
+        {"24: blue, green, red", {9, 9, 9, 0x11, 0x22, 0x33}, 1, 24, false, 0x33, 0x22, 0x11, 255},
+        {"32: blue, green, red, alpha", {0x11, 0x22, 0x33, 0x44}, 0, 32, false, 0x33, 0x22, 0x11, 0x44},
+        // 0x7C00 is full red; 0x03E0 full green; 0x0001 the least blue (8 after scaling: 1 << 3).
+        {"16: red", {0x00, 0x7C}, 0, 16, false, 255, 0, 0, 255},
+        {"16: green", {0, 0, 0xE0, 0x03}, 1, 16, false, 0, 255, 0, 255},
+        {"16: least blue", {0x01, 0x00}, 0, 16, false, 0, 0, 8, 255},
+        {"8: index 2", {0, 2}, 1, 8, true, 60, 50, 40, 255},
+        {"4: low nibble of the first byte", {0x13}, 1, 4, true, 90, 80, 70, 255},
+        {"1: seventh pixel", {0x02}, 6, 1, true, 30, 20, 10, 255},
+        {"8 without a table is black", {3}, 0, 8, false, 0, 0, 0, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DibColour colour = ReadDibPixel(c.row.data(), c.x, c.bits, c.withTable ? table : nullptr);
+        EXPECT_EQ(colour.red, c.red);
+        EXPECT_EQ(colour.green, c.green);
+        EXPECT_EQ(colour.blue, c.blue);
+        EXPECT_EQ(colour.alpha, c.alpha);
+    }
+}
+
+TEST(EncodeBmp, HeadersTableAndRowsOfA1BitPicture)
+{
+    BitmapInfoHeader header;
+    header.width = 3;
+    header.height = 2;
+    header.bitCount = 1;
+    header.clrUsed = 2;  // not written: the table is always whole
+    header.xPelsPerMeter = 0x0B13;
+    const RgbQuad colours[2] = {{1, 2, 3, 9}, {4, 5, 6, 9}};
+    const uint8_t rows[8] = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+    const std::vector<uint8_t> bmp = EncodeBmp(header, colours, rows);
+    const std::vector<uint8_t> expected = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,                    // file: 14 + 40 + 8 + 8, rows at 62
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,  // size, 3 x 2, planes, bits
+        0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // resolution, no colour count
+        1, 2, 3, 0, 4, 5, 6, 0,                                            // table, reserved bytes 0
+        0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+    EXPECT_EQ(bmp, expected);
+}
+
 }  // namespace

@@ -382,3 +382,18 @@ TEST(StreamFunctions, CopyStreamCopiesFromTheStart)
 }
 
 }  // namespace
+
+TEST(VectorWriter, LittleEndianIntegersLowByteFirst)
+{
+    std::vector<uint8_t> out;
+    PutU16LE(out, 0xBEEF);
+    PutU32LE(out, 0x01020304);
+    PutLe(out, 0xABCDEF, 3);
+    const uint8_t tail[] = {9, 8};
+    PutBytes(out, tail, 2);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0xEF, 0xBE, 0x04, 0x03, 0x02, 0x01, 0xEF, 0xCD, 0xAB, 9, 8}));
+    PatchLe(out.data() + 2, 0xA0B0C0D0, 4);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0xEF, 0xBE, 0xD0, 0xC0, 0xB0, 0xA0, 0xEF, 0xCD, 0xAB, 9, 8}));
+    EXPECT_EQ(GetLe(out.data() + 2, 4), 0xA0B0C0D0u);
+    EXPECT_EQ(GetLe(out.data(), 2), 0xBEEFu);
+}

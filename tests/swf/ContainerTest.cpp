@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Messages.h"
@@ -98,6 +99,30 @@ TEST(FrameRectSize, IsCeilingOfFivePlusFourN)
     EXPECT_EQ(FrameRectSize(0xF8), 17u);
 }
 
+// ---- ReadSwfHeader ----
+
+TEST(ReadSwfHeader, FieldsOfAHandWrittenHeader)
+{
+    // Version 8, length 0x01020304, a RECT of 15-bit fields (9 bytes), 12.5 fps, 300 frames.
+    const Bytes movie = {'F', 'W', 'S', 8, 0x04, 0x03, 0x02, 0x01, 0x78, 0, 0, 0, 0, 0, 0, 0, 0,
+                         0x80, 0x0C, 0x2C, 0x01, 0xAA};
+    SwfHeader header;
+    ASSERT_TRUE(ReadSwfHeader(movie.data(), movie.size(), header));
+    EXPECT_EQ(std::string(header.signature, 3), "FWS");
+    EXPECT_EQ(header.version, 8);
+    EXPECT_EQ(header.fileLength, 0x01020304u);
+    EXPECT_EQ(header.frameRectSize, 9u);
+    EXPECT_EQ(header.frameRate, 0x0C80);
+    EXPECT_EQ(header.frameCount, 300);
+    EXPECT_EQ(header.firstTag, 21u);
+    // Cut anywhere before the end of the frame count, it is no header.
+    for (size_t size : {0u, 8u, 9u, 17u, 20u}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(ReadSwfHeader(movie.data(), size, header));
+    }
+    EXPECT_TRUE(ReadSwfHeader(movie.data(), 21, header));
+}
+
 // ---- ReadTagHeader ----
 
 TEST(ReadTagHeader, ShortAndLongForms)
@@ -130,6 +155,36 @@ TEST(ReadTagHeader, ShortAndLongForms)
         EXPECT_EQ(header.length, c.length);
         EXPECT_EQ(header.headerSize, c.headerSize);
         EXPECT_EQ(header.longForm, c.headerSize == 6);
+    }
+}
+
+TEST(PutTagHeader, ShortBelow63BytesLongFromThenOrWhenAsked)
+{
+    const struct {
+        const char* name;
+        uint16_t code;
+        uint32_t length;
+        bool longForm;
+        Bytes bytes;
+    } cases[] = {
+        {"code 47, length 2", 47, 2, false, {0xC2, 0x0B}},
+        {"length 62 short", 2, 62, false, {0xBE, 0x00}},
+        {"length 63 long", 2, 63, false, {0xBF, 0x00, 0x3F, 0x00, 0x00, 0x00}},
+        {"length 62 long when asked", 2, 62, true, {0xBF, 0x00, 0x3E, 0x00, 0x00, 0x00}},
+        {"code 63, length 10000", 63, 10000, false, {0xFF, 0x0F, 0x10, 0x27, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out = {0xEE};
+        PutTagHeader(out, c.code, c.length, c.longForm);
+        Bytes expected = {0xEE};
+        expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(TagHeaderSize(c.length, c.longForm), c.bytes.size());
+        StreamPtr stream(CreateMemoryWriter());
+        PutTagHeader(stream.get(), c.code, c.length, c.longForm);
+        auto* memory = static_cast<MemoryWriter*>(stream.get());
+        EXPECT_EQ(Bytes(memory->Data(), memory->Data() + memory->Size()), c.bytes);
     }
 }
 

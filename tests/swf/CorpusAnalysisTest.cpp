@@ -28,6 +28,21 @@ std::vector<std::filesystem::path> CorpusMovies()
     return movies;
 }
 
+// A listed string is bytes of the movie as they stand in it: no 0 byte inside, and followed
+// there by the 0 byte that ends it, unless the bound cut it short.
+void ExpectStringOfTheMovie(const SwfDocument& document, const std::string& text, size_t bound,
+                            const std::string& what)
+{
+    EXPECT_LE(text.size(), bound) << what;
+    EXPECT_EQ(text.find('\0'), std::string::npos) << what;
+    const std::string stored = text.size() < bound ? text + '\0' : text;
+    const uint8_t* end = document.Data() + document.Size();
+    EXPECT_NE(std::search(document.Data(), end, stored.begin(), stored.end(),
+                          [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }),
+              end)
+        << what << " is not in the movie: " << text;
+}
+
 TEST(CorpusAnalysisTest, EveryMovieIsAnalysedWithinItsBytes)
 {
     const auto movies = CorpusMovies();
@@ -67,10 +82,13 @@ TEST(CorpusAnalysisTest, EveryMovieIsAnalysedWithinItsBytes)
         }
         for (const auto& sound : document.sounds) EXPECT_NE(sound->rate, 0) << "sound " << sound->id;
         for (const auto& url : document.urls) {
-            EXPECT_LE(url->url.size(), kMaxUrlBytes);
-            EXPECT_LE(url->target.size(), kMaxTargetBytes);
+            ExpectStringOfTheMovie(document, url->url, kMaxUrlBytes, "URL of button " + std::to_string(url->buttonId));
+            ExpectStringOfTheMovie(document, url->target, kMaxTargetBytes,
+                                   "target of button " + std::to_string(url->buttonId));
         }
-        for (const auto& text : document.editTexts) EXPECT_LE(text->initialText.size(), kMaxTextBytes);
+        for (const auto& text : document.editTexts) {
+            ExpectStringOfTheMovie(document, text->initialText, kMaxTextBytes, "text " + std::to_string(text->id));
+        }
         sounds += document.sounds.Count();
         urls += document.urls.Count();
         texts += document.editTexts.Count();

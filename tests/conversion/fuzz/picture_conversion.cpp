@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/conversion/PictureConversion.h"
+#include "conversion/PictureConversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/TextCodec.h"
 #include "swf/BodyReader.h"
 #include "swf/DisplayCells.h"
 #include "swf/FontGlyphs.h"
@@ -18,10 +19,6 @@
 namespace {
 
 constexpr uint8_t kCarriageReturn = 0x0D;
-// Texts of movies from this version on are UTF-8; earlier ones are in the Japanese code page.
-constexpr int kFirstUtf8Version = 6;
-// A RECT field is at most 31 bits wide, signed.
-constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 
 // A record string ends at its first 0 byte and holds at most `limit` bytes.
 std::string Bounded(const std::string& text, size_t limit)
@@ -92,7 +89,7 @@ int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t
     // wide or full-width character takes two cells and any other one.
     std::string shown = text;
     if (!shown.empty() && static_cast<uint8_t>(shown.back()) == kCarriageReturn) shown.pop_back();
-    const size_t cells = Version() >= kFirstUtf8Version ? Utf8DisplayCells(shown) : shown.size();
+    const size_t cells = CodePageForVersion(Version()) == CodePage::Utf8 ? Utf8DisplayCells(shown) : shown.size();
     const int32_t e = FindEditTextById(layout.id);
     const uint16_t fontHeight = e >= 0 ? editTexts.At(e)->fontHeight : 0;
     int32_t xmin = layout.bounds.xmin;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/conversion/PictureConversion.h"
+#include "conversion/PictureConversion.h"
 
 // Converts the sound at `path` when it is not an MP3 file at 11025, 22050 or 44100 Hz that
 // the registration takes as it is: every file libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis,

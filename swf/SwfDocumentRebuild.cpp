@@ -14,13 +14,6 @@
 
 namespace {
 
-// Signature, version and file length come before the frame RECT.
-constexpr uint32_t kFixedHeaderBytes = 8;
-// The file-length field of the header.
-constexpr int32_t kFileLengthOffset = 4;
-// Frame rate and frame count follow the frame RECT.
-constexpr uint32_t kRateAndCountBytes = 4;
-
 bool HasSignature(const uint8_t* data, uint32_t size, const char* signature)
 {
     return size >= 3 && std::memcmp(data, signature, 3) == 0;
@@ -80,7 +73,7 @@ bool SwfDocument::RebuildInto(ByteStream* out)
         ReportError(ErrDataTooLarge);
         return false;
     }
-    out->Seek(kFileLengthOffset);
+    out->Seek(static_cast<int32_t>(kSwfFileLengthOffset));
     PutU32LE(out, static_cast<uint32_t>(total));
     return true;
 }
@@ -89,16 +82,15 @@ int32_t SwfDocument::WriteHeader(ByteStream* out)
 {
     out->Seek(0);
     const bool known = HasSignature(data, size, "FWS") || HasSignature(data, size, "CWS");
-    const uint32_t headerSize =
-        size > kFixedHeaderBytes ? kFixedHeaderBytes + FrameRectSize(data[8]) + kRateAndCountBytes : 0;
+    SwfHeader header;
     // A movie that ends inside its header cannot be written as one either.
-    if (!known || headerSize == 0 || headerSize > size) {
+    if (!known || !ReadSwfHeader(data, size, header)) {
         ShowPlainMessage(MessageCode::MovieNotSwfToWrite, "Not a SWF file!");
         return -1;
     }
     // Copied unchanged, the old file length included; the pass patches it at the end.
-    WriteBytes(out, data, static_cast<int32_t>(headerSize));
-    return static_cast<int32_t>(headerSize);
+    WriteBytes(out, data, static_cast<int32_t>(header.firstTag));
+    return static_cast<int32_t>(header.firstTag);
 }
 
 int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t available, int32_t& written)

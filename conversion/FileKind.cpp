@@ -1,4 +1,4 @@
-#include "platform/conversion/FileKind.h"
+#include "conversion/FileKind.h"
 
 #include <sys/stat.h>
 

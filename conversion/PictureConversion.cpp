@@ -1,7 +1,7 @@
 // Picture conversions on libjpeg-turbo (lossless transcoding to baseline, CMYK to RGB),
 // libpng (PNG of every colour type and depth; the 8-bit PNGs written), giflib, libwebp and
 // the image library's BMP reader.
-#include "platform/conversion/PictureConversion.h"
+#include "conversion/PictureConversion.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -557,24 +557,15 @@ ConvertedFile ConvertBmp(const std::string& path, const std::string& target)
         const uint8_t* row = dib.rows + static_cast<size_t>(height - 1 - y) * stride;
         uint8_t* out = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
         for (int32_t x = 0; x < width; ++x, out += 4) {
-            if (bits == 24 || bits == 32) {
-                const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
-                out[0] = p[2];
-                out[1] = p[1];
-                out[2] = p[0];
-                out[3] = bits == 32 ? p[3] : 255;
-            } else if (bits <= 8 && dib.colours) {
-                const unsigned perByte = 8 / bits;
-                const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
-                const unsigned index = (row[static_cast<unsigned>(x) / perByte] >> shift) & ((1u << bits) - 1);
-                out[0] = dib.colours[index].red;
-                out[1] = dib.colours[index].green;
-                out[2] = dib.colours[index].blue;
-                out[3] = 255;
-            } else {
+            if (bits != 24 && bits != 32 && !(bits <= 8 && dib.colours)) {
                 images.ReleaseDib(handle);
                 return Fail("a BMP picture of a kind that cannot be read");
             }
+            const DibColour c = ReadDibPixel(row, x, static_cast<int>(bits), dib.colours);
+            out[0] = c.red;
+            out[1] = c.green;
+            out[2] = c.blue;
+            out[3] = c.alpha;
         }
     }
     images.ReleaseDib(handle);

@@ -23,8 +23,6 @@ constexpr int32_t kBitmapScale = kTwipsPerPixel * 65536;
 constexpr uint8_t kClippedBitmapFill = 0x41;
 // NumBits is a 4-bit field, so a straight edge holds a delta of at most 17 signed bits.
 constexpr int32_t kMaxEdgeDelta = 65535;
-// Coordinates must fit a 5-bit field count: at most 31 bits, signed.
-constexpr int64_t kMaxCoordinate = (int64_t{1} << 30) - 1;
 // The widest field a 5-bit bit count can announce.
 constexpr int kMaxFieldBits = 31;
 

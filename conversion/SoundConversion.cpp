@@ -1,8 +1,8 @@
 // Sound conversions on libsndfile (decoding), libsamplerate (resampling) and LAME (MP3
 // encoding); MP3 files are judged by the frame scan the sound registration uses.
-#include "platform/conversion/SoundConversion.h"
+#include "conversion/SoundConversion.h"
 
-#include "platform/conversion/FileKind.h"
+#include "conversion/FileKind.h"
 
 #include <algorithm>
 #include <cmath>

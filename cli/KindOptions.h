@@ -1,0 +1,13 @@
+// The command line's option and help for each kind of replacement; the kinds, their limits
+// and their refusals are the core's (swf/ReplacementKinds.h).
+#pragma once
+
+#include "swf/ReplacementKinds.h"
+
+struct KindOption {
+    ReplacementKind kind;
+    const char* option;  // "--image", ...
+    const char* help;    // "ID=VALUE: ..."
+};
+
+const KindOption& OptionOf(ReplacementKind kind);
