@@ -5,11 +5,38 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
+#include "cli/CodeStringsPo.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagCode.h"
 
 namespace {
+
+// Marks a text for the catalogue where it is not translated at once.
+constexpr const char* N_(const char* english)
+{
+    return english;
+}
+
+// The pattern in the user's language with each %s replaced by the next argument.
+std::string Filled(const char* english, std::initializer_list<std::string> arguments)
+{
+    std::string out = Translated(english);
+    size_t from = 0;
+    for (const std::string& argument : arguments) {
+        const size_t at = out.find("%s", from);
+        if (at == std::string::npos) break;
+        out.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return out;
+}
+
+std::string Counted(size_t count, const char* one, const char* many)
+{
+    return Filled(count == 1 ? one : many, {std::to_string(count)});
+}
 
 bool DefinesBitmap(uint16_t code)
 {
@@ -32,6 +59,94 @@ std::map<uint16_t, uint32_t> DefinitionSizes(const uint8_t* movie, size_t size, 
         if (code == TagEnd) break;
     }
     return sizes;
+}
+
+void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const uint8_t* written, size_t size,
+                  const Registered& r, const std::string& described, CodePage codePage, std::ostream* report,
+                  DryRunResult& dry)
+{
+    const bool sound = r.kind == ReplacementKind::Sound;
+    const char* name = r.kind == ReplacementKind::Url ? "url" : r.kind == ReplacementKind::Text ? "text" : sound ? "sound" : "bitmap";
+    nlohmann::ordered_json item{{"kind", name}, {"id", r.id}};
+    std::string change;
+    if (r.kind == ReplacementKind::Bitmap || sound) {
+        const auto before = DefinitionSizes(document.Data(), document.Size(), sound);
+        const auto after = DefinitionSizes(written, size, sound);
+        item["file"] = r.shown;
+        const auto old = before.find(r.id);
+        const auto now = after.find(r.id);
+        item["oldSize"] = old == before.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(old->second);
+        item["newSize"] = now == after.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(now->second);
+        if (!sound) {
+            const ImageEntry* a = document.images.At(document.FindImageById(r.id));
+            const ImageEntry* b = result ? result->images.At(result->FindImageById(r.id)) : nullptr;
+            if (a) item["old"] = {{"kind", a->kind}, {"width", a->width}, {"height", a->height}};
+            if (b) item["new"] = {{"kind", b->kind}, {"width", b->width}, {"height", b->height}};
+        } else {
+            const SoundEntry* a = document.sounds.At(document.FindSoundById(r.id));
+            const SoundEntry* b = result ? result->sounds.At(result->FindSoundById(r.id)) : nullptr;
+            if (a) item["old"] = {{"formatName", a->formatName}, {"rate", a->rate}, {"sampleCount", a->sampleCount}};
+            if (b) item["new"] = {{"formatName", b->formatName}, {"rate", b->rate}, {"sampleCount", b->sampleCount}};
+        }
+        if (old != before.end() && now != after.end()) {
+            change = Filled(N_("record of %s bytes becomes %s bytes"),
+                            {std::to_string(old->second), std::to_string(now->second)});
+        }
+    } else {
+        std::string old;
+        if (r.kind == ReplacementKind::Url) {
+            for (const auto& entry : document.urls) {
+                if (entry->buttonId == r.id) {
+                    old = entry->url;
+                    break;
+                }
+            }
+        } else if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(r.id))) {
+            old = entry->initialText;
+        }
+        item["old"] = BytesToDisplay(old, codePage);
+        item["new"] = BytesToDisplay(r.bytes, codePage);
+        change = Filled(N_("was \"%s\""), {BytesToDisplay(old, codePage)});
+    }
+    const std::string line = described + (change.empty() ? "" : ": " + change);
+    item["line"] = line;
+    dry.items.push_back(std::move(item));
+    if (report) *report << line << "\n";
+}
+
+void ReportApplied(std::ostream& out, bool dryRun, const std::string& target, const ApplyOutcome& outcome, bool rules)
+{
+    const std::vector<std::string> arguments{target, std::to_string(outcome.WrittenSize()),
+                                             CompressionName(outcome.compression),
+                                             Counted(outcome.done.size(), N_("%s item"), N_("%s items"))};
+    out << Filled(dryRun ? N_("dry run: %s would be written (%s bytes, compression %s), %s replaced")
+                         : N_("wrote %s (%s bytes, compression %s), %s replaced"),
+                  {arguments[0], arguments[1], arguments[2], arguments[3]});
+    if (rules) out << Filled(N_(", %s rewritten"), {Counted(outcome.urlsRewritten, N_("%s URL"), N_("%s URLs"))});
+    if (outcome.codeStrings != 0) out << Filled(N_(", %s translated"), {CodeStringCount(outcome.codeStrings)});
+    if (dryRun) out << Translated(N_("; nothing was written"));
+    out << "\n";
+}
+
+nlohmann::ordered_json DryRunJson(const std::string& movie, const std::string& output, int status,
+                                  const DryRunResult& dry, bool rules, const std::vector<std::string>& messages,
+                                  const nlohmann::ordered_json& details)
+{
+    nlohmann::ordered_json out;
+    out["movie"] = movie;
+    out["output"] = output;
+    out["dryRun"] = true;
+    out["ok"] = status == kExitOk;
+    out["exitStatus"] = status;
+    if (dry.built) {
+        out["bytes"] = dry.bytes;
+        out["compression"] = dry.compression;
+    }
+    out["items"] = dry.items;
+    if (rules) out["urls"] = dry.urls;
+    out["messages"] = messages;
+    out["messageDetails"] = details;
+    return out;
 }
 
 // Passes what is written to std::cerr on to stderr and keeps it, line by line.
