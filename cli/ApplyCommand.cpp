@@ -29,6 +29,7 @@
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
 #include "cli/GlyphOptions.h"
+#include "cli/Manifest.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -935,7 +936,7 @@ int RunApplyFolder(const ApplyOptions& options)
             one.inDir.clear();
             one.movie = movie.path;
             const fs::path exported = fs::path(options.manifest) / movie.stem;
-            one.manifest = (exported / "manifest.json").string();
+            one.manifest = (exported / kManifestFileName).string();
             std::error_code missing;
             one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
                                                                                        : std::string();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CatalogueText.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/CodeStringsPo.h"
@@ -12,26 +13,6 @@
 #include "swf/TagCode.h"
 
 namespace {
-
-// Marks a text for the catalogue where it is not translated at once.
-constexpr const char* N_(const char* english)
-{
-    return english;
-}
-
-// The pattern in the user's language with each %s replaced by the next argument.
-std::string Filled(const char* english, std::initializer_list<std::string> arguments)
-{
-    std::string out = Translated(english);
-    size_t from = 0;
-    for (const std::string& argument : arguments) {
-        const size_t at = out.find("%s", from);
-        if (at == std::string::npos) break;
-        out.replace(at, 2, argument);
-        from = at + argument.size();
-    }
-    return out;
-}
 
 std::string Counted(size_t count, const char* one, const char* many)
 {

@@ -14,6 +14,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/FolderBatch.h"
+#include "cli/Manifest.h"
 #include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
@@ -41,7 +42,7 @@ struct ExportOptions {
 bool ExportedAlready(const fs::path& folder)
 {
     std::error_code ec;
-    return fs::is_regular_file(folder / "manifest.json", ec);
+    return fs::is_regular_file(folder / kManifestFileName, ec);
 }
 
 // A language code as the PO header's Language field takes it: ll, ll_CC, with @variant.
