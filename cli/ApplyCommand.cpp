@@ -883,7 +883,7 @@ int RunApplyFolder(const ApplyOptions& options)
     if (options.outDir.empty() && !options.dryRun && !options.inPlace) {
         return Usage("--in-dir needs --out-dir OUT (or --in-place, or --dry-run)");
     }
-    if (!options.po.empty() && (options.po.find('/') != std::string::npos || options.po == "." || options.po == "..")) {
+    if (!options.po.empty() && !IsPlainFileName(options.po)) {
         return Usage("with --in-dir, --po names a file (no folder) in each movie's export folder");
     }
     std::vector<BatchMovie> movies;
@@ -904,10 +904,8 @@ int RunApplyFolder(const ApplyOptions& options)
     if (options.inPlace && !inPlace) {
         return Usage("--in-place writes the movies back into --in-dir; leave out --out-dir or give that folder");
     }
-    std::error_code ec;
-    if (!options.dryRun && !fs::is_directory(folderOptions.outDir, ec) &&
-        !fs::create_directories(folderOptions.outDir, ec)) {
-        Complain("cannot make the folder " + folderOptions.outDir + ": " + ec.message());
+    if (!options.dryRun && !MakeOutputFolder(folderOptions.outDir, problem)) {
+        Complain(problem);
         return kExitFailure;
     }
     RefuseLeadingOutside(movies, options.manifest, "", "the export folder");

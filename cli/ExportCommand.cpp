@@ -62,11 +62,6 @@ void Fail(const std::string& text)
 }
 
 
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 int RunExport(const ExportOptions& options)
 {
     if (options.skipExisting && options.force) {
@@ -110,10 +105,8 @@ int RunExport(const ExportOptions& options)
             Fail(problem);
             return kExitFailure;
         }
-        std::error_code ec;
-        fs::create_directories(options.outDir, ec);
-        if (ec || !fs::is_directory(options.outDir)) {
-            Fail("cannot make the folder " + options.outDir + (ec ? ": " + ec.message() : std::string()));
+        if (!MakeOutputFolder(options.outDir, problem)) {
+            Fail(problem);
             return kExitFailure;
         }
         RefuseLeadingOutside(movies, options.outDir, "", "the export folder");

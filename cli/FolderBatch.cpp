@@ -210,6 +210,22 @@ std::string JsonString(const std::string& text)
 
 }  // namespace
 
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool MakeOutputFolder(const std::string& folder, std::string& problem)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    if (!ec && fs::is_directory(folder, ec)) return true;
+    problem = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    return false;
+}
+
 bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies, std::string& problem)
 {
     namespace fs = std::filesystem;
