@@ -687,7 +687,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     MessageContext().strict = options.strict;
     MessageContext().fitHandlesShape2 = true;
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
-    LoadedMovie loaded = LoadMovie(options.movie);
+    // No preview is shown, so none is decoded.
+    LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Skipped);
     if (!loaded.failure.empty()) {
         Complain(loaded.failure);
         return kExitFailure;
