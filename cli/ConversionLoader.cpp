@@ -6,8 +6,11 @@
 #include <climits>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/FileAccess.h"
 #include "platform/conversion/ConversionModule.h"
+#include "platform/conversion/PictureTriage.h"
 #include "platform/conversion/PictureConversion.h"
 #include "platform/conversion/SoundConversion.h"
 
@@ -71,6 +74,13 @@ ConvertedFile Unavailable(const char* what, const LoadedModule& module)
 
 ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget)
 {
+    // A picture taken as it is (the common JPEG and PNG files) needs no module; a file that
+    // cannot be read is left to the registration, as the conversion leaves it.
+    constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+    std::vector<uint8_t> data;
+    if (!ReadRegularFile(path, data, kMaxFileBytes) || PictureTakenAsItIs(data)) {
+        return {ConvertedFile::Unchanged, path, {}};
+    }
     const LoadedModule& module = Module();
     return module.entry ? module.entry->convertPicture(path, target, budget) : Unavailable("a picture", module);
 }

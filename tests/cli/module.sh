@@ -2,7 +2,7 @@
 # The picture and sound conversions are a module that quorvant-cli opens only when a
 # conversion runs: a start that converts nothing loads none of their libraries (nor
 # libgettextpo, opened when a PO file is read or written); a GIF
-# replacement finds the module beside the program or in the lib folder beside its bin folder;
+# replacement finds the module beside the program (a baseline JPEG or plain PNG needs none) or in the lib folder beside its bin folder;
 # without it the replacement is refused, naming the module, and nothing is written.
 #   module.sh PATH_OF_QUORVANT_CLI SCRATCH_FOLDER
 set -uo pipefail
@@ -27,6 +27,14 @@ LD_DEBUG=libs "$cli" --version >/dev/null 2>ld.txt || fail "--version: exit stat
 grep -q 'libc.so' ld.txt || fail "LD_DEBUG shows no libraries at all: $(head -5 ld.txt)"
 for lib in libgif libwebp libsndfile libsamplerate libsoxr libmp3lame libgettextpo; do
     grep -q "find library=$lib" ld.txt && fail "--version loads $lib"
+done
+
+# A baseline JPEG and an 8-bit RGB PNG (the movie's own, exported) are taken as they are,
+# without the module.
+"$cli" export "$sample" -o exported >/dev/null 2>err.txt || fail "export: $(cat err.txt)"
+for picture in exported/images/1.jpg exported/images/3.png; do
+    LD_DEBUG=libs "$cli" apply "$sample" -o taken.swf --image "1=$picture" >/dev/null 2>ld.txt || fail "$picture: $(tail -3 ld.txt)"
+    grep -q 'libquorvant-conversion' ld.txt && fail "$picture: the conversion module is loaded for a picture taken as it is"
 done
 
 # Beside the program (the build tree).

@@ -2,7 +2,7 @@
 # main() compiled out), with the program's own include folders and libraries.
 # The conversions are linked in rather than opened as the program's module.
 set(fuzz_cli_sources ${CLI_SOURCES})
-list(REMOVE_ITEM fuzz_cli_sources cli/ConversionLoader.cpp platform/conversion/FileKind.cpp)
+list(REMOVE_ITEM fuzz_cli_sources cli/ConversionLoader.cpp platform/conversion/FileKind.cpp platform/conversion/PictureTriage.cpp)
 list(TRANSFORM fuzz_cli_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 target_sources(fuzz_command_line PRIVATE ${fuzz_cli_sources})
 target_compile_definitions(fuzz_command_line PRIVATE QUORVANT_CLI_NO_MAIN QUORVANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
