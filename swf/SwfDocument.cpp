@@ -40,7 +40,8 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount) : SwfDocument
 SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews previews)
 {
     shape2Warned = false;
-    makePreviews = previews == Previews::Made;
+    makePreviews = previews != Previews::Skipped;
+    keepPreviews = previews == Previews::Made;
     data = AllocZeroed(byteCount);
     if (data) {
         if (byteCount > 0) std::memcpy(data, bytes, byteCount);
@@ -52,7 +53,8 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews prev
 SwfDocument::SwfDocument(ByteBlock&& bytes, Previews previews)
 {
     shape2Warned = false;
-    makePreviews = previews == Previews::Made;
+    makePreviews = previews != Previews::Skipped;
+    keepPreviews = previews == Previews::Made;
     if (bytes.size() > UINT32_MAX) {
         ReportError(ErrDataTooLarge);
     } else if (bytes.data()) {

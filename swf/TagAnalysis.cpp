@@ -304,6 +304,11 @@ void AnalyseBitmap(SwfDocument& document, uint16_t code, const Body& body)
     case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, body, *entry, 8); break;
     default: AnalyseLossless(document, body, code, *entry); break;
     }
+    entry->previewMade = entry->preview != 0;
+    if (!document.keepPreviews && entry->preview != 0) {
+        CurrentImageLibrary().ReleaseDib(entry->preview);
+        entry->preview = 0;
+    }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;
     if (document.images.Count() >= document.images.Capacity()) {
