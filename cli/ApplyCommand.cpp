@@ -754,8 +754,10 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     // not come out as registered fails the run before anything is written, and the bytes
     // checked are the bytes written.
     StreamPtr out(CreateMemoryWriter());
-    const bool built = document.RebuildInto(out.get());
     auto* movie = static_cast<MemoryWriter*>(out.get());
+    // Room for a movie of the old one's size, taken in one piece.
+    movie->Reserve(int64_t{document.size} + 1);
+    const bool built = document.RebuildInto(out.get());
     if (!built || movie->Failed()) {
         Complain(NothingWritten(options));
         return kExitFailure;
