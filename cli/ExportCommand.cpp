@@ -17,6 +17,7 @@
 #include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
+#include "swf/AssetExport.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct ExportOptions {
     std::string textsPo;
     std::optional<std::string> language;  // the PO file's Language header
     int jobs = 0;
+    int pngLevel = kDefaultExportPngLevel;
     bool force = false;
     bool skipExisting = false;
 };
@@ -77,6 +79,7 @@ int RunExport(const ExportOptions& options)
                                            *options.language + "\"");
         return kExitUsage;
     }
+    SetExportPngLevel(options.pngLevel);
     const bool folderMode = !options.inDir.empty() || !options.outDir.empty();
     if (folderMode) {
         if (options.inDir.empty() || options.outDir.empty() || !options.movie.empty() || !options.output.empty()) {
@@ -172,6 +175,10 @@ const CliCommandRegistrar kExportCommand(
         sub.add_option("--out-dir", options->outDir, "The folder that gets one folder per movie");
         sub.add_option("-j,--jobs", options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)")
             ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        sub.add_option("--png-level", options->pngLevel,
+                       "The zlib level of the PNG files, 0 (stored, quickest) to 9 (smallest, slowest); default " +
+                           std::to_string(kDefaultExportPngLevel))
+            ->check(CLI::Range(0, 9));
         sub.add_flag("--force", options->force, "Write over an earlier export");
         sub.add_flag("--skip-existing", options->skipExisting,
                      "Leave out the movies whose export folder holds a manifest.json already (said as skipped)");

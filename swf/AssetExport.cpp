@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/ImageLibrary.h"
@@ -176,7 +177,7 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
         p[3] = a;
     }
     std::string problem;
-    if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem)) {
+    if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem, ExportPngLevel())) {
         file.reason = "the PNG cannot be made: " + problem;
         return;
     }
@@ -294,7 +295,7 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
     }
     std::string problem;
     if (!EncodePng(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), alpha, file.bytes,
-                   problem)) {
+                   problem, ExportPngLevel())) {
         file.reason = "the PNG cannot be made: " + problem;
         return;
     }
@@ -396,6 +397,22 @@ uint64_t ExportDecodeBytes(const ImageEntry& entry)
 std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
 {
     return JoinJpegSegments(data, length);
+}
+
+namespace {
+
+std::atomic<int> g_exportPngLevel{kDefaultExportPngLevel};
+
+}  // namespace
+
+void SetExportPngLevel(int level)
+{
+    g_exportPngLevel = level;
+}
+
+int ExportPngLevel()
+{
+    return g_exportPngLevel;
 }
 
 void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take)
