@@ -22,10 +22,12 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
+#include "cli/CodeStringsPo.h"
 #include "cli/DryRunReport.h"
 #include "cli/EditTextFields.h"
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
+#include "cli/GlyphOptions.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -71,6 +73,7 @@ struct ApplyOptions {
     std::string poStale = "skip";
     bool inPlace = false;    // folder mode: --out-dir may be --in-dir
     bool jsonLines = false;  // with json: the object on one line (folder mode)
+    GlyphCliOptions glyphs;
 };
 
 // What a dry run found, for its JSON object.
@@ -458,6 +461,12 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Sound(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
+    // A converted sound's record counts the source's samples and skips the encoding's delay.
+    if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
+        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
+        added.sampleCount = timing->sampleCount;
+        added.seekSamples = timing->seekSamples;
+    }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
     return true;
 }
@@ -669,6 +678,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
     }
+    if (const std::string problem = GlyphOptionsProblem(options.glyphs); !problem.empty()) return Usage(problem);
     std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
@@ -741,6 +751,11 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         return kExitFailure;
     }
     document.pictureFit = *fit;
+    // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
+    if (!PrepareGlyphs(document, options.glyphs, "quorvant-cli apply: ")) {
+        Complain("nothing was written");
+        return kExitFailure;
+    }
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
         // A PNG or GIF file in a JPEG record is measured by its own header.
@@ -770,8 +785,18 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     for (const Registered& r : done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
-    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+    // The translated strings of the code come first; the URL rules see them translated.
+    size_t codeStrings = 0;
+    if (!options.po.empty()) {
         rewritten.assign(movie->Data(), movie->Data() + movie->Size());
+        if (!ApplyPoCodeStrings(options.po, rewritten, urlLines, codeStrings)) {
+            Complain("nothing was written");
+            return kExitFailure;
+        }
+        if (codeStrings == 0) rewritten.clear();
+    }
+    if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
+        if (rewritten.empty()) rewritten.assign(movie->Data(), movie->Data() + movie->Size());
         if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
                               options.dryRun ? &dry->urls : nullptr)) {
             Complain("nothing was written");
@@ -780,6 +805,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
+    if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
 
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
@@ -826,6 +852,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
                    << CompressionName(outputCompression) << "), " << done.size()
                    << (done.size() == 1 ? " item" : " items") << " replaced";
             if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
+            if (codeStrings != 0) *lines << ", " << CodeStringCount(codeStrings) << " translated";
             *lines << "; nothing was written\n";
         }
         return kExitOk;
@@ -846,6 +873,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
            << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
            << (done.size() == 1 ? " item" : " items") << " replaced";
     if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
+    if (codeStrings != 0) report << ", " << CodeStringCount(codeStrings) << " translated";
     report << "\n";
     return kExitOk;
 }
@@ -1005,10 +1033,11 @@ const CliCommandRegistrar kApplyCommand(
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
-                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL; "
-                       "untranslated and fuzzy entries change nothing, nor does a translation that is the movie's text "
-                       "already; a msgstr holding a zero byte, or longer than the field's MaxLength, is refused (with "
-                       "--in-dir: a file name in each export's folder)");
+                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL, "
+                       "and every translated string of the code (as:... and abc:..., from export --code-strings) that "
+                       "string, with every size and branch that spans it; untranslated and fuzzy entries change nothing, "
+                       "nor does a translation that is the movie's text already; a msgstr holding a zero byte, or longer "
+                       "than the field's MaxLength, is refused (with --in-dir: a file name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,
@@ -1025,6 +1054,7 @@ const CliCommandRegistrar kApplyCommand(
                        "place and size on stage of the old one: every shape's bitmap fill (DefineShape 1 to 4, "
                        "DefineMorphShape 1 and 2) is scaled by old size / new size, and nothing else of the shape "
                        "changes");
+        AddGlyphOptions(sub, options->glyphs);
         sub.add_flag("--strict", options->strict,
                      "Take only what the editor takes: baseline JPEGs, truecolour PNGs and MP3 files of 44100, "
                      "22050 or 11025 Hz, and refuse everything else with the editor's messages");

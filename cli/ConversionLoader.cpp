@@ -85,8 +85,11 @@ ConvertedFile ConvertPicture(const std::string& path, const std::string& target,
     return module.entry ? module.entry->convertPicture(path, target, budget) : Unavailable("a picture", module);
 }
 
-ConvertedFile ConvertSound(const std::string& path, const std::string& target)
+ConvertedSound ConvertSound(const std::string& path, const std::string& target)
 {
     const LoadedModule& module = Module();
-    return module.entry ? module.entry->convertSound(path, target) : Unavailable("a sound", module);
+    if (module.entry) return module.entry->convertSound(path, target);
+    ConvertedSound refused;
+    static_cast<ConvertedFile&>(refused) = Unavailable("a sound", module);
+    return refused;
 }

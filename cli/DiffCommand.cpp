@@ -122,7 +122,7 @@ int RunDiff(const DiffOptions& options)
 const CliCommandRegistrar kDiffCommand(
     "diff",
     "Says what differs between two movies, item by item: the header, bitmaps and sounds (with the\n"
-    "SHA-256 of the file export takes each out as), edit texts, button URLs, every get-URL\n"
+    "SHA-256 of the file export takes each out as), fonts, edit texts, button URLs, every get-URL\n"
     "action, and the records of each tag added or removed. --render also draws frames of both\n"
     "(by default the first and the last) and says which share of their pixels differ, and\n"
     "where; --html writes one self-contained page with the changed items and frames side by\n"

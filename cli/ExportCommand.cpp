@@ -32,6 +32,7 @@ struct ExportOptions {
     std::string outDir;
     std::string textsPo;
     std::optional<std::string> language;  // the PO file's Language header
+    std::string codeStrings;  // "", "texts" or "all"
     int jobs = 0;
     int pngLevel = kDefaultExportPngLevel;
     bool force = false;
@@ -80,6 +81,21 @@ int RunExport(const ExportOptions& options)
         return kExitUsage;
     }
     SetExportPngLevel(options.pngLevel);
+    CodeStringsExport codeStrings = CodeStringsExport::None;
+    if (options.codeStrings == "texts") codeStrings = CodeStringsExport::Texts;
+    if (options.codeStrings == "all") codeStrings = CodeStringsExport::All;
+    if (!options.codeStrings.empty() && codeStrings == CodeStringsExport::None) {
+        Fail("--code-strings takes no value or =all, not \"" + options.codeStrings + "\"");
+        return kExitUsage;
+    }
+    if (codeStrings != CodeStringsExport::None && options.textsPo.empty()) {
+        Fail("--code-strings goes with --texts-po FILE.po");
+        return kExitUsage;
+    }
+    ExportSettings settings;
+    settings.language = options.language.value_or("");
+    settings.decodeBudget = CliOptions().decodeBudgetMiB << 20;
+    settings.codeStrings = codeStrings;
     const bool folderMode = !options.inDir.empty() || !options.outDir.empty();
     if (folderMode) {
         if (options.inDir.empty() || options.outDir.empty() || !options.movie.empty() || !options.output.empty()) {
@@ -117,8 +133,7 @@ int RunExport(const ExportOptions& options)
             [&](const BatchMovie& movie) {
                 const fs::path folder = outDir / movie.stem;
                 const std::string po = options.textsPo.empty() ? std::string() : (folder / options.textsPo).string();
-                return ExportMovie(movie.path, folder, po, options.force, false, options.language.value_or(""),
-                                   CliOptions().decodeBudgetMiB << 20);
+                return ExportMovie(movie.path, folder, po, options.force, false, settings);
             },
             batch);
     }
@@ -134,8 +149,7 @@ int RunExport(const ExportOptions& options)
         Fail(options.output + " holds an export already (its manifest.json); skipped");
         return kExitOk;
     }
-    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, options.language.value_or(""),
-                       CliOptions().decodeBudgetMiB << 20);
+    return ExportMovie(options.movie, options.output, options.textsPo, options.force, false, settings);
 }
 
 const CliCommandRegistrar kExportCommand(
@@ -152,7 +166,13 @@ const CliCommandRegistrar kExportCommand(
     "  sounds/ID.mp3  MP3 event sounds (their frames); sounds/ID.wav uncompressed sounds;\n"
     "                 other formats are listed with \"file\": null\n"
     "--texts-po FILE.po writes the edit texts' initial texts (msgctxt edittext:ID) and the\n"
-    "buttons' URLs (msgctxt url:BUTTONID) as a gettext PO file for translators.\n"
+    "buttons' URLs (msgctxt url:BUTTONID) as a gettext PO file for translators. With\n"
+    "--code-strings it adds the string literals of the movie's code (`quorvant-cli strings`):\n"
+    "ActionScript 1 and 2 Push strings and constant pool entries (msgctxt\n"
+    "as:TAG[.ID]:fFRAME[:spSPRITE]:bBLOCK:N, the Nth string of the BLOCKth action block at that\n"
+    "place) and ActionScript 3 string constants (msgctxt abc:N:INDEX), each with a comment on\n"
+    "how the code uses it; names of variables, members, functions, frames and targets are left\n"
+    "out unless --code-strings=all. `apply --po` writes translated code strings back.\n"
     "Folders: --in-dir MOVIES --out-dir EXPORTS exports each MOVIES/NAME.swf into EXPORTS/NAME/,\n"
     "-j N at once (1 to 1024, default one per core), with a line per movie on stderr and a\n"
     "summary; --skip-existing leaves out the movies exported already. A movie whose name\n"
@@ -161,6 +181,8 @@ const CliCommandRegistrar kExportCommand(
     "without --force. The manifest leaves out list's \"preview\" (no preview is made).\n"
     "A movie whose bitmaps decode to more than --decode-budget MiB (default 256) is refused\n"
     "before anything is written, naming the bitmap that passes it.\n"
+    "without --force. The export is written into a staging folder and moved into place once\n"
+    "complete: one that fails (a full disk) leaves nothing, and a retry needs no --force.\n"
     "Exit status: 0 when everything was written (items without a file are told on stderr); 1\n"
     "when a movie cannot be read or a file cannot be written (in folder mode: when any movie\n"
     "failed); 2 for a usage error.",
@@ -171,6 +193,9 @@ const CliCommandRegistrar kExportCommand(
         sub.add_option("--texts-po", options->textsPo,
                        "Also write the texts and URLs as this PO file (in folder mode: a file name, made in "
                        "each movie's folder)");
+        sub.add_flag("--code-strings{texts}", options->codeStrings,
+                     "Also put the string literals of the code in the PO file: texts only, or with =all also "
+                     "the names of variables, members, functions, frames and targets");
         sub.add_option("--in-dir", options->inDir, "Export every movie (*.swf) directly in this folder");
         sub.add_option("--out-dir", options->outDir, "The folder that gets one folder per movie");
         sub.add_option("-j,--jobs", options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)")

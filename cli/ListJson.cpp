@@ -1,4 +1,5 @@
 #include "cli/ListJson.h"
+#include "cli/FontJson.h"
 
 #include <cstdio>
 
@@ -107,6 +108,7 @@ Json ListEditTextsJson(const SwfDocument& document, CodePage codePage)
 {
     Json out = Json::array();
     int index = 0;
+    const DocumentFonts fonts = ReadDocumentFonts(document);
     for (const auto& t : document.editTexts) {
         Json& item = out.emplace_back(Json::object());
         item["index"] = index++;
@@ -118,6 +120,7 @@ Json ListEditTextsJson(const SwfDocument& document, CodePage codePage)
         item["fontHeight"] = t->fontHeight;
         item["initialText"] = BytesToDisplay(t->initialText, codePage);
         item["initialTextHex"] = HexOfBytes(t->initialText);
+        item["font"] = EditTextFontJson(fonts, t->id);
     }
     return out;
 }

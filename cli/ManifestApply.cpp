@@ -1,5 +1,7 @@
 #include "cli/ManifestApply.h"
 
+#include "cli/CodeStringsPo.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -254,6 +256,8 @@ bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& chang
     std::vector<ExportedChange> found;
     for (const PoEntry& entry : catalog.entries) {
         if (!entry.Translated()) continue;
+        // The strings of the code are written back by their own rewriting.
+        if (IsCodeStringContext(entry.context)) continue;
         std::string kind;
         unsigned id = 0;
         if (!ParseTextContext(entry.context, kind, id)) {

@@ -9,6 +9,7 @@
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/BitCodec.h"
+#include "swf/Font.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagCode.h"
@@ -62,7 +63,7 @@ std::string Key(const Json& value)
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-const char* const kKinds[] = {"bitmap", "sound", "editText", "buttonUrl", "getUrl"};
+const char* const kKinds[] = {"bitmap", "sound", "font", "editText", "buttonUrl", "getUrl"};
 
 }  // namespace
 
@@ -101,6 +102,23 @@ std::optional<MovieSummary> SummariseMovie(const std::string& path, bool keepFil
         fields["url"] = e.url ? Json(ForTerminal(*e.url, codePage)) : Json(nullptr);
         fields["target"] = e.target ? Json(ForTerminal(*e.target, codePage)) : Json(nullptr);
         summary.items["getUrl"][key].fields = fields;
+    }
+
+    // Fonts by id: what they are, what they draw (a digest of their glyphs' shapes says
+    // whether an outline changed).
+    for (const auto& [id, font] : ReadMovieFonts(document.Data(), document.Size()).fonts) {
+        Json fields;
+        fields["tagCode"] = font.tagCode;
+        fields["name"] = font.name;
+        fields["bold"] = font.bold;
+        fields["italic"] = font.italic;
+        fields["embedded"] = font.Embedded();
+        fields["glyphs"] = font.glyphs.size();
+        fields["characters"] = CharacterRanges(font.Covered());
+        std::vector<uint8_t> shapes;
+        for (const FontGlyph& g : font.glyphs) shapes.insert(shapes.end(), g.shape.begin(), g.shape.end());
+        fields["glyphsSha256"] = Sha256Hex(shapes.data(), shapes.size());
+        summary.items["font"][std::to_string(id)].fields = fields;
     }
 
     // The files the bitmaps and sounds are taken out as: their digests say whether the

@@ -1,5 +1,5 @@
 // What differs between two movies, item by item: the header, the bitmaps and sounds (with the
-// SHA-256 of the file each is taken out as), the edit texts, the button URLs, every get-URL
+// SHA-256 of the file each is taken out as), the fonts, the edit texts, the button URLs, every get-URL
 // action, and the records of each tag code added or removed.
 #pragma once
 
@@ -25,7 +25,7 @@ struct DiffItem {
 struct MovieSummary {
     std::string path;
     Json header = Json::object();
-    // By kind ("bitmap", "sound", "editText", "buttonUrl", "getUrl"), then by the item's key
+    // By kind ("bitmap", "sound", "font", "editText", "buttonUrl", "getUrl"), then by the item's key
     // ("3", or for get-URL actions where it stands).
     std::map<std::string, std::map<std::string, DiffItem>> items;
     std::map<std::string, int32_t> tagCounts;  // top-level and sprite records, by tag name

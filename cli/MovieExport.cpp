@@ -17,6 +17,7 @@
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
 #include "cli/FileHash.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
 #include "swf/ReplacementKinds.h"
@@ -138,6 +139,115 @@ std::string Counted(int count, const char* noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// The prefix of the staging folders of exports ("<prefix><pid>-XXXXXX"), hidden from a
+// listing of the exports.
+constexpr const char* kStagingPrefix = ".quorvant-export-";
+
+// Where an export is written before it takes its place. A new export folder is made whole
+// beside its place and renamed to it. Into a folder that is there already (empty, or an
+// earlier export given --force), the staging folder is made inside it and its files are
+// renamed into place one by one, the manifest last: without --force only new names are
+// taken; with it, files of the same name are replaced and other files stay, as when they
+// were written in place.
+class ExportStaging {
+public:
+    ExportStaging(fs::path folder, const std::string& poPath) : folder_(std::move(folder)), poPath_(poPath) {}
+
+    bool Begin()
+    {
+        std::error_code ec;
+        const fs::file_status status = fs::status(folder_, ec);
+        into_ = fs::exists(status);
+        if (into_ && !fs::is_directory(status)) {
+            Fail("cannot make the folder " + folder_.string() + ": it is there and is not a folder");
+            return false;
+        }
+        fs::path parent = into_ ? folder_ : folder_.parent_path();
+        if (parent.empty()) parent = ".";
+        if (!into_) fs::create_directories(parent, ec);
+        // What an export killed there left behind.
+        RemoveAbandonedFolders(parent.string(), kStagingPrefix);
+        if (ec || !staging_.CreateIn(parent.string(), kStagingPrefix)) {
+            Fail("cannot make the folder " + folder_.string() + ": " + (ec ? ec.message() : std::strerror(errno)));
+            return false;
+        }
+        work_ = staging_.Path();
+        for (const char* sub : {"images", "sounds"}) {
+            fs::create_directory(work_ / sub, ec);
+            if (ec) {
+                Fail("cannot make the folder " + (folder_ / sub).string() + ": " + ec.message());
+                return false;
+            }
+        }
+        // A PO file named inside the export folder is part of the export.
+        if (!poPath_.empty()) {
+            const fs::path po = fs::absolute(poPath_, ec);
+            const fs::path poFolder = fs::weakly_canonical(po.parent_path(), ec);
+            if (!ec && poFolder == fs::weakly_canonical(fs::absolute(folder_, ec), ec) && !ec) {
+                poName_ = po.filename();
+            }
+        }
+        return true;
+    }
+
+    const fs::path& Work() const { return work_; }
+
+    // Where the PO file is written.
+    std::string PoFile() const { return poName_.empty() ? poPath_ : (work_ / poName_).string(); }
+
+    // Moves the finished export into place.
+    bool Finish()
+    {
+        if (!into_) {
+            if (staging_.MoveTo(folder_.string())) return true;
+            Fail("cannot write " + folder_.string() + ": " + std::strerror(errno));
+            return false;
+        }
+        // Until the new manifest is in place, none names files that may be half replaced.
+        std::error_code ec;
+        fs::remove(folder_ / "manifest.json", ec);
+        for (const char* sub : {"images", "sounds"}) {
+            if (!MoveInto(work_ / sub, folder_ / sub)) return false;
+        }
+        if (!poName_.empty() && !Rename(work_ / poName_, folder_ / poName_)) return false;
+        return Rename(work_ / "manifest.json", folder_ / "manifest.json");
+    }
+
+private:
+    bool Rename(const fs::path& from, const fs::path& to)
+    {
+        if (::rename(from.c_str(), to.c_str()) == 0) return true;
+        Fail("cannot write " + to.string() + ": " + std::strerror(errno));
+        return false;
+    }
+
+    // A subfolder that is not there yet is moved whole; into one that is, file by file.
+    bool MoveInto(const fs::path& from, const fs::path& to)
+    {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(to, ec))) return Rename(from, to);
+        if (!fs::is_directory(to, ec)) {
+            Fail("cannot write " + to.string() + ": it is there and is not a folder");
+            return false;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+            if (!Rename(entry.path(), to / entry.path().filename())) return false;
+        }
+        if (ec) {
+            Fail("cannot read " + from.string() + ": " + ec.message());
+            return false;
+        }
+        return true;
+    }
+
+    fs::path folder_;
+    std::string poPath_;
+    bool into_ = false;  // the export folder is there already
+    PrivateFolder staging_;
+    fs::path work_;
+    fs::path poName_;  // the PO file's name when it goes into the export folder
+};
+
 }  // namespace
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts, then the buttons'
@@ -170,7 +280,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 }
 
 int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet, const std::string& language, uint64_t decodeBudget)
+                bool quiet, const ExportSettings& settings)
 {
     // No picture is decoded for a preview: the files are the records' own data.
     const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
@@ -180,7 +290,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     }
     const SwfDocument& document = *loaded.document;
     const std::string movieName = fs::path(moviePath).filename().string();
-    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
+    if (const std::string refusal = OverDecodeBudget(document, settings.decodeBudget); !refusal.empty()) {
         Fail(moviePath + ": " + refusal);
         return kExitFailure;
     }
@@ -197,17 +307,13 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             return kExitFailure;
         }
     }
-    // Over an earlier export (--force), its manifest goes first: until the new one is written,
-    // no manifest names files that may be half rewritten.
-    fs::remove(folder / "manifest.json", ec);
-    for (const char* sub : {"images", "sounds"}) {
-        fs::create_directories(folder / sub, ec);
-        if (ec) {
-            Fail("cannot make the folder " + (folder / sub).string() + ": " + ec.message());
-            return kExitFailure;
-        }
-    }
-
+    // Everything is written into a staging folder and moved into place once complete: an
+    // export that fails (a full disk, a file that cannot be written) leaves nothing behind,
+    // and one that is killed leaves only the staging folder, which the next export there
+    // removes.
+    ExportStaging staging(folder, poPath);
+    if (!staging.Begin()) return kExitFailure;
+    const fs::path work = staging.Work();
     const CodePage codePage = CodePageForVersion(document.Version());
     Json images = ListImagesJson(document, codePage);
     Json sounds = ListSoundsJson(document, codePage);
@@ -240,7 +346,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         for (const Pending& p : batch) runs.push_back(p.file.Content());
         Sha256Batch hashing(std::move(runs));
         for (const Pending& p : batch) {
-            if (!WriteAsset(folder / p.name, p.file.Content())) {
+            if (!WriteAsset(work / p.name, p.file.Content())) {
                 written = false;
                 break;
             }
@@ -283,7 +389,9 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
 
     if (!poPath.empty()) {
         std::string problem;
-        if (!WritePoFile(poPath, TextsCatalog(document, movieName, language), problem)) {
+        PoCatalog catalog = TextsCatalog(document, movieName, settings.language);
+        AddCodeStringEntries(document.Data(), document.Size(), settings.codeStrings, catalog);
+        if (!WritePoFile(staging.PoFile(), catalog, problem)) {
             Fail(problem);
             return kExitFailure;
         }
@@ -301,9 +409,10 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     manifest["urls"] = ListUrlsJson(document, codePage);
     manifest["editTexts"] = ListEditTextsJson(document, codePage);
     const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    const fs::path manifestPath = folder / "manifest.json";
-    if (!WriteManifest(manifestPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+    if (!WriteManifest(work / "manifest.json", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return kExitFailure;
+    if (!staging.Finish()) return kExitFailure;
+    const fs::path manifestPath = folder / "manifest.json";
 
     if (quiet) return kExitOk;
     std::printf("%s: %s, %s, %s, %s; %s\n", manifestPath.string().c_str(),

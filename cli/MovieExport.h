@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/CodeStringsPo.h"
 #include "cli/PoFile.h"
 #include "platform/DecodeBudget.h"
 #include "swf/SwfDocument.h"
@@ -19,9 +20,14 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
 // Exports the movie into `folder` (made when missing); the PO file goes to `poPath` when that
 // is not empty. An earlier export there is refused unless `force`. Problems go to stderr
 // after "quorvant-cli export: "; a line on what was written to stdout unless `quiet`. The PO
-// file's Language header is `language` when given. A movie whose bitmaps would decode to more
-// than `decodeBudget` bytes of pixels is refused before anything is written, naming the bitmap
-// that passes it. Returns the exit status.
+// file's Language header is settings.language when given, and settings.codeStrings adds the
+// strings of the movie's code to it. A movie whose bitmaps would decode to more than
+// settings.decodeBudget bytes of pixels is refused before anything is written, naming the
+// bitmap that passes it. Returns the exit status.
+struct ExportSettings {
+    std::string language;
+    uint64_t decodeBudget = kDefaultDecodeBudgetMiB << 20;
+    CodeStringsExport codeStrings = CodeStringsExport::None;
+};
 int ExportMovie(const std::string& moviePath, const std::filesystem::path& folder, const std::string& poPath,
-                bool force, bool quiet = false, const std::string& language = {},
-                uint64_t decodeBudget = kDefaultDecodeBudgetMiB << 20);
+                bool force, bool quiet = false, const ExportSettings& settings = {});

@@ -19,3 +19,11 @@ bool PackMovie(const char* command, const uint8_t* movie, size_t size, MovieComp
     }
     return true;
 }
+
+bool MovieWithinLimit(const char* command, size_t size)
+{
+    if (size <= kMaxLargeMovieBytes) return true;
+    std::cerr << "quorvant-cli " << command << ": the movie would be " << size << " bytes uncompressed, more than the "
+              << kMaxLargeMovieBytes << " bytes (64 MiB) a movie may have: it is refused and not written\n";
+    return false;
+}

@@ -15,3 +15,8 @@ inline constexpr int kFirstLzmaVersion = 13;
 // line on stderr when it cannot be made.
 bool PackMovie(const char* command, const uint8_t* movie, size_t size, MovieCompression compression,
                std::vector<uint8_t>& file);
+
+// False, after `command`'s line on stderr, when a movie of `size` bytes uncompressed is
+// larger than the command line reads (64 MiB): such a movie is never written, as no command
+// could open it again.
+bool MovieWithinLimit(const char* command, size_t size);

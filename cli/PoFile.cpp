@@ -341,14 +341,18 @@ bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string&
         po_message_insert(iterator, head);
 
         std::set<std::pair<std::string, std::string>> seen;
-        for (const PoEntry& entry : catalog.entries) {
+        for (size_t i = 0; i < catalog.entries.size(); ++i) {
+            const PoEntry& entry = catalog.entries[i];
             if (!seen.insert({entry.context, entry.msgid}).second) continue;
             po_message_t message = po_message_create();
             if (!entry.context.empty()) po_message_set_msgctxt(message, entry.context.c_str());
             po_message_set_msgid(message, entry.msgid.c_str());
             po_message_set_msgstr(message, entry.msgstr.c_str());
             if (entry.fuzzy) po_message_set_fuzzy(message, 1);
-            if (!entry.comment.empty()) po_message_set_extracted_comments(message, entry.comment.c_str());
+            std::string comment = entry.comment;
+            if (const auto c = catalog.comments.find(i); c != catalog.comments.end())
+                comment += (comment.empty() ? "" : "\n") + c->second;
+            if (!comment.empty()) po_message_set_extracted_comments(message, comment.c_str());
             po_message_insert(iterator, message);
         }
         po_message_iterator_free(iterator);

@@ -5,6 +5,7 @@
 // movie holds it now (UTF-8), msgstr the translation (empty when there is none yet).
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ struct PoCatalog {
     // Free comment lines put above the header ("# " is added to each line when written).
     std::string headerComment;
     std::vector<PoEntry> entries;  // in file order; obsolete (#~) entries are never read
+    // "#." lines for the translator, by entry index; written, not read back.
+    std::map<size_t, std::string> comments;
 };
 
 // The contexts of the movie's texts.

@@ -32,25 +32,17 @@ bool Convertible(const std::string& path)
 
 }  // namespace
 
-ReplacementFiles::~ReplacementFiles()
-{
-    if (folder_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-}
-
 // A path in the run's folder for a converted file; empty when the folder cannot be made.
 std::string ReplacementFiles::Target(const std::string& name)
 {
-    if (folder_.empty()) {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "quorvant-convert-XXXXXX").string();
-        if (ec || !::mkdtemp(pattern.data())) return {};
-        folder_ = pattern;
+    if (folder_.Path().empty()) {
+        RemoveAbandonedPrivateFolders();
+        if (!folder_.Create()) return {};
     }
-    const std::string path = (fs::path(folder_) / name).string();
+    const std::string path = folder_.File(name);
     std::error_code ignored;
     fs::remove(path, ignored);  // a later option for the same item converts again
+    timings_.erase(path);
     return path;
 }
 
@@ -75,5 +67,15 @@ std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::strin
         std::cerr << "quorvant-cli apply: no temporary folder for converted files\n";
         return std::nullopt;
     }
-    return Report(item, path, ConvertSound(path, target));
+    const ConvertedSound converted = ConvertSound(path, target);
+    if (converted.outcome == ConvertedFile::Converted) {
+        timings_[converted.path] = {converted.sampleCount, converted.seekSamples};
+    }
+    return Report(item, path, converted);
+}
+
+const SoundTiming* ReplacementFiles::ConvertedTiming(const std::string& file) const
+{
+    const auto found = timings_.find(file);
+    return found == timings_.end() ? nullptr : &found->second;
 }

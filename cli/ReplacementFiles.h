@@ -2,11 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/DecodeBudget.h"
 
+#include "platform/PrivateFolder.h"
+
+// The length of a converted sound and the samples a player skips to reach its start.
+struct SoundTiming {
+    uint32_t sampleCount = 0;
+    uint16_t seekSamples = 0;
+};
 
 class ReplacementFiles {
 public:
@@ -16,7 +24,7 @@ public:
         : strict_(strict), budget_(decodeBudget)
     {
     }
-    ~ReplacementFiles();
+    ~ReplacementFiles() = default;
     ReplacementFiles(const ReplacementFiles&) = delete;
     ReplacementFiles& operator=(const ReplacementFiles&) = delete;
 
@@ -25,6 +33,8 @@ public:
     std::optional<std::string> Picture(uint16_t id, const std::string& path);
     // The same for sound `id`.
     std::optional<std::string> Sound(uint16_t id, const std::string& path);
+    // The timing of a file Sound() converted; null for a file taken as it is.
+    const SoundTiming* ConvertedTiming(const std::string& file) const;
 
     // What the pictures of this run may decode together: their conversions here and the
     // full decodes that check them.
@@ -35,5 +45,8 @@ private:
 
     bool strict_;
     DecodeBudget budget_;
-    std::string folder_;  // made on first use, removed with everything in it
+    // Made on first use in the program's private working folder, removed with everything in
+    // it; one left by a killed run is swept by the next.
+    PrivateFolder folder_;
+    std::map<std::string, SoundTiming> timings_;
 };

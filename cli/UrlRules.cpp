@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/CodeStringsPo.h"
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
 #include "swf/TagCode.h"
@@ -24,8 +25,11 @@ const char* const kUrlRulesHelp =
     "is written \\=. URLs are matched as text, character by character (CP932 movies are decoded first), "
     "and written in the movie's code page. Buttons given a URL with --url, --po or --manifest keep that "
     "one; theirs is written by the same rewriting, and refused as a rule's would be. URLs that "
-    "ActionGetURL2 takes from the stack are not rewritten; a rule that matches such a URL says so in a "
-    "warning. Each rewritten URL is said on stderr. "
+    "ActionGetURL2 takes from the stack are rewritten where the code pushes them as literals (a Push "
+    "string or the constant pool entry it names; `quorvant-cli strings` lists them), and with --code-urls "
+    "also every other string of the code that is a URL (http, https, ftp, mailto or a // start; in "
+    "ActionScript 3 the string constants pushstring pushes); a rule that matches a URL of the code it may "
+    "not change says so in a warning. Each rewritten URL is said on stderr. "
     "When a URL a rule matches cannot be rewritten (the code page cannot hold the new one, it would be empty, "
     "a size would no longer fit its field, a branch lands inside the action) nothing is written.";
 
@@ -275,14 +279,8 @@ public:
         const std::optional<std::string> text = Rewritten(rules_, shown, rule);
         if (!text) return {};
         const std::string where = "the URL \"" + shown + "\" of " + DescribePlace(entry.place);
-        if (entry.dynamic) {
-            // ActionGetURL2 takes its URL from the stack: the literal pushed before it is not
-            // the action's own string.
-            unrewritable.push_back(where + " matches " + rule->shown +
-                                   " but is not rewritten: ActionGetURL2 takes it from the stack (`urls` lists "
-                                   "it as dynamic)");
-            return {};
-        }
+        // The literal pushed for ActionGetURL2 is a string of the code, rewritten with them.
+        if (entry.dynamic) return {};
         const std::optional<std::string> original = DisplayToBytes(shown, codePage_);
         if (!original || *original != *entry.url) {
             problems.push_back(where + " holds bytes that are not text of the movie's code page (" +
@@ -355,6 +353,10 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules)
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
+    sub.add_flag("--code-urls", rules->codeUrls,
+                 "The URL rules also rewrite every string of the code that is a URL (http, https, ftp, mailto "
+                 "or a // start), not only the literals ActionGetURL2 takes; in ActionScript 3 the string "
+                 "constants that pushstring pushes");
 }
 
 bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::string>& buttonUrls,
@@ -368,9 +370,6 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
     // The rewriting asks only about the static actions; the URLs pushed for ActionGetURL2
     // are tried here, so that a rule matching one says it is not rewritten.
     const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), size);
-    for (const GetUrlEntry& e : before) {
-        if (e.dynamic) mapping(e);
-    }
     UrlRewrite rewrite = RewriteUrls(movie.data(), size, map);
     bool failed = false;
     for (const std::string& p : mapping.problems) {
@@ -388,13 +387,21 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
         if (!mapping.OfButton(changed)) ++byRules;
     }
     for (const std::string& u : mapping.unrewritable) said.push_back(kPrefix + std::string("warning: ") + u);
-    if (!rules.rules.empty() && byRules == 0) {
-        said.push_back(mapping.unrewritable.empty()
-                           ? std::string(kNoMatch)
-                           : kPrefix + std::string("warning: the URL rules match only URLs they cannot rewrite (") +
-                                 std::to_string(mapping.unrewritable.size()) + ")");
-    }
-    if (rewrite.changes.empty()) return true;
+    // The strings of the code follow the static actions, and the warning on what matched.
+    const auto codeUrls = [&](std::vector<uint8_t>& bytes) {
+        size_t changed = 0;
+        size_t unrewritable = 0;
+        if (!RewriteCodeUrls(rules, bytes, said, changed, unrewritable, json)) return false;
+        unrewritable += mapping.unrewritable.size();
+        if (!rules.rules.empty() && byRules + changed == 0) {
+            said.push_back(unrewritable == 0
+                               ? std::string(kNoMatch)
+                               : kPrefix + std::string("warning: the URL rules match only URLs they cannot rewrite (") +
+                                     std::to_string(unrewritable) + ")");
+        }
+        return true;
+    };
+    if (rewrite.changes.empty()) return codeUrls(movie);
 
     // The new movie is walked again: every get-URL action must stand where it stood, with the
     // URL the rules or its button give it and its own target.
@@ -424,13 +431,18 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
         if (json) json->push_back(ChangeJson(c, codePage));
     }
     movie = std::move(rewrite.movie);
-    return true;
+    return codeUrls(movie);
+}
+
+std::optional<std::string> ApplyUrlRules(const UrlRules& rules, const std::string& url, const UrlRule*& used)
+{
+    return Rewritten(rules, url, used);
 }
 
 std::string UrlRewriteCount(const std::vector<std::string>& said)
 {
-    // The warnings are the lines with the program's prefix; the others tell one change each.
+    // Each change is told on a line of its own; the warnings and other lines are not changes.
     const size_t n = static_cast<size_t>(std::count_if(
-        said.begin(), said.end(), [](const std::string& line) { return line.rfind(kPrefix, 0) != 0; }));
+        said.begin(), said.end(), [](const std::string& line) { return line.rfind("URL of ", 0) == 0; }));
     return std::to_string(n) + (n == 1 ? " URL" : " URLs");
 }

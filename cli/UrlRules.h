@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <map>
 #include <string>
@@ -28,12 +29,16 @@ struct UrlRule {
 struct UrlRules {
     std::vector<UrlRule> rules;     // in the order of the command line
     std::vector<std::string> usage;  // options that could not be read, with why
+    bool codeUrls = false;           // --code-urls: every URL in code, not only ActionGetURL2's
 
     bool Empty() const { return rules.empty() && usage.empty(); }
 };
 
 // Declares --url-replace and --url-regex on apply; the rules gather in `rules` as parsed.
 void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules);
+// The text after the first rule that matches `url` (UTF-8), with `used` the rule; nothing when
+// none matches.
+std::optional<std::string> ApplyUrlRules(const UrlRules& rules, const std::string& url, const UrlRule*& used);
 // The help paragraph about the rules.
 extern const char* const kUrlRulesHelp;
 

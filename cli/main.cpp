@@ -12,6 +12,7 @@
 
 #include "QuorvantVersion.h"
 #include "cli/CliMessages.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
 
@@ -125,6 +126,8 @@ int RunCommandLine(int argc, char** argv)
 #ifndef QUORVANT_CLI_NO_MAIN
 int main(int argc, char** argv)
 {
+    // A temporary output file goes with the program when SIGINT or SIGTERM stops it.
+    InstallInterruptCleanup();
     return RunCommandLine(argc, argv);
 }
 #endif

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
+
 namespace {
 
 FileError g_lastError;
@@ -138,6 +140,7 @@ AtomicFile::~AtomicFile()
 {
     if (file_) std::fclose(file_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    ForgetOnInterrupt(cleanupSlot_);
 }
 
 bool AtomicFile::Fail(FileError error)
@@ -151,6 +154,8 @@ bool AtomicFile::Fail(FileError error)
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    ForgetOnInterrupt(cleanupSlot_);
+    cleanupSlot_ = -1;
     return false;
 }
 
@@ -190,6 +195,8 @@ bool AtomicFile::Open()
     const mode_t createMode = kind_ == OutputKind::PrivateFile ? 0600 : 0666;
     std::random_device seed;
     std::mt19937 random(seed());
+    // From its making on, the temporary file is removed if SIGINT or SIGTERM ends the program.
+    HeldInterrupts held;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[16];
@@ -198,6 +205,7 @@ bool AtomicFile::Open()
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
         if (fd >= 0) {
             temporary_ = candidate;
+            cleanupSlot_ = RemoveOnInterrupt(temporary_);
         } else if (errno != EEXIST) {
             return Fail(ErrorFromErrno(errno));
         }
@@ -240,6 +248,8 @@ bool AtomicFile::Commit()
     if (std::fclose(file) != 0) return Fail(ErrorFromErrno(errno));
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(ErrorFromErrno(errno));
     temporary_.clear();
+    ForgetOnInterrupt(cleanupSlot_);
+    cleanupSlot_ = -1;
     return true;
 }
 

@@ -76,6 +76,7 @@ private:
     std::string temporary_;
     std::FILE* file_ = nullptr;
     FileError error_;
+    int cleanupSlot_ = -1;  // the temporary file's record for removal on SIGINT or SIGTERM
 };
 
 // Writes the bytes as the whole new content of path; false with LastFileError set.

@@ -26,10 +26,9 @@ std::string WithoutTrailingSlash(std::string folder)
     return folder;
 }
 
-// The process id in a name "quorvant-<pid>-XXXXXX"; 0 when the name is not of that form.
-pid_t ProcessOfName(const std::string& name)
+// The process id in a name "<prefix><pid>-XXXXXX"; 0 when the name is not of that form.
+pid_t ProcessOfName(const std::string& name, const std::string& prefix)
 {
-    const std::string prefix = kPrefix;
     if (name.compare(0, prefix.size(), prefix) != 0) return 0;
     const size_t dash = name.find('-', prefix.size());
     if (dash == std::string::npos || dash == prefix.size() || name.size() != dash + 1 + kRandomChars) return 0;
@@ -88,12 +87,22 @@ PrivateFolder::~PrivateFolder()
 
 bool PrivateFolder::Create()
 {
-    Remove();
     std::vector<std::string> parents;
     if (!RuntimeFolder().empty()) parents.push_back(RuntimeFolder());
     parents.push_back(TemporaryFolderPath());
+    return CreateIn(parents, kPrefix);
+}
+
+bool PrivateFolder::CreateIn(const std::string& parent, const std::string& prefix)
+{
+    return CreateIn(std::vector<std::string>{WithoutTrailingSlash(parent)}, prefix);
+}
+
+bool PrivateFolder::CreateIn(const std::vector<std::string>& parents, const std::string& prefix)
+{
+    Remove();
     for (const std::string& parent : parents) {
-        std::string pattern = (parent == "/" ? "" : parent) + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
+        std::string pattern = (parent == "/" ? "" : parent) + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) continue;
         const int lock = TakeLock(pattern);
         if (lock < 0) {
@@ -121,14 +130,38 @@ void PrivateFolder::Remove()
     }
 }
 
-int RemoveAbandonedFolders(const std::string& parent)
+bool PrivateFolder::MoveTo(const std::string& path)
+{
+    if (path_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // The folder becomes one of the user's: the permissions a new folder gets, no lock file.
+    // The lock itself is held until the rename is done, and a folder without a lock file is
+    // only taken for abandoned once its process has gone.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path_.c_str(), 0777 & ~mask);
+    ::unlink(File(kLockName).c_str());
+    if (::rename(path_.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::chmod(path_.c_str(), 0700);
+        errno = error;
+        return false;
+    }
+    path_.clear();
+    Remove();
+    return true;
+}
+
+int RemoveAbandonedFolders(const std::string& parent, const std::string& prefix)
 {
     DIR* dir = ::opendir(parent.c_str());
     if (!dir) return 0;
     std::vector<std::pair<std::string, pid_t>> candidates;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        const pid_t pid = ProcessOfName(name);
+        const pid_t pid = ProcessOfName(name, prefix);
         if (pid <= 0 || pid == ::getpid()) continue;
         candidates.emplace_back(WithoutTrailingSlash(parent) + "/" + name, pid);
     }
@@ -145,4 +178,10 @@ int RemoveAbandonedFolders(const std::string& parent)
         if (!ec) ++removed;
     }
     return removed;
+}
+
+int RemoveAbandonedPrivateFolders()
+{
+    int removed = RuntimeFolder().empty() ? 0 : RemoveAbandonedFolders(RuntimeFolder());
+    return removed + RemoveAbandonedFolders(TemporaryFolderPath());
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PrivateFolder {
 public:
@@ -19,6 +20,13 @@ public:
 
     // Makes the folder; false when none of the parent folders takes one.
     bool Create();
+    // Makes the folder "<prefix><pid>-XXXXXX" in `parent` instead, for work that ends by
+    // renaming it into place (MoveTo).
+    bool CreateIn(const std::string& parent, const std::string& prefix);
+    // Renames the folder to `path` (on the same file system), as an ordinary folder of the
+    // user's: its lock file goes and it gets the permissions a new folder gets. The object
+    // then holds no folder. False with errno set when the rename fails; the folder stays.
+    bool MoveTo(const std::string& path);
     // The folder without a trailing separator; empty before Create or after Remove.
     const std::string& Path() const { return path_; }
     // The path of a name in the folder.
@@ -27,6 +35,8 @@ public:
     void Remove();
 
 private:
+    bool CreateIn(const std::vector<std::string>& parents, const std::string& prefix);
+
     std::string path_;
     int lock_ = -1;
 };
@@ -36,6 +46,9 @@ private:
 std::string RuntimeFolder();
 std::string TemporaryFolderPath();
 
-// Removes the private folders under `parent` that belong to this user and that no live
-// process holds. Returns how many were removed.
-int RemoveAbandonedFolders(const std::string& parent);
+// Removes the private folders under `parent` (named "<prefix><pid>-XXXXXX") that belong to
+// this user and that no live process holds. Returns how many were removed.
+int RemoveAbandonedFolders(const std::string& parent, const std::string& prefix = "quorvant-");
+
+// The same for both parent folders a private folder is made in.
+int RemoveAbandonedPrivateFolders();

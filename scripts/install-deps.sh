@@ -8,10 +8,11 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
-  fonts-ipafont-gothic libchm-dev fp-utils
+  fonts-ipafont-gothic fonts-dejavu-core libchm-dev fp-utils
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
-  libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev python3-pil
+  libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev lame python3-pil
   libgettextpo-dev gettext locales
   nettle-dev libre2-dev
   chromium

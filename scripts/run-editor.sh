@@ -26,6 +26,8 @@ no_display() {
     echo "    xvfb-run -a $0 $build_arg" >&2
     echo "  The editor is $program_dir/quorvant; the sample movie is $sample." >&2
   fi
+  command -v xvfb-run >/dev/null 2>&1 ||
+    echo "  xvfb-run comes with the Debian package xvfb (scripts/install-deps.sh installs it)." >&2
   exit 1
 }
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

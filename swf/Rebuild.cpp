@@ -7,6 +7,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
+#include "swf/FontGlyphs.h"
 #include "swf/SwfContainer.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagCode.h"
@@ -55,6 +56,17 @@ bool SwfDocument::RebuildInto(ByteStream* out)
     }
     const int32_t headerSize = WriteHeader(out);
     if (headerSize < 0) return false;
+    // The fonts of the fields whose new texts lack glyphs get them in this pass.
+    std::shared_ptr<GlyphPlan> madeHere;
+    if (!glyphPlan) glyphPlan = madeHere = MakeGlyphPlan(*this);
+    struct PlanReset {
+        SwfDocument& document;
+        bool reset;
+        ~PlanReset()
+        {
+            if (reset) document.glyphPlan.reset();
+        }
+    } planReset{*this, madeHere != nullptr};
     uint64_t total = static_cast<uint32_t>(headerSize);
     uint32_t p = static_cast<uint32_t>(headerSize);
     // Every byte after the header is walked as tag records, the End tag included.
@@ -145,6 +157,18 @@ int32_t SwfDocument::RewriteTag(ByteStream* out, const uint8_t* record, uint32_t
     case TagPlaceObject2: emitted = EmitPlacement(out, body, length); break;
     case TagDefineButton2: emitted = EmitButton(out, body, length); break;
     case TagDefineEditText: emitted = EmitEditText(out, body, length); break;
+    case TagDefineFont:
+    case TagDefineFontInfo:
+    case TagDefineFontInfo2:
+    case TagDefineFont2:
+    case TagDefineFont3:
+    case TagDefineFontAlignZones:
+        if (glyphPlan) emitted = EmitFontRecord(*glyphPlan, out, header.code, body, length);
+        break;
+    case TagDefineText:
+    case TagDefineText2:
+        if (glyphPlan) emitted = EmitRenumberedText(*glyphPlan, out, header.code, body, length);
+        break;
     default: break;
     }
 

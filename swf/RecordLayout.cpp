@@ -127,8 +127,14 @@ EditTextLayout ReadEditText(const uint8_t* body, uint32_t length)
 void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& layout, int32_t xmax,
                    const std::string& text)
 {
+    WriteEditText(out, body, layout, layout.bounds.xmin, xmax, text);
+}
+
+void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& layout, int32_t xmin, int32_t xmax,
+                   const std::string& text)
+{
     PutU16LE(out, layout.id);
-    WriteRectTo(out, layout.bounds.xmin, xmax, layout.bounds.ymin, layout.bounds.ymax);
+    WriteRectTo(out, xmin, xmax, layout.bounds.ymin, layout.bounds.ymax);
     // A field without an initial text of its own gets one.
     PutU8(out, layout.flags1 | EditHasText);
     PutU8(out, layout.flags2);

@@ -93,6 +93,9 @@ EditTextLayout ReadEditText(const uint8_t* body, uint32_t length);
 // its name.
 void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& layout, int32_t xmax,
                    const std::string& text);
+// The same with new left and right edges.
+void WriteEditText(ByteStream* out, const uint8_t* body, const EditTextLayout& layout, int32_t xmin, int32_t xmax,
+                   const std::string& text);
 
 // ---- DefineButton2 condition actions ----
 

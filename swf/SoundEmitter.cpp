@@ -1,7 +1,10 @@
 // MP3 files as replacements of event sounds: the first frame decides at registration, and
 // the rebuild writes a DefineSound with every frame of the file copied unchanged.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "swf/BodyReader.h"
@@ -66,19 +69,12 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
     // Sound id, flags and sample count come before the SoundData.
     BodyReader reader(body, length);
     const uint16_t id = reader.U16();
-    const uint8_t flags = reader.U8();
-    reader.Skip(4);
+    reader.Skip(5);
     if (reader.Overrun()) return 0;
     const int32_t i = FindSoundReplacement(id);
     if (i < 0) return 0;
     const SoundReplacement& r = *soundReplacements.At(i);
 
-    // An MP3 sound keeps its own SeekSamples, the first field of its SoundData.
-    uint16_t seek = 0;
-    if (flags >> 4 == kSoundFormatMp3) {
-        seek = reader.U16();
-        if (reader.Overrun()) return 0;
-    }
     Mp3File file;
     if (!file.Open(r.path)) return 0;
 
@@ -90,14 +86,22 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
     PutU32LE(b, 0);
     uint32_t total = 0;
     if (r.format == kSoundFormatMp3) {
-        PutU16LE(b, seek);
+        // The skip is the new sound's own: the replaced record's SeekSamples measured the
+        // delay of another encoding, and kept it would cut the start of this one.
+        PutU16LE(b, r.seekSamples);
+        // The frames are gathered and written at once: the record's buffer then grows once,
+        // not by a step for every few frames of a long sound.
+        std::vector<uint8_t> frames;
         auto frame = std::make_unique<Mp3Frame>();
         while (file.NextFrame(*frame)) {
-            WriteBytes(b, frame->data, frame->Length());
+            frames.insert(frames.end(), frame->data, frame->data + frame->Length());
             total += static_cast<uint32_t>(frame->SamplesPerFrame());
         }
+        if (frames.size() > static_cast<size_t>(INT32_MAX)) return 0;
+        if (!frames.empty()) WriteBytes(b, frames.data(), static_cast<int32_t>(frames.size()));
     }
     file.Close();
+    if (r.sampleCount) total = std::min(total, *r.sampleCount);
     const int32_t end = b->Tell();
     b->Seek(countAt);
     PutU32LE(b, total);

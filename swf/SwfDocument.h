@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ enum SourceKind : uint8_t {
 };
 
 class PngImage;
+struct GlyphPlan;
 
 struct ImageReplacement {
     uint16_t id = 0;
@@ -104,6 +106,12 @@ struct SoundReplacement {
     uint8_t format = 2;  // MP3
     uint16_t rateCode = 0;
     uint8_t stereo = 1;
+    // For a file encoded from another sound by whoever registered it: the samples the sound
+    // holds (the frames hold more: the encoder's delay in front, padding behind) and the
+    // samples a player skips to reach the first of them. Without a count, the record counts
+    // every sample of its frames and skips none.
+    std::optional<uint32_t> sampleCount;
+    uint16_t seekSamples = 0;
 };
 
 struct UrlReplacement {
@@ -128,6 +136,16 @@ enum class PictureFit : uint8_t {
     // The new picture takes the old one's place and size: every bitmap fill of a replaced
     // bitmap, in shapes of every kind, is scaled by old size / new size in each direction,
     // and no shape is rebuilt.
+    Keep,
+};
+
+// How a field's width follows its new text.
+enum class TextWidth : uint8_t {
+    // n square cells of the font height for n characters (the editor's rule).
+    Cells,
+    // The bounds stay; a single-line field whose text is wider grows to fit, as it is aligned.
+    Grow,
+    // The bounds never change.
     Keep,
 };
 
@@ -238,6 +256,12 @@ public:
     uint16_t lastBitmapId = 0;
     // Set by the command line; the editor keeps Regenerate.
     PictureFit pictureFit = PictureFit::Regenerate;
+    // Set by the command line; the editor keeps Cells.
+    TextWidth textWidth = TextWidth::Cells;
+    // The fonts with the glyphs the new texts need, as the next rebuild writes them; when
+    // none is set, the rebuild makes one from the system's fonts (or fontSource).
+    std::shared_ptr<GlyphPlan> glyphPlan;
+    std::string fontSource;
     std::vector<uint8_t> jpegTables;
     std::vector<uint8_t> jpegWork;
     bool streamSoundWarned = false;

@@ -10,8 +10,10 @@ enum TagCode : uint16_t {
     TagDefineBits = 6,
     TagDefineButton = 7,
     TagJpegTables = 8,
+    TagDefineFont = 10,
     TagDefineText = 11,
     TagDoAction = 12,
+    TagDefineFontInfo = 13,
     TagDefineSound = 14,
     TagSoundStreamBlock = 19,
     TagDefineBitsLossless = 20,
@@ -26,13 +28,18 @@ enum TagCode : uint16_t {
     TagDefineEditText = 37,
     TagDefineSprite = 39,
     TagDefineMorphShape = 46,
+    TagDefineFont2 = 48,
     TagDoInitAction = 59,
+    TagDefineFontInfo2 = 62,
     TagFileAttributes = 69,
     TagPlaceObject3 = 70,
+    TagDefineFontAlignZones = 73,
+    TagDefineFont3 = 75,
     TagSymbolClass = 76,
     TagDoAbc = 82,  // DoABC with flags and a name
     TagDefineShape4 = 83,
     TagDefineMorphShape2 = 84,
+    TagDefineFontName = 88,
     TagDefineBitsJpeg4 = 90,  // DefineBitsJPEG3 with a deblocking filter parameter
 };
 

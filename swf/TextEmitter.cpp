@@ -8,6 +8,7 @@
 
 #include "swf/BodyReader.h"
 #include "swf/DisplayCells.h"
+#include "swf/FontGlyphs.h"
 #include "swf/RecordLayout.h"
 #include "swf/SwfDocument.h"
 #include "swf/TagBuffer.h"
@@ -94,15 +95,22 @@ int32_t SwfDocument::EmitEditText(ByteStream* out, const uint8_t* body, uint32_t
     const size_t cells = Version() >= kFirstUtf8Version ? Utf8DisplayCells(shown) : shown.size();
     const int32_t e = FindEditTextById(layout.id);
     const uint16_t fontHeight = e >= 0 ? editTexts.At(e)->fontHeight : 0;
+    int32_t xmin = layout.bounds.xmin;
     int32_t xmax = layout.bounds.xmax;
-    // A field that names no font keeps its own width.
-    if (fontHeight != 0) {
+    if (textWidth == TextWidth::Grow) {
+        const FontTable fonts = glyphPlan ? FontTable{} : ReadMovieFonts(data, size);
+        const SwfRect grown = GrownEditTextBounds(ReadEditTextFacts(body, length), text, Version(),
+                                                  glyphPlan ? glyphPlan->fonts : fonts);
+        xmin = grown.xmin;
+        xmax = grown.xmax;
+    } else if (textWidth == TextWidth::Cells && fontHeight != 0) {
+        // A field that names no font keeps its own width.
         const int64_t wanted = int64_t{layout.bounds.xmin} + static_cast<int64_t>(cells) * fontHeight;
         if (wanted <= kMaxCoordinate) xmax = static_cast<int32_t>(wanted);
     }
 
     TagBuffer tag(TagDefineEditText);
-    WriteEditText(tag.Body(), body, layout, xmax, text);
+    WriteEditText(tag.Body(), body, layout, xmin, xmax, text);
     tag.WriteTo(out);
     return tag.EncodedSize();
 }

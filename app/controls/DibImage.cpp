@@ -5,7 +5,9 @@
 namespace {
 
 // Dimensions beyond this are not drawn (a header that would make the rows absurdly large).
-constexpr int32_t kMaxSide = 32768;
+// It is the largest side a bitmap of a movie can have, so that every picture a bitmap can
+// take is drawn; the image library already bounds the number of pixels it decodes.
+constexpr int32_t kMaxSide = 65535;
 
 QRgb TableColour(const DibAccess& dib, uint32_t index, uint32_t tableSize)
 {

@@ -3,6 +3,7 @@
 #   VERSION  the exact package version        SHA512   hex digest of its tarball
 #   DEST     folder to unpack into (DEST/package/...)
 #   TARBALL  optional: a local copy of the tarball to use instead of fetching
+# Writes DEST/unpacked.stamp last: the unpacked files keep the tarball's time stamps.
 cmake_minimum_required(VERSION 3.25)
 
 set(name "@ruffle-rs/ruffle")
@@ -32,8 +33,10 @@ if(NOT actual STREQUAL SHA512)
   message(FATAL_ERROR "${name}@${VERSION}: the tarball's SHA-512 is ${actual}, expected ${SHA512}")
 endif()
 
+file(REMOVE "${DEST}/unpacked.stamp")
 file(REMOVE_RECURSE "${DEST}/package")
 file(ARCHIVE_EXTRACT INPUT "${tgz}" DESTINATION "${DEST}")
 if(NOT EXISTS "${DEST}/package/ruffle.js")
   message(FATAL_ERROR "${name}@${VERSION}: ruffle.js is missing from the package")
 endif()
+file(TOUCH "${DEST}/unpacked.stamp")

@@ -63,7 +63,9 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        bool allowed = isMainFrame && type == NavigationTypeTyped && url == pageUrl_;
+        // The page itself, and the frames it makes for its movies from documents of its own.
+        bool allowed = isMainFrame ? type == NavigationTypeTyped && url == pageUrl_
+                                   : url == QUrl(QStringLiteral("about:srcdoc"));
         if (!allowed && log_) std::fprintf(stderr, "player: navigation refused: %s\n", qPrintable(url.toString()));
         return allowed;
     }
@@ -430,6 +432,14 @@ void PreparePlayerProcess()
 {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The page may ask the script engine to collect what the frames of superseded movies held
+    // (window.gc); flags of the user's own for the script engine are left as they are.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--js-flags")) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += "--js-flags=--expose-gc";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 #include "RufflePlayer.moc"

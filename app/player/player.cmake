@@ -18,10 +18,13 @@ target_include_directories(quorvant_player PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quorvant_player PUBLIC quorvant_core Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
                       Qt6::WebChannel ZLIB::ZLIB)
 
-# Ruffle's files, fetched once into the build tree by npm and checked against the pin.
+# Ruffle's files, fetched once into the build tree by npm and checked against the pin. The
+# unpacked files keep the tarball's old time stamps, so the build judges the fetch by a stamp
+# that the fetch writes last.
 set(_ruffle_root ${CMAKE_BINARY_DIR}/_deps/ruffle-${QUORVANT_RUFFLE_VERSION})
+set(_ruffle_stamp ${_ruffle_root}/unpacked.stamp)
 add_custom_command(
-  OUTPUT ${_ruffle_root}/package/ruffle.js
+  OUTPUT ${_ruffle_stamp}
   COMMAND ${CMAKE_COMMAND} -DVERSION=${QUORVANT_RUFFLE_VERSION} -DSHA512=${QUORVANT_RUFFLE_SHA512}
           -DDEST=${_ruffle_root} -DTARBALL=${QUORVANT_RUFFLE_TARBALL} -P ${_player_dir}/FetchRuffle.cmake
   DEPENDS ${_player_dir}/FetchRuffle.cmake
@@ -51,13 +54,15 @@ set(QUORVANT_PLAYER_OUT ${CMAKE_CURRENT_BINARY_DIR}/player CACHE INTERNAL "The p
 set(_player_page
   ${_player_dir}/page/index.html
   ${_player_dir}/page/player.css
-  ${_player_dir}/page/player.js)
+  ${_player_dir}/page/player.js
+  ${_player_dir}/page/frame.css
+  ${_player_dir}/page/frame.js)
 add_custom_command(
   OUTPUT ${QUORVANT_PLAYER_OUT}/index.html
   COMMAND ${CMAKE_COMMAND} -DPAGE=${_player_dir}/page -DPACKAGE=${_ruffle_root}/package
           -DPROPORTIONAL_FONT=${QUORVANT_JAPANESE_FONT_DIR}/ipagp.ttf -DFIXED_FONT=${QUORVANT_JAPANESE_FONT_DIR}/ipag.ttf
           -DFONT_LICENCE=${QUORVANT_JAPANESE_FONT_LICENCE} -DOUT=${QUORVANT_PLAYER_OUT} -P ${_player_dir}/StagePlayerFiles.cmake
-  DEPENDS ${_player_page} ${_ruffle_root}/package/ruffle.js ${_player_fonts} ${_player_dir}/StagePlayerFiles.cmake
+  DEPENDS ${_player_page} ${_ruffle_stamp} ${_player_fonts} ${_player_dir}/StagePlayerFiles.cmake
   COMMENT "Placing the player page, Ruffle and the Japanese fonts beside the program"
   VERBATIM)
 add_custom_target(quorvant_player_files ALL DEPENDS ${QUORVANT_PLAYER_OUT}/index.html)

@@ -134,8 +134,12 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script, int ms = 10000)
 
 // What the shown player's canvas holds, as a PNG data URL; "" when no movie is on the page.
 const char* const kCanvasScript = R"((() => {
-    const element = document.querySelector("#stage > *");
-    if (!element || !element.shadowRoot) return "";
+    // Each movie plays in a frame of its own; the one on screen is the one not hidden.
+    const frame = Array.from(document.querySelectorAll("#stage > iframe"))
+        .find((f) => f.style.opacity !== "0" && f.contentDocument);
+    if (!frame) return "";
+    const element = Array.from(frame.contentDocument.body.children).find((e) => e.shadowRoot);
+    if (!element) return "";
     const canvas = element.shadowRoot.querySelector("canvas");
     if (!canvas || canvas.width === 0 || canvas.height === 0) return "";
     return canvas.toDataURL("image/png");

@@ -142,7 +142,8 @@ public:
     bool WorkingFileChanged() const;
     bool HasUnappliedReplacements() const;
     // Asks what to do with unsaved work (nothing is asked without any); true when the window
-    // may close: the work was saved or the user gave it up.
+    // may close, or another movie take this one's place: the work was saved or the user gave
+    // it up.
     bool ConfirmLeave();
 
     // ---- the replacement commands ----

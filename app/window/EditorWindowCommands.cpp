@@ -44,6 +44,9 @@ void EditorWindow::OpenMovieFile(const std::string& path)
         ShowPlainMessage(MovieTooLargeMessage(MaxMovieBytes));
         return;
     }
+    // The new movie takes the working file's place and the document's: applied but unsaved
+    // edits and registrations not yet applied are asked about first, as when the window closes.
+    if (!ConfirmLeave()) return;
     if (!SameFile(path, workingFile_) && !CopyFileAtomically(path, workingFile_, OutputKind::PrivateFile)) {
         ShowPlainMessage(CopyFailedMessage(path));
         return;

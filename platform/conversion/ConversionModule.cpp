@@ -10,7 +10,7 @@ ConvertedFile Picture(const std::string& path, const std::string& target, Decode
     return ConvertPicture(path, target, budget);
 }
 
-ConvertedFile Sound(const std::string& path, const std::string& target)
+ConvertedSound Sound(const std::string& path, const std::string& target)
 {
     return ConvertSound(path, target);
 }

@@ -7,16 +7,17 @@
 
 #include "platform/DecodeBudget.h"
 #include "platform/conversion/PictureConversion.h"
+#include "platform/conversion/SoundConversion.h"
 
 // What the module offers; the program and the module are built together, so the C++ types
 // of the conversions cross between them as they are.
 struct ConversionModuleEntry {
     int version;
     ConvertedFile (*convertPicture)(const std::string& path, const std::string& target, DecodeBudget* budget);
-    ConvertedFile (*convertSound)(const std::string& path, const std::string& target);
+    ConvertedSound (*convertSound)(const std::string& path, const std::string& target);
 };
 
-inline constexpr int kConversionModuleVersion = 1;
+inline constexpr int kConversionModuleVersion = 2;
 // The module's file, beside the program or in the lib folder of its installation.
 inline constexpr const char* kConversionModuleFile = "libquorvant-conversion.so";
 inline constexpr const char* kConversionEntrySymbol = "quorvant_conversion_entry";

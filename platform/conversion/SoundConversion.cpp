@@ -5,6 +5,8 @@
 #include "platform/conversion/FileKind.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -16,13 +18,27 @@
 #include <sndfile.h>
 
 #include "platform/FileAccess.h"
+#include "swf/MovieCompression.h"
 #include "swf/Mp3File.h"
 
 namespace {
 
-ConvertedFile Fail(std::string why)
+// The delay of an MPEG audio decoder's synthesis filter bank, in samples.
+constexpr int kDecoderDelay = 528 + 1;
+
+ConvertedSound Fail(std::string why)
 {
-    return {ConvertedFile::Failed, {}, std::move(why)};
+    ConvertedSound failed;
+    failed.outcome = ConvertedFile::Failed;
+    failed.note = std::move(why);
+    return failed;
+}
+
+ConvertedSound Unchanged(const std::string& path)
+{
+    ConvertedSound unchanged;
+    unchanged.path = path;
+    return unchanged;
 }
 
 bool RateTaken(int32_t rate)
@@ -76,6 +92,14 @@ struct LameDeleter {
     void operator()(lame_global_flags* l) const { lame_close(l); }
 };
 
+// A sample within full scale; a value that is not a number becomes silence (the samples
+// read are refused before that could happen, this is the encoder's last guard).
+float FullScale(float v)
+{
+    if (v >= -1.0f && v <= 1.0f) return v;
+    return v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : 0.0f;
+}
+
 // Feeds interleaved frames of one or two channels to LAME and writes what it gives.
 class Mp3Writer {
 public:
@@ -86,12 +110,13 @@ public:
         left_.resize(count);
         right_.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            left_[i] = std::clamp(frames[i * channels_], -1.0f, 1.0f);
-            right_[i] = channels_ == 2 ? std::clamp(frames[i * channels_ + 1], -1.0f, 1.0f) : left_[i];
+            left_[i] = FullScale(frames[i * channels_]);
+            right_[i] = channels_ == 2 ? FullScale(frames[i * channels_ + 1]) : left_[i];
         }
         mp3_.resize(count + count / 4 + 7200);
         const int n = lame_encode_buffer_ieee_float(lame_, left_.data(), right_.data(), static_cast<int>(count),
                                                     mp3_.data(), static_cast<int>(mp3_.size()));
+        samples_ += count;
         return Write(n);
     }
 
@@ -101,24 +126,52 @@ public:
         return Write(lame_encode_flush(lame_, mp3_.data(), static_cast<int>(mp3_.size())));
     }
 
+    // The samples of each channel given to the encoder.
+    uint64_t Samples() const { return samples_; }
+    // True once the file has grown beyond what a movie may hold.
+    bool TooLarge() const { return bytes_ > kMaxLargeMovieBytes; }
+
 private:
     bool Write(int n)
     {
-        return n >= 0 && std::fwrite(mp3_.data(), 1, static_cast<size_t>(n), out_) == static_cast<size_t>(n);
+        if (n < 0 || std::fwrite(mp3_.data(), 1, static_cast<size_t>(n), out_) != static_cast<size_t>(n)) return false;
+        bytes_ += static_cast<uint64_t>(n);
+        return !TooLarge();
     }
 
     lame_global_flags* lame_;
     std::FILE* out_;
     int channels_;
+    uint64_t samples_ = 0;
+    uint64_t bytes_ = 0;
     std::vector<float> left_, right_;
     std::vector<unsigned char> mp3_;
 };
 
-// Decodes, resamples and encodes; false when any step fails (the target is then removed by the caller).
-bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FILE* out)
+// What the transcoding made of the sound; `problem` is empty when every step worked.
+struct Transcoded {
+    std::string problem;
+    uint64_t samples = 0;  // per channel, at the target rate
+    int delay = 0;         // the encoder's delay, in samples
+};
+
+// The samples of `count` frames that are not numbers or are infinite: the index of the
+// first such frame, or -1. The psychoacoustic model of the encoder aborts on them.
+sf_count_t FirstUnplayableFrame(const float* samples, sf_count_t count, int channels)
 {
+    for (sf_count_t i = 0; i < count * channels; ++i) {
+        if (!std::isfinite(samples[i])) return i / channels;
+    }
+    return -1;
+}
+
+// Decodes, resamples and encodes (the target is removed by the caller when this fails).
+Transcoded Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FILE* out)
+{
+    Transcoded result;
+    const std::string failed = "which could not be decoded or encoded as MP3";
     std::unique_ptr<lame_global_flags, LameDeleter> lame(lame_init());
-    if (!lame) return false;
+    if (!lame) return {failed};
     lame_set_num_channels(lame.get(), channels);
     lame_set_in_samplerate(lame.get(), rate);
     lame_set_out_samplerate(lame.get(), rate);
@@ -128,13 +181,14 @@ bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FI
     // No Xing/Info frame and no ID3 tag: every frame of the file is sound.
     lame_set_bWriteVbrTag(lame.get(), 0);
     lame_set_write_id3tag_automatic(lame.get(), 0);
-    if (lame_init_params(lame.get()) < 0) return false;
+    if (lame_init_params(lame.get()) < 0) return {failed};
+    result.delay = lame_get_encoder_delay(lame.get());
 
     std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
     if (rate != info.samplerate) {
         int error = 0;
         resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
-        if (!resampler) return false;
+        if (!resampler) return {failed};
     }
     constexpr sf_count_t kChunk = 4096;
     const double ratio = static_cast<double>(rate) / info.samplerate;
@@ -144,17 +198,31 @@ bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FI
         kept.resize(static_cast<size_t>(kChunk) * static_cast<size_t>(channels));
         resampled.resize((static_cast<size_t>(kChunk * ratio) + 64) * static_cast<size_t>(channels));
     } catch (const std::bad_alloc&) {
-        return false;
+        return {failed};
     }
     Mp3Writer writer(lame.get(), out, channels);
+    const auto written = [&writer, &failed]() -> std::string {
+        return writer.TooLarge() ? "which would be larger as MP3 than a movie may be (" +
+                                       std::to_string(kMaxLargeMovieBytes) + " bytes)"
+                                 : failed;
+    };
+    sf_count_t position = 0;
     for (;;) {
         const sf_count_t n = sf_readf_float(in, read.data(), kChunk);
-        if (n < 0) return false;
+        if (n < 0) return {failed};
+        if (const sf_count_t bad = FirstUnplayableFrame(read.data(), n, info.channels); bad >= 0) {
+            char at[64];
+            std::snprintf(at, sizeof at, "%.3f", static_cast<double>(position + bad) / info.samplerate);
+            return {std::string("holding samples that are not numbers (NaN or infinite), the first at ") + at +
+                    " s; such a file cannot be encoded"};
+        }
+        position += n;
+        // Full scale before the resampler, whose sums of values far beyond it could overflow.
         for (sf_count_t i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) kept[i * channels + c] = read[i * info.channels + c];
+            for (int c = 0; c < channels; ++c) kept[i * channels + c] = FullScale(read[i * info.channels + c]);
         }
         if (!resampler) {
-            if (n > 0 && !writer.Encode(kept.data(), static_cast<size_t>(n))) return false;
+            if (n > 0 && !writer.Encode(kept.data(), static_cast<size_t>(n))) return {written()};
         } else {
             SRC_DATA data{};
             data.data_in = kept.data();
@@ -165,36 +233,43 @@ bool Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, std::FI
             do {
                 data.data_out = resampled.data();
                 data.output_frames = static_cast<long>(resampled.size() / channels);
-                if (src_process(resampler.get(), &data) != 0) return false;
-                if (data.output_frames_gen > 0 && !writer.Encode(resampled.data(), data.output_frames_gen)) return false;
+                if (src_process(resampler.get(), &data) != 0) return {failed};
+                if (data.output_frames_gen > 0 && !writer.Encode(resampled.data(), data.output_frames_gen)) {
+                    return {written()};
+                }
                 data.data_in += data.input_frames_used * channels;
                 data.input_frames -= data.input_frames_used;
             } while (data.input_frames > 0 || (data.end_of_input && data.output_frames_gen > 0));
         }
         if (n == 0) break;
     }
-    return writer.Finish();
+    if (!writer.Finish()) return {written()};
+    // The resampler may give a sample more than the sound lasts at the new rate; the count
+    // is the sound's length, of the samples that were encoded.
+    const auto lasts = static_cast<uint64_t>(std::llround(static_cast<double>(position) * ratio));
+    result.samples = std::min(writer.Samples(), lasts);
+    return result;
 }
 
 }  // namespace
 
-ConvertedFile ConvertSound(const std::string& path, const std::string& target)
+ConvertedSound ConvertSound(const std::string& path, const std::string& target)
 {
     // Only a regular file is read (a FIFO would keep the reader waiting); anything else is
     // left to the registration, which refuses it.
     std::FILE* probe = OpenRegularFile(path);
-    if (!probe) return {ConvertedFile::Unchanged, path, {}};
+    if (!probe) return Unchanged(path);
     std::fclose(probe);
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> in(sf_open(path.c_str(), SFM_READ, &info));
     const bool mpeg = !in || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    if (mpeg && RateTaken(FirstFrameRate(path))) return {ConvertedFile::Unchanged, path, {}};
+    if (mpeg && RateTaken(FirstFrameRate(path))) return Unchanged(path);
     // A file of a kind libsndfile knows that it still cannot read (65535 channels, a broken
     // header) is refused in its own terms; anything else is left to the registration.
     if (!in) {
         const std::string kind = SoundFileKind(path);
         if (!kind.empty() && kind != "an MP3 file") return Fail(kind + " that cannot be decoded (" + sf_strerror(nullptr) + ")");
-        return {ConvertedFile::Unchanged, path, {}};
+        return Unchanged(path);
     }
     if (info.samplerate <= 0 || info.channels <= 0 || info.frames == 0) return Fail("a sound file without samples");
     const std::string kind = KindName(info.format);
@@ -206,14 +281,23 @@ ConvertedFile ConvertSound(const std::string& path, const std::string& target)
     const int channels = std::min(info.channels, 2);
     std::FILE* out = std::fopen(target.c_str(), "wbx");
     if (!out) return Fail("the converted sound could not be written");
-    bool ok = Transcode(in.get(), info, rate, channels, out);
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
+    Transcoded done = Transcode(in.get(), info, rate, channels, out);
+    if (std::fclose(out) != 0 && done.problem.empty()) done.problem = "which could not be written as MP3";
+    if (done.problem.empty() && done.samples > UINT32_MAX) done.problem = "which is too long for a movie's sound";
+    if (!done.problem.empty()) {
         std::remove(target.c_str());
-        return Fail(source + " that could not be decoded or encoded as MP3");
+        return Fail(source + ", " + done.problem);
     }
-    std::string done = rate == info.samplerate ? "" : "resampled to " + std::to_string(rate) + " Hz and ";
-    if (info.channels > 2) done = "kept its first two channels, " + done;
-    return {ConvertedFile::Converted, target,
-            source + ": " + done + "encoded as MP3 at " + (channels == 1 ? "64" : "128") + " kbit/s"};
+    std::string what = rate == info.samplerate ? "" : "resampled to " + std::to_string(rate) + " Hz and ";
+    if (info.channels > 2) what = "kept its first two channels, " + what;
+    ConvertedSound converted;
+    converted.outcome = ConvertedFile::Converted;
+    converted.path = target;
+    converted.note = source + ": " + what + "encoded as MP3 at " + (channels == 1 ? "64" : "128") + " kbit/s";
+    converted.sampleCount = static_cast<uint32_t>(done.samples);
+    // A player decodes the frames from the first and skips the encoder's delay and the
+    // decoder's own: the synthesis filter bank puts 528 + 1 samples in front of what it
+    // was given.
+    converted.seekSamples = static_cast<uint16_t>(done.delay + kDecoderDelay);
+    return converted;
 }

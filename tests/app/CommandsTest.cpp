@@ -149,6 +149,8 @@ TEST_F(CommandsTest, AnOpenWhoseFileCannotBeCopiedKeepsTheMovieOnScreen)
     W().ReplaceUrl();
     const SwfDocument* before = State(W()).document.get();
     const Bytes working = ReadFileBytes(WorkingFile());
+    // The registration is given up when asked; the copy fails all the same.
+    dialogs_->leaveAnswers = {LeaveAnswer::Discard};
     dialogs_->openAnswers.push_back(OtherFile("no-such-movie.swf"));
     W().OpenMovie();
     ASSERT_EQ(Texts().size(), 1u);
@@ -224,6 +226,7 @@ TEST_F(CommandsTest, OpeningAnotherMovieForgetsThePicturesChosenForThePreviousOn
     OpenMovie(BuildMovie(RichAssets()));
     W().ReplaceImage(Write("chosen.jpg", SolidJpeg(40, 30, 0, 0, 255)));
     ASSERT_EQ(State(W()).pendingImageCount, 1u);
+    dialogs_->leaveAnswers = {LeaveAnswer::Discard};
     OpenMovie(BuildMovie(RichAssets()));
     ASSERT_NE(State(W()).document, nullptr);
     EXPECT_EQ(State(W()).document->imageReplacements.Count(), 0);
@@ -370,6 +373,8 @@ TEST_F(CommandsTest, TheWorkingFileIsPrivateAndALinkAtItsNameIsNeverFollowed)
         fs::remove(WorkingFile());
         fs::create_symlink(victim, WorkingFile());
         if (round == 0) {
+            // The link's target is not the movie opened, so the open asks first.
+            dialogs_->leaveAnswers = {LeaveAnswer::Discard};
             OpenMovie(movie);
         } else {
             W().ApplyReplacements();

@@ -146,4 +146,87 @@ TEST_F(LeaveTest, TheExitButtonAsksTheSameQuestion)
     EXPECT_FALSE(W().isVisible());
 }
 
+// Another movie takes the working file's and the document's place: the question of the exit
+// comes first, word for word, and its answers mean what they mean there.
+TEST_F(LeaveTest, OpenAndDropAskTheExitQuestionBeforeTheyReplaceUnsavedWork)
+{
+    const Bytes first = BuildMovie(RichAssets());
+    OpenMovie(first);
+    RegisterUrl("http://pending.example/");
+    const SwfDocument* before = State(W()).document.get();
+    dialogs_->leaveAnswers = {LeaveAnswer::Cancel};
+    ASSERT_FALSE(W().close());
+    const std::string exitQuestion = dialogs_->leaveCalls.at(0).question;
+
+    // A file that is no movie, chosen by mistake, and a movie dropped: both cancelled.
+    MovieAssets other;
+    other.urls = {{21, "http://other.example/"}};
+    const Bytes second = BuildMovie(other);
+    dialogs_->leaveAnswers = {LeaveAnswer::Cancel, LeaveAnswer::Cancel};
+    OpenMovie(SolidJpeg(8, 8, 1, 2, 3), "notes.txt");
+    W().OnDropFiles({Write("other.swf", second)});
+    ASSERT_EQ(dialogs_->leaveCalls.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(dialogs_->leaveCalls[i].question, exitQuestion);
+        EXPECT_TRUE(dialogs_->leaveCalls[i].canSave);
+    }
+    EXPECT_EQ(State(W()).document.get(), before);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 1);
+    EXPECT_EQ(ReadFileBytes(WorkingFile()), first);
+    EXPECT_TRUE(dialogs_->saveCalls.empty());
+
+    // Given up: the dropped movie comes in, and with nothing unsaved the next open asks nothing.
+    dialogs_->leaveAnswers = {LeaveAnswer::Discard};
+    W().OnDropFiles({Write("other.swf", second)});
+    ASSERT_EQ(dialogs_->leaveCalls.size(), 4u);
+    EXPECT_EQ(ReadFileBytes(WorkingFile()), second);
+    ASSERT_EQ(State(W()).document->urls.Count(), 1);
+    EXPECT_EQ(State(W()).document->urls.At(0)->buttonId, 21);
+    EXPECT_EQ(State(W()).document->urlReplacements.Count(), 0);
+    OpenMovie(first);
+    EXPECT_EQ(dialogs_->leaveCalls.size(), 4u);
+    EXPECT_EQ(ReadFileBytes(WorkingFile()), first);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(LeaveTest, AppliedEditsAreSavedBeforeAnotherMovieOpensWhenTheUserSaysSo)
+{
+    const Bytes first = BuildMovie(RichAssets());
+    OpenMovie(first);
+    RegisterUrl("http://applied.example/");
+    W().ApplyReplacements();
+    const Bytes applied = ReadFileBytes(WorkingFile());
+    const SwfDocument* before = State(W()).document.get();
+
+    // A movie too large to open replaces nothing, so nothing is asked.
+    OpenMovie(Bytes(983041, 0), "huge.swf");
+    EXPECT_TRUE(dialogs_->leaveCalls.empty());
+    ClearMessages();
+
+    // Save, with the save dialog cancelled: nothing is opened.
+    MovieAssets other;
+    other.urls = {{21, "http://other.example/"}};
+    const Bytes second = BuildMovie(other);
+    dialogs_->leaveAnswers = {LeaveAnswer::Save};
+    OpenMovie(second, "second.swf");
+    ASSERT_EQ(dialogs_->leaveCalls.size(), 1u);
+    EXPECT_TRUE(Has(dialogs_->leaveCalls[0].question, kUnsavedMovieText));
+    EXPECT_EQ(dialogs_->saveCalls.size(), 1u);
+    EXPECT_EQ(State(W()).document.get(), before);
+    EXPECT_EQ(ReadFileBytes(WorkingFile()), applied);
+
+    // Save to a good place: the edited movie is written, then the other one opens.
+    dialogs_->leaveAnswers = {LeaveAnswer::Save};
+    dialogs_->saveAnswers.push_back(OtherFile("edited.swf"));
+    OpenMovie(second, "second.swf");
+    EXPECT_EQ(ReadFileBytes(OtherFile("edited.swf")), applied);
+    EXPECT_EQ(ReadFileBytes(WorkingFile()), second);
+    ASSERT_EQ(State(W()).document->urls.Count(), 1);
+    EXPECT_EQ(State(W()).document->urls.At(0)->buttonId, 21);
+    EXPECT_TRUE(Texts().empty());
+    // The movie just opened holds no unsaved work.
+    EXPECT_TRUE(W().close());
+    EXPECT_EQ(dialogs_->leaveCalls.size(), 2u);
+}
+
 }  // namespace

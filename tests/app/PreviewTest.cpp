@@ -83,6 +83,25 @@ TEST(DibImage, RowsAreBottomUpAndEachBitCountKeepsItsColours)
     EXPECT_EQ(image.pixel(0, 0), qRgb(30, 20, 10));
     EXPECT_EQ(image.pixel(1, 0), qRgb(255, 255, 255));
 
+    // Every side a movie's bitmap can have, 65535 included; one more is not drawn.
+    header.bitCount = 24;
+    header.height = 2;
+    for (const int32_t width : {32769, 65535, 65536}) {
+        std::vector<uint8_t> rows(static_cast<size_t>(DibStride(width, 24)) * 2, 0);
+        rows[0] = 200;  // the bottom row's first pixel is blue
+        header.width = width;
+        image = DibToImage({&header, nullptr, rows.data()});
+        if (width > 65535) {
+            EXPECT_TRUE(image.isNull()) << width;
+            continue;
+        }
+        ASSERT_EQ(image.size(), QSize(width, 2)) << width;
+        EXPECT_EQ(image.pixel(0, 1), qRgb(0, 0, 200)) << width;
+        EXPECT_EQ(image.pixel(width - 1, 0), qRgb(0, 0, 0)) << width;
+    }
+    header.width = 3;
+    header.height = 1;
+
     // A layout that is not a DIB of ours: nothing.
     header.bitCount = 12;
     EXPECT_TRUE(DibToImage({&header, table, rows8}).isNull());
@@ -218,6 +237,25 @@ TEST_F(PaneTest, TheChosenPictureIsDecodedOnceAndDrawnInThePendingPane)
     SetCurrentImageLibrary(previous);
 }
 
+TEST_F(PaneTest, APictureOfTheLargestSideIsDrawnScaledLikeAnyOther)
+{
+    MovieAssets assets;
+    assets.bitmaps = {{1, 100, 50}};
+    OpenMovie(BuildMovie(assets));
+    // 65535 x 2, red, written by Qt's own PNG writer: two rows of 65535 pixels, below the height
+    // cap, drawn 65535 x 2 at ((240 - 65535) / 2, 159) and so across the whole pane's width.
+    QImage wide(65535, 2, QImage::Format_RGB32);
+    wide.fill(qRgb(230, 10, 10));
+    const std::string path = OtherFile("wide-65535.png");
+    ASSERT_TRUE(wide.save(QString::fromStdString(path), "PNG"));
+    ClearMessages();
+    window_->ReplaceImage(path);
+    ASSERT_TRUE(Texts().empty()) << Texts()[0];
+    ASSERT_EQ(State(*window_).document->imageReplacements.Count(), 1);
+    window_->OnPaint();
+    EXPECT_EQ(RedBounds(PendingPane()), QRect(0, 159, 240, 2));
+}
+
 TEST_F(PaneTest, ChoosingTheSamePathAgainShowsTheFileAsItIsThen)
 {
     MovieAssets assets;
@@ -246,6 +284,7 @@ TEST_F(PaneTest, ApplyAndAnEmptyListLeaveThePanesWhite)
 
     MovieAssets assets;
     assets.texts = {{1, "no bitmaps"}};
+    dialogs_->leaveAnswers = {LeaveAnswer::Discard};  // the applied movie is not saved
     OpenMovie(BuildMovie(assets));
     window_->OnPaint();
     EXPECT_FALSE(RedBounds(ImagePane()).isValid());

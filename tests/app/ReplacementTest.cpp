@@ -5,6 +5,7 @@
 #include "app/controls/PreviewPane.h"
 #include "support/AppTestSupport.h"
 #include "support/RewriteFixtures.h"
+#include "swf/Font.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ TEST_F(ReplacementTest, ARefusedPictureLeavesThePendingPaneToWhatStaysRegistered
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
+        dialogs_->leaveAnswers = {LeaveAnswer::Discard};  // the previous case's registration
         OpenMovie(BuildMovie(RichAssets()));
         const std::string picture = Write(c.name, c.bytes);
         ClearMessages();
@@ -280,6 +282,42 @@ TEST_F(ReplacementTest, EveryKindOfReplacementSurvivesApplyIntoTheRewrittenMovie
     W().SaveMovie();
     SwfDocument reread(saved);
     EXPECT_EQ(reread.urls.At(0)->url, "http://applied.example/");
+}
+
+// A text typed into a field drawn with an embedded font that lacks its characters: the apply
+// adds their glyphs from the system's fonts, says nothing more, and keeps the editor's width.
+TEST_F(ReplacementTest, ApplyAddsTheGlyphsATextLacks)
+{
+    using namespace testsupport;
+    Font2Spec font;
+    font.id = 1;
+    font.flags = 0x80 | 0x04;  // layout, wide codes
+    font.name = "Sans";
+    font.glyphs = {{'A', SquareGlyphShape(0, -700, 600), 700, EncodeRect(0, 600, -700, -100)}};
+    font.ascent = 900;
+    font.descent = 200;
+    EditTextField field;
+    field.id = 2;
+    field.fontId = 1;
+    field.fontHeight = 240;
+    field.initialText = "A";
+    field.extraFlags2 = 0x01;  // UseOutlines
+    const Bytes records = Cat({TagRecord(swftag::DefineFont2, DefineFont2Body(font)),
+                               TagRecord(swftag::DefineEditText, DefineEditTextBody(field)), ShowFrameRecord(),
+                               EndRecord()});
+    OpenMovie(Movie(8, 200, 100, 0x0C00, 1, records));
+    dialogs_->textAnswers.push_back("A日本");
+    W().ReplaceText();
+    ASSERT_TRUE(Texts().empty());
+    W().ApplyReplacements();
+    EXPECT_TRUE(Texts().empty());
+    ASSERT_EQ(D().editTexts.Count(), 1);
+    EXPECT_EQ(D().editTexts.At(0)->initialText, "A日本");
+    // 1 + 2 + 2 display cells of 240 twips.
+    EXPECT_EQ(D().editTexts.At(0)->right - D().editTexts.At(0)->left, 5 * 240);
+    const FontTable fonts = ReadMovieFonts(D().Data(), D().Size());
+    ASSERT_TRUE(fonts.Find(1));
+    EXPECT_EQ(fonts.Find(1)->Covered(), U"A\u65e5\u672c");
 }
 
 }  // namespace

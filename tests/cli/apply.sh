@@ -99,12 +99,17 @@ if [ -f out.swf ]; then
     [[ $h == *"bf034b0300000200""2f""00090000""0000""fffb9064"* ]] || fail "sound record"
     # DefineButton2, 33 bytes, with the new URL and a GetURL length of 19.
     [[ $h == *"a10803000003000000000800831300687474703a2f2f622e6578616d706c652f000000"* ]] || fail "button record"
-    # DefineEditText, 21 bytes: bounds 0..720 (3 cells of 240 twips), text "new".
-    [[ $h == *"5509040058005a0000c80081000100f00076006e657700"* ]] || fail "edit text record"
+    # DefineEditText, 21 bytes: the bounds kept (the text fits: 3 display cells of half the
+    # font height and the 2-pixel gutters, 440 twips), text "new".
+    [[ $h == *"5509040060003e80000c8081000100f00076006e657700"* ]] || fail "edit text record"
     [[ $h == *"40000000" ]] || fail "ShowFrame and End at the end"
 else
     fail "out.swf not written"
 fi
+# The editor's width rule on request: bounds 0..720 (3 cells of 240 twips).
+run apply movie.swf -o cells.swf --text 4=new --text-width cells
+expect_status 0 "apply --text-width cells"
+[[ $(hex cells.swf) == *"5509040058005a0000c80081000100f00076006e657700"* ]] || fail "edit text record with --text-width cells"
 
 # ---- a PNG picture and a QR code ----
 run apply movie.swf -o png.swf --image 1=new.png

@@ -383,10 +383,12 @@ for name, path, seconds, rate, stereo, said in sound_cases:
     if any(f[:2] != (rate, kbits) for f in frames):
         fail(f"{name}: frames {set(f[:2] for f in frames)}, expected {rate} Hz at {kbits} kbit/s")
     samples = sum(f[2] for f in frames)
-    # Every sample of the sound is there; the encoder adds its delay and pads the last frame.
-    expected = int(seconds * rate)
-    if samples != count or not expected <= count <= expected + 4 * frames[0][2]:
-        fail(f"{name}: sample count {count}, frames hold {samples}, the sound has {expected}")
+    seek = struct.unpack_from("<H", b, 7)[0]
+    # The record counts the sound's samples at its new rate (a resampler may give one more or
+    # less); its frames hold them behind the skip, and the encoder's padding after them.
+    expected = round(seconds * rate)
+    if abs(count - expected) > 1 or samples < seek + count or samples > seek + count + 3 * frames[0][2]:
+        fail(f"{name}: sample count {count}, SeekSamples {seek}, frames hold {samples}, the sound has {expected}")
 
 # An MP3 of 44100 Hz behind a long ID3 tag is taken as it is.
 mp3 = (b"\xff\xfb\x90\x64" + bytes(413)) * 2
@@ -401,6 +403,94 @@ else:
     code, b = record_of("out.swf", (14,), 2)
     if b[2] != 0x2F or struct.unpack_from("<I", b, 3)[0] != 2304 or b[9:] != mp3:
         fail("MP3 behind a long ID3 tag: the record does not hold its two frames unchanged")
+# A sound that replaces a Flash-authored MP3 sound (SeekSamples 1661) skips nothing of the
+# old one's: an MP3 taken as it is skips 0, a converted one its own encoding's delay.
+old_sound = tag(14, b"\x02\x00\x2e" + struct.pack("<IH", 1152, 1661) + b"\xff\xfb\x90\x64" + bytes(413))
+mp3_body = tag(21, b"\x01\x00" + HEADER_ONLY_JPEG) + old_sound + tag(1, b"") + tag(0, b"")
+with open("mp3-sound.swf", "wb") as f:
+    f.write(b"FWS\x06" + struct.pack("<I", 13 + len(mp3_body)) + b"\x00\x00\x0c\x01\x00" + mp3_body)
+for file, seek in (("tagged.mp3", 0), ("44k.wav", None)):
+    status, out, err = run("apply", "mp3-sound.swf", "-o", "out.swf", "--sound", "2=" + file)
+    code, b = record_of("out.swf", (14,), 2) if status == 0 else (None, None)
+    got = struct.unpack_from("<H", b, 7)[0] if b else None
+    if got is None or got == 1661 or (seek is not None and got != seek):
+        fail(f"{file} over an MP3 sound of SeekSamples 1661: exit status {status}, SeekSamples {got}: {err}")
+
+
+def float_wave(name, rate, channels, samples):
+    """A WAV file of 32-bit IEEE float samples (format 3), interleaved."""
+    data = struct.pack(f"<{len(samples)}f", *samples)
+    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)
+    with open(name, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE" +
+                b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+    return name
+
+
+# ---- a converted sound decoded by LAME's own decoder ----
+# Clicks at 0.5, 1.0 and 1.5 s of a 2-second 48000 Hz stereo sound fall on whole samples at
+# 44100 Hz too (22050, 44100, 66150). Decoded, and with the record's SeekSamples dropped,
+# each click stands where it stood in the source.
+clicks = [0.0] * (2 * 96000)
+for t in (0.5, 1.0, 1.5):
+    clicks[2 * round(t * 48000)] = 0.9
+    clicks[2 * round(t * 48000) + 1] = -0.9
+float_wave("clicks.wav", 48000, 2, clicks)
+lame = shutil.which("lame")
+status, out, err = run("apply", "movie.swf", "-o", "clicks.swf", "--sound", "2=clicks.wav")
+if not lame:
+    fail("no lame to decode the converted sound (Debian lame, see scripts/install-deps.sh)")
+elif status != 0:
+    fail(f"float WAV of clicks: exit status {status}: {err}")
+else:
+    code, b = record_of("clicks.swf", (14,), 2)
+    count, seek = struct.unpack_from("<IH", b, 3)
+    if count != 88200:
+        fail(f"clicks: SampleCount {count}, the sound lasts 2.0 s at 44100 Hz: 88200")
+    with open("clicks-frames.mp3", "wb") as f:
+        f.write(b[9:])
+    decoded = subprocess.run([lame, "--decode", "clicks-frames.mp3", "clicks-decoded.wav"], capture_output=True, text=True)
+    # LAME's decoder drops the samples it says it skips; they count in front of what it gives.
+    skipped = [int(w) for line in decoded.stderr.splitlines() if line.startswith("skipping initial")
+               for w in line.split() if w.isdigit()]
+    with wave.open("clicks-decoded.wav") as w:
+        raw = w.readframes(w.getnframes())
+        left = [v for i, v in enumerate(struct.unpack(f"<{len(raw) // 2}h", raw)) if i % w.getnchannels() == 0]
+    lead = skipped[0] if skipped else 0
+    # The decoded sound holds every sample behind the skip.
+    if lead + len(left) < seek + count:
+        fail(f"clicks: {lead} + {len(left)} samples decoded, SeekSamples {seek} + SampleCount {count}")
+    for t in (0.5, 1.0, 1.5):
+        want = seek + round(t * 44100) - lead
+        window = range(max(0, want - 1152), min(len(left), want + 1152))
+        peak = max(window, key=lambda i: abs(left[i]), default=None)
+        if peak is None or abs(peak - want) > 1:
+            fail(f"clicks: the click of {t} s is at sample {peak}, expected {want} "
+                 f"(SeekSamples {seek}, LAME skipped {lead})")
+
+# ---- samples that are not numbers ----
+# LAME's psychoacoustic model aborts on them: they are refused, naming the file, whether the
+# file is resampled or not, in a dry run too.
+float_wave("nan.wav", 44100, 1, [0.0, 0.1, float("nan"), 0.0] * 100)
+float_wave("inf-48k.wav", 48000, 2, [0.0] * 9600 + [float("inf"), 0.0])
+for file, args in (("nan.wav", ["-o", "refused.swf"]), ("inf-48k.wav", ["-o", "refused.swf"]),
+                   ("nan.wav", ["--dry-run"]), ("inf-48k.wav", ["--dry-run", "--json"])):
+    status, out, err = run("apply", "movie.swf", *args, "--sound", "2=" + file)
+    said = err + out
+    if status != 1 or file + " is a WAV sound" not in said or "not numbers" not in said or os.path.exists("refused.swf"):
+        fail(f"{file} {' '.join(args)}: exit status {status}: {said}")
+
+# ---- a result larger than a movie may be ----
+# 161000 frames of 418 bytes: 67298000 bytes of MP3, taken as they are, make a movie over
+# the 67108864 bytes that list and apply read. It is refused, whatever its compression.
+with open("big.mp3", "wb") as f:
+    f.write((b"\xff\xfb\x92\x64" + bytes(414)) * 161000)
+for args in ([], ["--compress", "zlib"], ["--dry-run"]):
+    status, out, err = run("apply", "movie.swf", "-o", "big.swf", "--sound", "2=big.mp3", *args)
+    if status != 1 or "more than the 67108864 bytes (64 MiB) a movie may have" not in err or os.path.exists("big.swf"):
+        fail(f"an MP3 of 67298000 bytes {args}: exit status {status}: {err}")
+os.remove("big.mp3")
+
 write_wave("empty.wav", 44100, 2, 0)
 status, out, err = run("apply", "movie.swf", "-o", "refused.swf", "--sound", "2=empty.wav")
 if status != 1 or "empty.wav is a sound file without samples" not in err or os.path.exists("refused.swf"):

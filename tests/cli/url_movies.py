@@ -466,14 +466,20 @@ def button_url_tests():
 
 
 def warning_tests():
-    """A rule that matches only URLs pushed for ActionGetURL2 says so; list counts what urls
-    shows."""
+    """A rule that matches only the URL pushed for ActionGetURL2 rewrites that literal, and says
+    so; a rule that matches nothing says so; list counts what urls shows."""
     source = path("five.swf")
     code, out, err = run("apply", source, "-o", path("five-d2.swf"), "--url-replace", "http://d2/=http://x/")
-    check(code == 0 and "quorvant-cli apply: warning: the URL \"http://d2/\" of DoAction in frame 1 matches "
-          "--url-replace http://d2/=http://x/ but is not rewritten: ActionGetURL2 takes it from the stack" in err and
-          "quorvant-cli apply: warning: the URL rules match only URLs they cannot rewrite (1)" in err and
-          "0 URLs rewritten" in out, "GetURL2 only: exit %d, %r, %r" % (code, out, err))
+    check(code == 0 and "URL of as:DoAction:f1:b0:1 in DoAction in frame 1: http://d2/ -> http://x/\n" in err and
+          "not rewritten" not in err and "URL rules" not in err and "1 URL rewritten" in out,
+          "GetURL2 only: exit %d, %r, %r" % (code, out, err))
+    if code == 0:
+        found, _ = checked(read(path("five-d2.swf")), "GetURL2 only")
+        check(found is not None and sorted(u for _, u, _ in found) == sorted(OLD),
+              "GetURL2 only: the static URLs changed: %r" % found)
+        dynamic = [e for e in listed(path("five-d2.swf")) if e["dynamic"]]
+        check([(e["url"], e["target"]) for e in dynamic] == [("http://x/", "_blank")],
+              "GetURL2 only: listed after as %r" % dynamic)
     code, out, err = run("apply", source, "-o", path("five-none.swf"), "--url-replace", "ftp://=x")
     check(code == 0 and "quorvant-cli apply: warning: no get-URL action matches the URL rules\n" in err,
           "no match: exit %d, %r" % (code, err))

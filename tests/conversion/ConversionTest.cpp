@@ -24,6 +24,7 @@
 namespace {
 
 using testsupport::Bytes;
+using testsupport::Cat;
 
 // ---- JPEG ----
 
@@ -269,6 +270,22 @@ void Decode(const std::string& path, double& frequency, int64_t& length, int& ra
     frequency = crossings > 1 ? (crossings - 1) * static_cast<double>(rate) / static_cast<double>(last - first) : 0;
 }
 
+// The body of the first record of the rebuilt movie, a DefineSound with a long header.
+Bytes RebuiltSound(SwfDocument& document)
+{
+    StreamPtr out(CreateMemoryWriter());
+    if (!document.RebuildInto(out.get())) return {};
+    auto* memory = static_cast<MemoryWriter*>(out.get());
+    const Bytes written(memory->Data(), memory->Data() + memory->Size());
+    // The first record behind the 1-byte RECT of the builder's stage and the rate and count.
+    const size_t first = 8 + testsupport::StageRect().size() + 4;
+    if (written.size() < first + 6 || (written[first] | written[first + 1] << 8) >> 6 != 14) return {};
+    const uint32_t length = written[first + 2] | written[first + 3] << 8 | written[first + 4] << 16 |
+                            static_cast<uint32_t>(written[first + 5]) << 24;
+    if (written.size() < first + 6 + length) return {};
+    return Bytes(written.begin() + static_cast<long>(first) + 6, written.begin() + static_cast<long>(first + 6 + length));
+}
+
 // The DefineSound record written for the converted file in place of an ADPCM sound.
 Bytes WrittenRecord(const std::string& mp3)
 {
@@ -279,16 +296,7 @@ Bytes WrittenRecord(const std::string& mp3)
                             .Build();
     SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
     if (!document.RegisterSound(2, mp3)) return {};
-    StreamPtr out(CreateMemoryWriter());
-    if (!document.RebuildInto(out.get())) return {};
-    auto* memory = static_cast<MemoryWriter*>(out.get());
-    const Bytes written(memory->Data(), memory->Data() + memory->Size());
-    // The first record behind the 1-byte RECT of the builder's stage and the rate and count.
-    const size_t first = 8 + testsupport::StageRect().size() + 4;
-    if (written.size() < first + 6 || (written[first] | written[first + 1] << 8) >> 6 != 14) return {};
-    const uint32_t length = written[first + 2] | written[first + 3] << 8 | written[first + 4] << 16 |
-                            static_cast<uint32_t>(written[first + 5]) << 24;
-    return Bytes(written.begin() + static_cast<long>(first) + 6, written.begin() + static_cast<long>(first + 6 + length));
+    return RebuiltSound(document);
 }
 
 TEST(SoundConversionTest, SoundsOfOtherRatesAndKindsBecomeMp3OfAMoviesRate)
@@ -341,6 +349,168 @@ TEST(SoundConversionTest, SoundsOfOtherRatesAndKindsBecomeMp3OfAMoviesRate)
         const uint32_t count = record[3] | record[4] << 8 | record[5] << 16 | static_cast<uint32_t>(record[6]) << 24;
         EXPECT_EQ(count, frames.samples);
     }
+}
+
+// A sweep from 100 Hz to 4 kHz over `seconds`, as a function of time: the same sound at any
+// sample rate. Its autocorrelation has one sharp peak, so it shows the alignment of two copies.
+double Sweep(double t, double seconds)
+{
+    constexpr double kFrom = 100, kTo = 4000;
+    return 0.5 * std::sin(2 * M_PI * (kFrom * t + (kTo - kFrom) * t * t / (2 * seconds)));
+}
+
+// A 32-bit float file of the sweep (the right channel inverted).
+void WriteSweep(const std::string& path, int rate, int channels, double seconds)
+{
+    const auto frames = static_cast<size_t>(rate * seconds);
+    std::vector<float> samples(frames * static_cast<size_t>(channels));
+    for (size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<float>(Sweep(static_cast<double>(i) / rate, seconds));
+        for (int c = 0; c < channels; ++c) samples[i * channels + c] = c == 0 ? v : -v;
+    }
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+}
+
+// The left channel of an MP3 file as libsndfile's decoder gives it: every sample of every
+// frame, nothing skipped (the file has no Xing or LAME frame to say what to skip).
+std::vector<float> DecodeLeft(const std::string& path, int& rate)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (!file) return {};
+    std::vector<float> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t n = sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    rate = info.samplerate;
+    std::vector<float> left(static_cast<size_t>(n));
+    for (sf_count_t i = 0; i < n; ++i) left[i] = samples[i * info.channels];
+    return left;
+}
+
+TEST(SoundConversionTest, TheRecordCountsTheSoundsSamplesAndSkipsToItsFirst)
+{
+    testsupport::TempDir dir;
+    const struct {
+        int rate;
+        int channels;
+        int written;
+        uint32_t count;  // seconds x written rate
+    } cases[] = {
+        {48000, 2, 44100, 88200},
+        {44100, 1, 44100, 88200},
+        {32000, 1, 22050, 44100},
+        {8000, 2, 11025, 22050},
+    };
+    constexpr double kSeconds = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        const std::string source = dir.File(std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".wav");
+        WriteSweep(source, c.rate, c.channels, kSeconds);
+        const std::string target = source + ".mp3";
+        const ConvertedSound converted = ConvertSound(source, target);
+        ASSERT_EQ(converted.outcome, ConvertedFile::Converted) << converted.note;
+        EXPECT_EQ(converted.sampleCount, c.count);
+
+        // The record as the command line writes it for a converted file.
+        const Bytes movie = testsupport::SwfBuilder(6)
+                                .LongTag(testsupport::swftag::DefineSound,
+                                         testsupport::DefineSoundBody(2, 0x2E, 1152, Cat({testsupport::U16(1661), Bytes(4, 0)})))
+                                .ShowFrame()
+                                .End()
+                                .Build();
+        SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
+        ASSERT_TRUE(document.RegisterSound(2, target));
+        document.soundReplacements.At(0)->sampleCount = converted.sampleCount;
+        document.soundReplacements.At(0)->seekSamples = converted.seekSamples;
+        const Bytes record = RebuiltSound(document);
+        ASSERT_GE(record.size(), 9u);
+        const uint32_t count = record[3] | record[4] << 8 | record[5] << 16 | static_cast<uint32_t>(record[6]) << 24;
+        const uint16_t seek = static_cast<uint16_t>(record[7] | record[8] << 8);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(seek, converted.seekSamples);
+
+        // The frames decoded from the first: after `seek` samples the sweep starts, and every
+        // one of its samples is there.
+        const std::string frames = dir.File("frames.mp3");
+        testsupport::WriteFileBytes(frames, Bytes(record.begin() + 9, record.end()));
+        int rate = 0;
+        const std::vector<float> decoded = DecodeLeft(frames, rate);
+        ASSERT_EQ(rate, c.written);
+        EXPECT_GE(decoded.size(), size_t{seek} + count);
+        std::vector<double> sweep(count);
+        for (uint32_t i = 0; i < count; ++i) sweep[i] = Sweep(static_cast<double>(i) / rate, kSeconds);
+        // The lag of the best correlation, looked for over a frame each way.
+        const int spf = rate == 44100 ? 1152 : 576;
+        int best = 0;
+        double bestSum = -1;
+        for (int lag = -spf; lag <= spf; ++lag) {
+            double sum = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const int64_t at = int64_t{seek} + lag + i;
+                if (at >= 0 && at < static_cast<int64_t>(decoded.size())) sum += decoded[at] * sweep[i];
+            }
+            if (sum > bestSum) {
+                bestSum = sum;
+                best = lag;
+            }
+        }
+        EXPECT_LE(std::abs(best), 1) << "the sweep starts " << best << " samples after the skip of " << seek;
+    }
+}
+
+TEST(SoundConversionTest, SamplesThatAreNotNumbersAreRefusedNamingWhereTheyAre)
+{
+    testsupport::TempDir dir;
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    const struct {
+        const char* name;
+        int rate;
+        std::vector<float> samples;  // interleaved stereo
+        const char* said;
+    } cases[] = {
+        {"nan.wav", 44100, {0.1f, 0.2f, nan, 0.0f}, "a WAV sound of 44100 Hz, stereo, holding samples that are not numbers (NaN or infinite), the first at 0.000 s"},
+        {"inf.wav", 48000, std::vector<float>(48000 * 2, 0.25f), "the first at 0.500 s"},
+        {"minus-inf.wav", 8000, {0.0f, -inf}, "not numbers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> samples = c.samples;
+        if (std::string(c.name) == "inf.wav") samples[24000 * 2 + 1] = inf;
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(dir.File(c.name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+        sf_close(file);
+        const ConvertedSound converted = ConvertSound(dir.File(c.name), dir.File("out.mp3"));
+        EXPECT_EQ(converted.outcome, ConvertedFile::Failed);
+        EXPECT_NE(converted.note.find(c.said), std::string::npos) << converted.note;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.mp3")));
+    }
+    // Values far beyond full scale are numbers: clipped, resampled and encoded.
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    std::vector<float> loud(4800);
+    for (size_t i = 0; i < loud.size(); ++i) loud[i] = i % 2 ? 3e38f : -3e38f;
+    SNDFILE* file = sf_open(dir.File("loud.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_writef_float(file, loud.data(), static_cast<sf_count_t>(loud.size()));
+    sf_close(file);
+    const ConvertedSound converted = ConvertSound(dir.File("loud.wav"), dir.File("loud.mp3"));
+    EXPECT_EQ(converted.outcome, ConvertedFile::Converted) << converted.note;
+    EXPECT_EQ(converted.sampleCount, 4410u);
 }
 
 TEST(SoundConversionTest, Mp3FilesTheRegistrationTakesAndUnknownFilesAreLeftAsTheyAre)

@@ -127,7 +127,7 @@ TEST(FileKindTest, AWavThatCannotBeWrittenAsMp3IsNamedOnce)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, handler);
     EXPECT_EQ(converted.outcome, ConvertedFile::Failed);
-    EXPECT_EQ(converted.note, "a WAV sound of 44100 Hz, mono that could not be decoded or encoded as MP3");
+    EXPECT_EQ(converted.note, "a WAV sound of 44100 Hz, mono, which could not be decoded or encoded as MP3");
 }
 
 }  // namespace

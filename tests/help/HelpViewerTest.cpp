@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -107,6 +110,31 @@ TEST_F(HelpViewer, AnUnknownTopicSaysSo)
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("nosuchpage.htm")));
     viewer->close();
+}
+
+// Each page takes the file's style sheet: a table's header cells have their own background
+// and the table its borders, so that the header stands over its columns; and the message
+// page lists the picture-size refusal.
+TEST_F(HelpViewer, PagesTakeTheStyleSheetAndTheMessagePageListsThePictureSizeRefusal)
+{
+    for (const char* topic : {"formats.htm", "messages.htm", "commands.htm", "window.htm"}) {
+        SCOPED_TRACE(topic);
+        ShowHelpTopic(&owner, QUORVANT_HELP_FILE, topic);
+        QWidget* viewer = Viewer();
+        ASSERT_NE(viewer, nullptr);
+        auto* browser = viewer->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        QTextTable* table = nullptr;
+        for (QTextBlock block = browser->document()->begin(); block.isValid() && !table; block = block.next())
+            table = QTextCursor(block).currentTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->cellAt(0, 0).format().background().color(), QColor(0xee, 0xe6, 0xd2));
+        EXPECT_EQ(table->cellAt(1, 0).format().background().style(), Qt::NoBrush);
+        EXPECT_GT(table->cellAt(1, 0).format().toTableCellFormat().leftBorder(), 0.0);
+        if (std::string(topic) == "messages.htm")
+            EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("画像が大きすぎて変換できません。")));
+        viewer->close();
+    }
 }
 
 }  // namespace

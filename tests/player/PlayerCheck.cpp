@@ -19,6 +19,9 @@
 
 #include <zlib.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <csignal>
 #include <sys/types.h>
 
@@ -28,6 +31,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/player/PlayerFactory.h"
 #include "app/player/PlayerMovie.h"
@@ -35,6 +41,9 @@
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
+#include "platform/Messages.h"
+#include "swf/CodeStrings.h"
+#include "swf/SwfDocument.h"
 
 namespace ts = testsupport;
 
@@ -327,6 +336,53 @@ TEST_F(PlayerCheck, QuickGoTosEndStoppedAtTheLastFrameWithOneElementLeft)
     EXPECT_EQ(playerpage::Elements(g->player), 1);
 }
 
+// Three bitmaps of 256 x 256 noise (incompressible: the movie is about 800 KB, slow to load),
+// defined on the first frame and never shown.
+ts::Bytes NoiseBitmaps()
+{
+    ts::Bytes records;
+    uint32_t seed = 99;
+    for (int b = 0; b < 3; ++b) {
+        ts::Bytes argb(256 * 256 * 4);
+        for (auto& v : argb) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        ts::Append(records, ts::LongTagRecord(ts::swftag::DefineBitsLossless,
+                                              ts::LosslessBody(static_cast<uint16_t>(700 + b), 5, 256, 256, argb)));
+    }
+    return records;
+}
+
+TEST_F(PlayerCheck, AGoToKeepsTheOldFrameOnScreenUntilTheNewOneIsThere)
+{
+    // Single steps of a frame slider over a large movie: from the go-to until the new frame
+    // is on screen, the screen shows the old frame and then the new one, never the white
+    // pane between them.
+    Write(MoviePath("large.swf"), ColourMovie(10, 4, 0, NoiseBitmaps()));
+    Open(MoviePath("large.swf"));
+    g->player->GotoFrame(0);
+    ASSERT_EQ(FirstColour(), 0);
+    Pump(300);
+    for (int frame = 1; frame <= 6; ++frame) {
+        Open(MoviePath("large.swf"));
+        g->player->GotoFrame(frame);
+        std::vector<int> seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 4000) {
+            const int colour = ShownColour();
+            if (seen.empty() || seen.back() != colour) seen.push_back(colour);
+            if (colour == frame && g->player->IsSettled()) break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        std::string order;
+        for (int c : seen) order += std::to_string(c) + " ";
+        EXPECT_EQ(seen, (std::vector<int>{frame - 1, frame})) << "step to frame " << frame << ": " << order;
+        Pump(150);
+    }
+}
+
 TEST_F(PlayerCheck, ARewrittenFileUnderTheSamePathShowsItsNewContent)
 {
     QString path = MoviePath("working.swf");
@@ -488,10 +544,10 @@ int DarkPixels(const QImage& image)
     return dark;
 }
 
-// Shows the text movie and returns the dark pixels of the text's area once it has painted.
-int ShownInk(const char* file, const std::string& fontName, const std::string& text)
+// Shows the movie and returns the dark pixels of the text's area once it has painted.
+int ShownInkOf(const char* file, const ts::Bytes& movie)
 {
-    Write(MoviePath(file), DeviceTextMovie(fontName, text));
+    Write(MoviePath(file), movie);
     Open(MoviePath(file));
     if (FirstColour() != 2) return -1;
     int ink = 0;
@@ -501,6 +557,53 @@ int ShownInk(const char* file, const std::string& fontName, const std::string& t
     const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
     if (!shots.isEmpty()) image.save(QDir(shots).filePath(QString::fromLatin1(file) + ".png"));
     return DarkPixels(image);
+}
+
+int ShownInk(const char* file, const std::string& fontName, const std::string& text)
+{
+    return ShownInkOf(file, DeviceTextMovie(fontName, text));
+}
+
+// The text movie with a field of variable "msg" and no initial text, whose frame script sets
+// it from a literal: Push "msg", literal; SetVariable.
+ts::Bytes ScriptTextMovie(const std::string& literal)
+{
+    constexpr uint16_t Marker = 1, Font = 2, Field = 3;
+    const Rgb& c = Palette[2];
+    ts::Bytes records = ts::SetBackgroundColorRecord(255, 255, 255);
+    ts::Append(records, ts::DefineShapeRecord(Marker, 20, 20,
+                                              ts::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                                            static_cast<uint8_t>(c.b))));
+    ts::Append(records, ts::DefineDeviceFontRecord(Font, "_sans"));
+    ts::Append(records, ts::DefineEditTextRecord(Field, ts::PixelRect(0, 0, TextWidth, TextHeight), Font,
+                                                 24 * ts::Twips, 0x000000FF, "msg", ""));
+    ts::Append(records, ts::PlaceObject2Record(1, Marker, Width / 2 - 10, Height / 2 - 10));
+    ts::Append(records, ts::PlaceObject2Record(2, Field, TextLeft, TextTop));
+    const std::string push = std::string("\0msg\0\0", 6) + literal + '\0';
+    ts::Bytes actions = ts::Action(0x96, ts::Bytes(push.begin(), push.end()));
+    ts::Append(actions, ts::Action(0x1D));  // SetVariable
+    ts::Append(actions, ts::ActionStop());
+    ts::Append(records, ts::DoActionRecord(actions));
+    ts::Append(records, ts::ShowFrameRecord());
+    ts::Append(records, ts::EndRecord());
+    return ts::Movie(8, Width, Height, 12 << 8, 1, records);
+}
+
+TEST_F(PlayerCheck, ShowsTheTranslationOfAFrameScriptsLiteral)
+{
+    // Spaces set by the script leave the area white; the translation the code strings'
+    // rewriting writes into the Push is what the field then shows.
+    const ts::Bytes original = ScriptTextMovie("     ");
+    EXPECT_EQ(ShownInkOf("script-spaces.swf", original), 0);
+    Blank();
+    const CodeStringRewrite rewrite = RewriteCodeStrings(
+        original.data(), static_cast<uint32_t>(original.size()), [](const CodeString& s) -> std::optional<std::string> {
+            if (s.bytes == "     ") return std::string("Bonjour tout le monde");
+            return {};
+        });
+    ASSERT_EQ(rewrite.changes.size(), 1u);
+    ASSERT_TRUE(rewrite.refused.empty());
+    EXPECT_GT(ShownInkOf("script-translated.swf", rewrite.movie), 150);
 }
 
 TEST_F(PlayerCheck, DrawsJapaneseTextInTheDeviceFonts)
@@ -602,6 +705,236 @@ TEST(PlayerCorpusCheck, ActionScript3MoviesStopAtTheFrameGoneTo)
     std::printf("%d ActionScript 3 movies of several frames gone to, %d to a frame that looks different\n", checked,
                 differing);
     EXPECT_GT(checked, 0);
+}
+// A Japanese text written into a field of the corpus drawn with a Latin embedded font: the
+// glyphs added to the font are drawn where the text stands.
+ts::Bytes WithText(const ts::Bytes& movie, uint16_t field, const std::string& text, bool addGlyphs,
+                   const std::string& fontFile = "")
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()), SwfDocument::Previews::Skipped);
+    // A font file without the characters stands for the old program, which added none.
+    if (!addGlyphs) document.fontSource = "/dev/null";
+    if (addGlyphs && !fontFile.empty()) document.fontSource = fontFile;
+    document.RegisterText(field, text);
+    StreamPtr out(CreateMemoryWriter());
+    if (!document.RebuildInto(out.get())) return {};
+    auto* m = static_cast<MemoryWriter*>(out.get());
+    return ts::Bytes(m->Data(), m->Data() + m->Size());
+}
+
+// The movie without its frame and initialisation actions (DoAction 12, DoInitAction 59), so
+// that the field shows the text it was given and nothing the scripts add to it.
+ts::Bytes WithoutActions(const ts::Bytes& movie)
+{
+    const size_t first = 8 + (5 + 4 * (movie[8] >> 3) + 7) / 8 + 4;
+    ts::Bytes out(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(first));
+    size_t p = first;
+    while (p + 2 <= movie.size()) {
+        const uint32_t w = movie[p] | (movie[p + 1] << 8);
+        size_t length = w & 0x3F;
+        size_t header = 2;
+        if (length == 0x3F) {
+            length = movie[p + 2] | (movie[p + 3] << 8) | (movie[p + 4] << 16) | (size_t{movie[p + 5]} << 24);
+            header = 6;
+        }
+        const uint16_t code = static_cast<uint16_t>(w >> 6);
+        if (code != 12 && code != 59) out.insert(out.end(), movie.begin() + p, movie.begin() + p + header + length);
+        p += header + length;
+    }
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(out.size() >> (8 * i));
+    return out;
+}
+
+QImage Shown(const char* name, const ts::Bytes& movie)
+{
+    Blank();
+    Write(MoviePath(name), movie);
+    g->player->Movie(MoviePath(name).toStdString());
+    if (!WaitShown()) return {};
+    Pump(500);
+    QImage image = Stage();
+    const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
+    if (!shots.isEmpty()) image.save(QDir(shots).filePath(QString::fromLatin1(name) + ".png"));
+    return image;
+}
+
+TEST(PlayerCorpusCheck, JapaneseWrittenIntoALatinEmbeddedFontIsDrawn)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    const std::filesystem::path file = movies / "0695abcc4f764d70dcce24d4c2a8e2ea3199f20a.swf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not in the corpus";
+    const ts::Bytes movie = WithoutActions(ts::ReadFileBytes(file.string()));
+    const std::string japanese = "\u3053\u3093\u306b\u3061\u306f\u4e16\u754c Zq";
+    const QImage empty = Shown("empty.swf", WithText(movie, 2, "", true));
+    const QImage latinOnly = Shown("latin.swf", WithText(movie, 2, " Zq", true));
+    const QImage withoutGlyphs = Shown("without.swf", WithText(movie, 2, japanese, false));
+    const QImage added = Shown("added.swf", WithText(movie, 2, japanese, true));
+    ASSERT_FALSE(empty.isNull() || latinOnly.isNull() || withoutGlyphs.isNull() || added.isNull());
+    std::printf("pixels against the empty field: Latin only %d, without glyphs %d, with them %d\n",
+                DifferentPixels(latinOnly, empty), DifferentPixels(withoutGlyphs, empty), DifferentPixels(added, empty));
+    // Without the glyphs only " Zq" shows, as it did before; with them seven characters more
+    // are drawn. The 800 x 600 stage is shown at 240 x 320, so the text is about 4 pixels
+    // high: "Zq" changes some 16 pixels, the seven characters about 60 more.
+    EXPECT_GT(DifferentPixels(latinOnly, empty), 5) << "the field's own text shows";
+    EXPECT_LT(DifferentPixels(withoutGlyphs, latinOnly), 5) << "characters without glyphs draw nothing";
+    EXPECT_GT(DifferentPixels(added, empty), DifferentPixels(latinOnly, empty) + 35);
+    EXPECT_GT(DifferentPixels(added, withoutGlyphs), 35);
+}
+// The text movie with a Latin embedded font (one glyph, "A") in place of the device font,
+// the field drawn with its outlines at 32 pixels.
+constexpr int EmbeddedPixels = 32;
+
+ts::Bytes EmbeddedTextMovie(const std::string& text, const std::string& fontFile)
+{
+    constexpr uint16_t Marker = 1, Font = 2, Field = 3;
+    const Rgb& c = Palette[2];
+    ts::Bytes records = ts::SetBackgroundColorRecord(255, 255, 255);
+    ts::Append(records, ts::DefineShapeRecord(Marker, 20, 20,
+                                              ts::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                                            static_cast<uint8_t>(c.b))));
+    ts::Font2Spec font;
+    font.id = Font;
+    font.flags = 0x80 | 0x04;  // layout, wide codes
+    font.name = "Latin Only";
+    font.glyphs = {{'A', ts::SquareGlyphShape(0, -700, 600), 700, ts::EncodeRect(0, 600, -700, -100)}};
+    font.ascent = 880;
+    font.descent = 144;
+    ts::Append(records, ts::TagRecord(ts::swftag::DefineFont2, ts::DefineFont2Body(font)));
+    ts::EditTextField field;
+    field.id = Field;
+    field.bounds = ts::PixelRect(0, 0, TextWidth, TextHeight);
+    field.fontId = Font;
+    field.fontHeight = EmbeddedPixels * ts::Twips;
+    field.textColor = 0x000000FF;
+    field.initialText = "A";
+    field.extraFlags1 = 0x08;         // ReadOnly
+    field.extraFlags2 = 0x10 | 0x01;  // NoSelect, UseOutlines
+    ts::Append(records, ts::TagRecord(ts::swftag::DefineEditText, ts::DefineEditTextBody(field)));
+    ts::Append(records, ts::PlaceObject2Record(1, Marker, Width / 2 - 10, Height / 2 - 10));
+    ts::Append(records, ts::PlaceObject2Record(2, Field, TextLeft, TextTop));
+    ts::Append(records, ts::ShowFrameRecord());
+    ts::Append(records, ts::EndRecord());
+    const ts::Bytes movie = ts::Movie(8, Width, Height, 12 << 8, 1, records);
+    return WithText(movie, Field, text, true, fontFile);
+}
+
+// The ink (clearly dark pixels) of an image as a mask cut to its bounding box.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<uint8_t> on;
+    int count = 0;
+};
+
+Ink InkOf(const std::function<bool(int, int)>& dark, int width, int height)
+{
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (dark(x, y)) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    Ink ink;
+    if (x1 < 0) return ink;
+    ink.width = x1 - x0 + 1;
+    ink.height = y1 - y0 + 1;
+    ink.on.assign(static_cast<size_t>(ink.width * ink.height), 0);
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x)
+            if (dark(x0 + x, y0 + y)) {
+                ink.on[static_cast<size_t>(y * ink.width + x)] = 1;
+                ++ink.count;
+            }
+    return ink;
+}
+
+// The string drawn by FreeType at the same pixel size, black on white, glyph by glyph at
+// their advances: its ink.
+Ink FreeTypeInk(const char* file, const std::u32string& text, int pixels)
+{
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, file, 0, &face) != 0) return {};
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+    const int w = pixels * static_cast<int>(text.size() + 2), h = pixels * 2;
+    std::vector<uint8_t> coverage(static_cast<size_t>(w * h), 0);
+    int pen = pixels / 2;
+    const int baseline = pixels * 3 / 2;
+    for (char32_t c : text) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
+        const FT_Bitmap& b = face->glyph->bitmap;
+        for (unsigned y = 0; y < b.rows; ++y)
+            for (unsigned x = 0; x < b.width; ++x) {
+                const int px = pen + face->glyph->bitmap_left + static_cast<int>(x);
+                const int py = baseline - face->glyph->bitmap_top + static_cast<int>(y);
+                if (px >= 0 && px < w && py >= 0 && py < h)
+                    coverage[static_cast<size_t>(py * w + px)] = b.buffer[y * static_cast<unsigned>(b.pitch) + x];
+            }
+        pen += static_cast<int>(face->glyph->advance.x >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    // Dark as the screen's test takes it: below 110 of 255 in every channel, coverage above 145.
+    return InkOf([&](int x, int y) { return coverage[static_cast<size_t>(y * w + x)] > 145; }, w, h);
+}
+
+// How much two inks overlap, their boxes' top-left corners laid on each other and moved by
+// up to a pixel each way: the best of |A and B| / |A or B|.
+double Overlap(const Ink& a, const Ink& b)
+{
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int both = 0;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) {
+                    const int bx = x + dx, by = y + dy;
+                    if (a.on[static_cast<size_t>(y * a.width + x)] && bx >= 0 && by >= 0 && bx < b.width &&
+                        by < b.height && b.on[static_cast<size_t>(by * b.width + bx)])
+                        ++both;
+                }
+            best = std::max(best, static_cast<double>(both) / (a.count + b.count - both));
+        }
+    return best;
+}
+
+TEST_F(PlayerCheck, GlyphsAddedToAnEmbeddedFontMatchFreeTypesDrawing)
+{
+    const char* const ipaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (!std::filesystem::exists(ipaGothic)) GTEST_SKIP() << ipaGothic << " is not installed";
+    const std::u32string text = U"\u65e5\u672c\u8a9e";  // three kanji the font had no glyph for
+    std::string utf8;
+    for (char32_t c : text) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    Blank();
+    Write(MoviePath("embedded.swf"), EmbeddedTextMovie(utf8, ipaGothic));
+    Open(MoviePath("embedded.swf"));
+    ASSERT_EQ(FirstColour(), 2);
+    WaitUntil([] { return DarkPixels(TextArea()) > 0; }, 1500);
+    Pump(300);
+    const QImage shown = TextArea();
+    const QString shots = qEnvironmentVariable("QUORVANT_PLAYER_SHOTS");
+    if (!shots.isEmpty()) shown.save(QDir(shots).filePath("embedded.png"));
+    const Ink player = InkOf(
+        [&](int x, int y) {
+            const QRgb p = shown.pixel(x, y);
+            return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110;
+        },
+        shown.width(), shown.height());
+    const Ink freetype = FreeTypeInk(ipaGothic, text, EmbeddedPixels);
+    ASSERT_GT(player.count, 100) << "the kanji are drawn";
+    ASSERT_GT(freetype.count, 100);
+    // The same size to a pixel or two, and the same strokes but for antialiasing.
+    EXPECT_NEAR(player.width, freetype.width, 3);
+    EXPECT_NEAR(player.height, freetype.height, 3);
+    EXPECT_GT(Overlap(player, freetype), 0.6);
+    std::printf("kanji ink: player %d x %d (%d), FreeType %d x %d (%d), overlap %.2f\n", player.width, player.height,
+                player.count, freetype.width, freetype.height, freetype.count, Overlap(player, freetype));
 }
 }  // namespace
 

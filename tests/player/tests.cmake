@@ -10,7 +10,7 @@ if(TARGET quorvant_player)
   # runs beside the program, where the player's page is.
   add_executable(player_check ${CMAKE_CURRENT_LIST_DIR}/PlayerCheck.cpp)
   set_target_properties(player_check PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUORVANT_PROGRAM_DIR})
-  target_link_libraries(player_check PRIVATE quorvant_player quorvant_testsupport GTest::gtest ZLIB::ZLIB)
+  target_link_libraries(player_check PRIVATE quorvant_player quorvant_testsupport GTest::gtest ZLIB::ZLIB PkgConfig::FONT_LIBS)
 
   # Without xvfb-run the script says so and the tests are reported as skipped.
   add_test(NAME player.check

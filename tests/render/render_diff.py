@@ -354,7 +354,11 @@ def check_corpus(folder):
         if code != 0:
             continue
         code, d, stderr = diff_json(movie, rebuilt)
-        got = {(i["kind"], i["key"]) for i in d["items"]} if d else None
+        # The field's embedded font may have been given the glyphs it lacked: then it shows
+        # as changed too, with more glyphs.
+        fonts = {i["key"] for i in d["items"] if i["kind"] == "font" and i["change"] == "changed" and
+                 i["fields"].get("glyphs", {}).get("new", 0) > i["fields"].get("glyphs", {}).get("old", 0)} if d else set()
+        got = {(i["kind"], i["key"]) for i in d["items"] if i["kind"] != "font" or i["key"] not in fonts} if d else None
         if code != 1 or got != {("editText", str(texts[0]["id"]))}:
             s.fail("diff of %s with edit text %d replaced: exit %d, %s" % (name, texts[0]["id"], code, got))
 

@@ -50,10 +50,11 @@ inline QVariant Evaluate(QWidget* player, const QString& script, int ms = 5000)
     return answer->first ? answer->second : QVariant();
 }
 
-// The player elements on the page: 1 while a movie is shown and none is loading.
+// The player elements on the page: 1 while a movie is shown and none is loading (the frame
+// kept ready for the next movie does not count).
 inline int Elements(QWidget* player)
 {
-    const QVariant v = Evaluate(player, QStringLiteral("document.getElementById('stage').children.length"));
+    const QVariant v = Evaluate(player, QStringLiteral("document.querySelectorAll('#stage > :not(.spare)').length"));
     return v.isValid() ? v.toInt() : -1;
 }
 

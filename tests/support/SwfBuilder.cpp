@@ -653,4 +653,94 @@ Bytes SolidFramesMovie(uint8_t version, int widthPx, int heightPx, int fps, int 
     return Movie(version, widthPx, heightPx, static_cast<uint16_t>(fps << 8), static_cast<uint16_t>(frames), records);
 }
 
+// ---- fonts ----
+
+Bytes SquareGlyphShape(int32_t x, int32_t y, int32_t size)
+{
+    BitPacker bits;
+    bits.Put(1, 4).Put(0, 4);  // NumFillBits, NumLineBits
+    const int moveBits = std::max(SignedWidth(x), SignedWidth(y));
+    bits.Put(0, 1).Put(0, 1).Put(0, 1).Put(0, 1).Put(1, 1).Put(1, 1);  // fill style 0, move to
+    bits.Put(moveBits, 5).Put(x, moveBits).Put(y, moveBits);
+    bits.Put(1, 1);  // FillStyle0
+    const int n = std::max(2, SignedWidth(size));
+    // Horizontal right, vertical down, horizontal left, vertical up.
+    const int32_t steps[4][2] = {{size, 0}, {0, size}, {-size, 0}, {0, -size}};
+    for (const auto& step : steps) {
+        bits.Put(1, 1).Put(1, 1).Put(n - 2, 4).Put(0, 1);
+        const bool vertical = step[0] == 0;
+        bits.Put(vertical ? 1 : 0, 1).Put(vertical ? step[1] : step[0], n);
+    }
+    bits.Put(0, 6);  // end of shape
+    return bits.Done();
+}
+
+Bytes DefineFontBody(uint16_t id, const std::vector<Bytes>& shapes)
+{
+    Bytes out = U16(id);
+    uint32_t offset = static_cast<uint32_t>(shapes.size() * 2);
+    for (const Bytes& shape : shapes) {
+        Append(out, U16(offset));
+        offset += static_cast<uint32_t>(shape.size());
+    }
+    for (const Bytes& shape : shapes) Append(out, shape);
+    return out;
+}
+
+Bytes DefineFontInfoBody(uint16_t code, uint16_t id, const std::string& name, uint8_t flags,
+                         const std::vector<uint16_t>& codes, uint8_t language)
+{
+    Bytes out = Cat({U16(id), U8(static_cast<uint32_t>(name.size())), Str(name), U8(flags)});
+    if (code == swftag::DefineFontInfo2) Append(out, U8(language));
+    for (uint16_t c : codes) Append(out, (flags & 0x01) ? U16(c) : U8(c));
+    return out;
+}
+
+Bytes DefineFont2Body(const Font2Spec& font)
+{
+    const bool wideOffsets = (font.flags & 0x08) != 0;
+    const bool wideCodes = (font.flags & 0x04) != 0;
+    Bytes out = Cat({U16(font.id), U8(font.flags), U8(font.language), U8(static_cast<uint32_t>(font.name.size())),
+                     Str(font.name), U16(static_cast<uint32_t>(font.glyphs.size()))});
+    uint32_t offset = static_cast<uint32_t>((font.glyphs.size() + 1) * (wideOffsets ? 4 : 2));
+    const auto offsetField = [&](uint32_t v) { return wideOffsets ? U32(v) : U16(v); };
+    for (const FontGlyphSpec& g : font.glyphs) {
+        Append(out, offsetField(offset));
+        offset += static_cast<uint32_t>(g.shape.size());
+    }
+    Append(out, offsetField(offset));
+    for (const FontGlyphSpec& g : font.glyphs) Append(out, g.shape);
+    for (const FontGlyphSpec& g : font.glyphs) Append(out, wideCodes ? U16(g.code) : U8(g.code));
+    if (font.flags & 0x80) {
+        Append(out, Cat({U16(static_cast<uint16_t>(font.ascent)), U16(static_cast<uint16_t>(font.descent)),
+                         U16(static_cast<uint16_t>(font.leading))}));
+        for (const FontGlyphSpec& g : font.glyphs) Append(out, U16(static_cast<uint16_t>(g.advance)));
+        for (const FontGlyphSpec& g : font.glyphs) Append(out, g.bounds);
+        Append(out, U16(static_cast<uint32_t>(font.kerning.size())));
+        for (const auto& k : font.kerning) {
+            Append(out, wideCodes ? U16(static_cast<uint32_t>(k[0])) : U8(static_cast<uint32_t>(k[0])));
+            Append(out, wideCodes ? U16(static_cast<uint32_t>(k[1])) : U8(static_cast<uint32_t>(k[1])));
+            Append(out, U16(static_cast<uint16_t>(k[2])));
+        }
+    }
+    return out;
+}
+
+Bytes DefineFontAlignZonesBody(uint16_t id, uint8_t hint, const std::vector<Bytes>& zones)
+{
+    Bytes out = Cat({U16(id), U8(hint)});
+    for (const Bytes& z : zones) Append(out, z);
+    return out;
+}
+
+Bytes AlignZoneRecord(uint16_t x, uint16_t width, uint16_t y, uint16_t height, uint8_t mask)
+{
+    return Cat({U8(2), U16(x), U16(width), U16(y), U16(height), U8(mask)});
+}
+
+Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string& copyright)
+{
+    return Cat({U16(id), CStr(name), CStr(copyright)});
+}
+
 }  // namespace testsupport

@@ -47,7 +47,13 @@ inline constexpr uint16_t DefineBitsJpeg3 = 35;
 inline constexpr uint16_t DefineBitsLossless2 = 36;
 inline constexpr uint16_t DefineEditText = 37;
 inline constexpr uint16_t DefineSprite = 39;
+inline constexpr uint16_t DefineFont = 10;
+inline constexpr uint16_t DefineFontInfo = 13;
 inline constexpr uint16_t DefineFont2 = 48;
+inline constexpr uint16_t DefineFontInfo2 = 62;
+inline constexpr uint16_t DefineFontAlignZones = 73;
+inline constexpr uint16_t DefineFont3 = 75;
+inline constexpr uint16_t DefineFontName = 88;
 }  // namespace swftag
 
 inline constexpr int32_t Twips = 20;  // twips per pixel
@@ -286,6 +292,46 @@ Bytes DefineDeviceFontRecord(uint16_t id, const std::string& name);
 // DefineEditText with a font, a text colour, read-only, without selection, and an initial text.
 Bytes DefineEditTextRecord(uint16_t id, const Bytes& bounds, uint16_t fontId, uint16_t fontHeightTwips, uint32_t rgba,
                            const std::string& variableName, const std::string& initialText);
+
+// ---- fonts ----
+// A glyph SHAPE: NumFillBits 1, NumLineBits 0; a move to (x, y) setting fill style 0 to 1,
+// then four straight edges around a square of side `size` (right, down, left, up), and the
+// end of the shape.
+Bytes SquareGlyphShape(int32_t x, int32_t y, int32_t size);
+// DefineFont: id, the 16-bit offset table (from its own start), the shapes.
+Bytes DefineFontBody(uint16_t id, const std::vector<Bytes>& shapes);
+// DefineFontInfo (code 13) or DefineFontInfo2 (code 62, with its language byte): id, name
+// length and name, the flags byte, the codes (16-bit when flags has 0x01, else 8-bit).
+Bytes DefineFontInfoBody(uint16_t code, uint16_t id, const std::string& name, uint8_t flags,
+                         const std::vector<uint16_t>& codes, uint8_t language = 1);
+struct FontGlyphSpec {
+    uint16_t code = 0;
+    Bytes shape;
+    int16_t advance = 0;
+    Bytes bounds = EncodeRect(0, 0, 0, 0);
+};
+struct Font2Spec {
+    uint16_t id = 1;
+    uint8_t flags = 0;  // HasLayout 0x80, ShiftJIS 0x40, ANSI 0x10, WideOffsets 0x08, WideCodes 0x04, Italic, Bold
+    uint8_t language = 1;
+    std::string name;
+    std::vector<FontGlyphSpec> glyphs;
+    int16_t ascent = 0;
+    int16_t descent = 0;
+    int16_t leading = 0;
+    // Kerning records (left code, right code, adjustment) with layout.
+    std::vector<std::array<int32_t, 3>> kerning;
+};
+// DefineFont2 / DefineFont3 (same layout): id, flags, language, name, glyph count, offsets
+// (32-bit with WideOffsets) from the offset table's start, CodeTableOffset, shapes, codes,
+// then with HasLayout ascent, descent, leading, advances, bounds and the kerning table.
+Bytes DefineFont2Body(const Font2Spec& font);
+// DefineFontAlignZones: id, the CSMTableHint byte, the zone records as given.
+Bytes DefineFontAlignZonesBody(uint16_t id, uint8_t hint, const std::vector<Bytes>& zones);
+// A zone record: 2 zones (16-bit floats as given), then the mask byte.
+Bytes AlignZoneRecord(uint16_t x, uint16_t width, uint16_t y, uint16_t height, uint8_t mask);
+// DefineFontName: id, name and copyright, each ended by 0.
+Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string& copyright);
 
 // One silent MPEG-1 Layer III frame: 44100 Hz, 128 kbit/s, single channel, no CRC. Its side
 // information is all zero (no main data: every granule decodes to silence), padded with

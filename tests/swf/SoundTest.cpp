@@ -51,14 +51,26 @@ TEST_F(SoundTest, Mpeg1StereoReplacesAnAdpcmSound)
     EXPECT_EQ(Emit(AdpcmSound(5)), expected);
 }
 
-TEST_F(SoundTest, AnMp3SoundKeepsItsSeekSamples)
+TEST_F(SoundTest, TheNewSoundNeverInheritsTheReplacedOnesSeekSamples)
 {
     const Bytes mp3 = rewritefixtures::Mpeg1File(3);
     ASSERT_TRUE(document_.RegisterSound(9, Write("a.mp3", mp3)));
-    // The movie's own MP3 sound: format 2, SeekSamples 576 at offset 7.
-    const Bytes old = testsupport::DefineSoundBody(9, 0x2E, 1152, Cat({U16(576), Bytes(30, 0)}));
-    const Bytes body = Cat({U16(9), U8(0x2F), U32(3 * 1152), U16(576), mp3});
+    // A Flash-authored MP3 sound: format 2, SeekSamples 1661 at offset 7. The skip measured
+    // another encoding's delay: kept, it would cut the start of the new sound.
+    const Bytes old = testsupport::DefineSoundBody(9, 0x2E, 1152, Cat({U16(1661), Bytes(30, 0)}));
+    const Bytes body = Cat({U16(9), U8(0x2F), U32(3 * 1152), U16(0), mp3});
     EXPECT_EQ(Emit(old), Cat({U16(14 << 6 | 0x3F), U32(static_cast<uint32_t>(body.size())), body}));
+
+    // A file encoded by whoever registered it: its own count and skip.
+    SoundReplacement& r = *document_.soundReplacements.At(0);
+    r.sampleCount = 2000;
+    r.seekSamples = 1105;
+    const Bytes timed = Cat({U16(9), U8(0x2F), U32(2000), U16(1105), mp3});
+    EXPECT_EQ(Emit(old), Cat({U16(14 << 6 | 0x3F), U32(static_cast<uint32_t>(timed.size())), timed}));
+    // A count beyond what the frames hold is not believed.
+    r.sampleCount = 5000;
+    const Bytes capped = Cat({U16(9), U8(0x2F), U32(3 * 1152), U16(1105), mp3});
+    EXPECT_EQ(Emit(AdpcmSound(9)), Cat({U16(14 << 6 | 0x3F), U32(static_cast<uint32_t>(capped.size())), capped}));
 }
 
 TEST_F(SoundTest, Mpeg2MonoAnd11025StereoFlags)
@@ -159,8 +171,8 @@ TEST_F(SoundTest, DeclinesWithoutReplacementOrFile)
     // A body too short for its own sample count.
     ASSERT_TRUE(document_.RegisterSound(1, Write("a.mp3", rewritefixtures::Mpeg1File(1))));
     EXPECT_TRUE(Emit({0x01, 0x00, 0x1A, 0x00}).empty());
-    // An MP3 sound too short for its SeekSamples.
-    EXPECT_TRUE(Emit(testsupport::DefineSoundBody(1, 0x2E, 0, {0x40})).empty());
+    // An MP3 sound too short for its SeekSamples is replaced all the same: nothing of it is kept.
+    EXPECT_FALSE(Emit(testsupport::DefineSoundBody(1, 0x2E, 0, {0x40})).empty());
 }
 
 TEST_F(SoundTest, FileWithoutFramesAtWriteTime)

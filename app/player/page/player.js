@@ -1,203 +1,194 @@
 "use strict";
-// The editor's player page. One Ruffle element shows the movie; the editor drives the page
-// through window.quorvantPlayer (show, clear, play, pause) and hears back through the
-// "events" object of its web channel: Shown(generation, frames) once a movie is on screen.
+// The editor's player page. Each movie plays in a frame of its own (frame.js), which holds
+// its Ruffle element; the editor drives the page through window.quorvantPlayer (show, drop,
+// clear, play, pause) and hears back through the "events" object of its web channel:
+// Shown(generation, frames) once a movie is on screen, Dropped(generation) when a load was
+// given up.
 //
-// The movie is untrusted: it gets no script access, no network and no navigation; its
-// get-URL actions are refused.
-
-window.RufflePlayer = window.RufflePlayer || {};
-window.RufflePlayer.config = {
-    polyfills: false,
-    publicPath: "ruffle/",
-    autoplay: "on",
-    unmuteOverlay: "hidden",
-    splashScreen: false,
-    preferredRenderer: "canvas",
-    allowScriptAccess: false,
-    allowNetworking: "none",
-    openUrlMode: "deny",
-    upgradeToHttps: false,
-    warnOnUnsupportedContent: false,
-    showSwfDownload: false,
-    contextMenu: "off",
-    menu: false,
-    allowFullscreen: false,
-    letterbox: "off",
-    scale: "showAll",
-    quality: "high",
-    wmode: "opaque",
-    logLevel: "error",
-    maxExecutionDuration: 15,
-    // Ruffle's own device font has Latin letters only. The IPA Gothic fonts beside the page
-    // draw Japanese (and Latin) text set in a device font; there is no Mincho among them, so
-    // the Mincho face falls back to Gothic as well.
-    fontSources: ["fonts/ipagp.ttf", "fonts/ipag.ttf"],
-    defaultFonts: {
-        sans: ["IPAPGothic"],
-        serif: ["IPAPGothic"],
-        typewriter: ["IPAGothic"],
-        japaneseGothic: ["IPAPGothic"],
-        japaneseGothicMono: ["IPAGothic"],
-        japaneseMincho: ["IPAPGothic"],
-    },
-};
+// A frame that is superseded is removed with everything its movie held (Ruffle's instance,
+// its WebAssembly memory, canvases and audio outputs): nothing of it stays behind. The frame
+// on screen stays there, stopped, until the next one has painted its first picture; only
+// then is the new frame shown and the old one removed, in the same step, so the pane never
+// shows white in between.
 
 (function () {
-    // Ruffle times its first tick from zero on the animation clock, so a movie loaded when
-    // the page is seconds old would run several frames at once. The clock it sees is moved
-    // at every load so that its first tick covers exactly one frame: the movie then starts
-    // at frame 1, at once.
-    let clockOffset = 0;
-    const nativeAnimationFrame = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = (callback) => nativeAnimationFrame((time) => callback(time - clockOffset));
-    function startClockForFrameRate(frameRate) {
-        const frameTime = 1000 / (frameRate > 0 ? frameRate : 24);
-        clockOffset = performance.now() - (frameTime + 20);
-    }
-    // Every audio output the page opens belongs to the element loading at that moment (Ruffle
-    // opens it while it builds the element's instance, and one element loads at a time); it
-    // is closed when the element goes, so that no audio output outlives its movie.
-    let audioOwner = null;
-    const NativeAudioContext = window.AudioContext;
-    if (typeof NativeAudioContext === "function") {
-        window.AudioContext = class extends NativeAudioContext {
-            constructor(...args) {
-                super(...args);
-                if (audioOwner) (audioOwner.quorvantAudio = audioOwner.quorvantAudio || []).push(this);
-            }
-        };
-    }
-    function closeAudioOf(element) {
-        for (const context of element.quorvantAudio || []) {
-            if (context.state !== "closed") context.close().catch(() => {});
-        }
-        element.quorvantAudio = [];
-    }
-
-    // Ruffle's own overlays (play button, unmute hint, splash, messages, menus) stay hidden:
-    // the editor starts and stops the movie itself, and a paused movie stays visible.
-    const overlayStyle =
-        "#play-button, #unmute-overlay, #splash-screen, #message-overlay, #panic," +
-        " #context-menu-overlay, #modal-area, #virtual-keyboard, #volume-controls-modal" +
-        " { display: none !important; }";
-
     const stage = document.getElementById("stage");
     const loadPatienceMs = 4000;
-    let shown = null;      // the element on screen
-    let loading = null;    // the element being loaded: at most one at a time
+    // Each frame's document: the movie's script, then Ruffle. It takes the page's folder as
+    // its base and the page's content policy.
+    const frameDocument =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"frame.css\"></head>" +
+        "<body><script src=\"frame.js\"></script><script src=\"ruffle/ruffle.js\"></script></body></html>";
+    let shown = null;      // the frame on screen
+    let loading = null;    // the frame being loaded: at most one at a time
     let loadingPaused = false;  // a pause asked for while it loads
     let events = null;     // the editor's notification object
+
+    // A removed frame's memory returns when the script engine next collects, which it may put
+    // off for long while the page is idle. When the editor's process lets the page ask for a
+    // collection (window.gc), it asks once the removals pause, and at the latest every few
+    // removals.
+    let removedSinceCollection = 0;
+    let collectionTimer = null;
+    function collectSoon() {
+        if (typeof window.gc !== "function") return;
+        ++removedSinceCollection;
+        if (collectionTimer) clearTimeout(collectionTimer);
+        const collect = () => {
+            collectionTimer = null;
+            removedSinceCollection = 0;
+            window.gc();
+        };
+        if (removedSinceCollection >= 8) collect();
+        else collectionTimer = setTimeout(collect, 250);
+    }
 
     function notify(name, ...args) {
         if (events && typeof events[name] === "function") events[name](...args);
     }
 
-    function decode(base64) {
-        const text = atob(base64);
-        const bytes = new Uint8Array(text.length);
-        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-        return bytes;
+    function movieOf(frame) {
+        try {
+            return frame.contentWindow ? frame.contentWindow.quorvantFrame || null : null;
+        } catch (e) {
+            return null;
+        }
     }
 
-    function nextPaint() {
-        return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    function setHidden(frame, hidden) {
+        // Hidden by opacity, not by visibility: a frame that is loading keeps painting (its
+        // first picture is what it waits for), but nothing of it shows or takes the mouse.
+        frame.style.opacity = hidden ? "0" : "";
+        frame.style.pointerEvents = hidden ? "none" : "";
     }
 
-    function hideOverlays(element) {
-        if (!element.shadowRoot) return;
-        const style = document.createElement("style");
-        style.textContent = overlayStyle;
-        element.shadowRoot.appendChild(style);
-    }
-
-    // Ends an element: its movie stops and the element leaves the page, which destroys
-    // Ruffle's instance and closes its audio. An element whose instance is still being built
-    // is hidden and silenced now and goes as soon as its load has settled.
-    function discard(element) {
-        if (!element) return;
-        if (element === loading) {
-            element.quorvantSuperseded = true;
-            element.style.visibility = "hidden";
-            try { element.volume = 0; } catch (e) { /* not started */ }
+    // Ends a frame: its movie stops and the frame leaves the page with all it held. A frame
+    // still loading is hidden and silenced now and goes as soon as its load has settled.
+    function discard(frame) {
+        if (!frame) return;
+        const movie = movieOf(frame);
+        if (frame === loading) {
+            frame.quorvantSuperseded = true;
+            setHidden(frame, true);
+            if (movie) movie.silence();
             return;
         }
-        try { element.pause(); } catch (e) { /* not started */ }
-        element.remove();
-        closeAudioOf(element);
-        if (element === shown) shown = null;
+        if (movie) movie.end();
+        frame.remove();
+        if (frame === shown) shown = null;
+        collectSoon();
     }
 
-    // Removes every element but `keep` that is not still loading.
+    // Removes every frame but `keep` and the spare that is not still loading.
     function discardOthers(keep) {
         for (const child of Array.from(stage.children)) {
-            if (child !== keep) discard(child);
+            if (child !== keep && !(spare && child === spare.frame)) discard(child);
         }
     }
 
-    // Shows a movie: its bytes (base64), the request's generation. The new element is
-    // stacked over the shown one, which stays on screen, stopped, until the new movie has
-    // painted; then it goes at once.
+    function frameReady(frame) {
+        return new Promise((resolve) => {
+            frame.addEventListener("load", () => resolve(movieOf(frame) ? "ready" : "failed"), {once: true});
+            setTimeout(() => resolve("late"), loadPatienceMs);
+        });
+    }
+
+    // The next movie's frame, made and warmed once a movie is on screen: {frame, ready}.
+    let spare = null;
+    function newFrame() {
+        const frame = document.createElement("iframe");
+        frame.setAttribute("title", "movie");
+        frame.setAttribute("scrolling", "no");
+        frame.classList.add("spare");
+        setHidden(frame, true);
+        const ready = frameReady(frame);
+        frame.srcdoc = frameDocument;
+        stage.appendChild(frame);
+        return {frame, ready};
+    }
+    // A frame for the next movie is made once one is on screen; it is warmed once the loads
+    // pause (warming takes the page's time as a load does), so that the next single move of
+    // the slider finds it ready, while quick moves do not wait for it.
+    let warmTimer = null;
+    function prepareSpare() {
+        if (!spare) spare = newFrame();
+        const made = spare;
+        if (warmTimer) clearTimeout(warmTimer);
+        warmTimer = setTimeout(() => {
+            warmTimer = null;
+            if (spare !== made || loading) return;
+            made.ready = made.ready.then(async (state) => {
+                const movie = state === "ready" ? movieOf(made.frame) : null;
+                if (movie) await movie.warm(loadPatienceMs).catch(() => {});
+                return state;
+            });
+        }, 150);
+    }
+    function takeSpare() {
+        if (warmTimer) clearTimeout(warmTimer);
+        warmTimer = null;
+        const taken = spare || newFrame();
+        spare = null;
+        taken.frame.classList.remove("spare");
+        return taken;
+    }
+
+    // Shows a movie: its bytes (base64), the request's generation. The new frame is stacked,
+    // hidden, over the shown one, which stays on screen, stopped, until the new movie has
+    // painted; then the new frame appears and the old one goes at once.
     async function show(base64, generation) {
         if (loading) discard(loading);  // the editor sends one at a time; should another come, the newest wins
         if (shown) {
-            try { shown.pause(); } catch (e) { /* not started */ }
+            const movie = movieOf(shown);
+            if (movie) movie.pause();
         }
-        const element = window.RufflePlayer.newest().createPlayer();
-        element.style.position = "absolute";
-        element.style.left = "0";
-        element.style.top = "0";
-        stage.appendChild(element);
-        hideOverlays(element);
-        element.quorvantGeneration = generation;
-        loading = element;
-        audioOwner = element;
+        let {frame, ready} = takeSpare();
+        frame.quorvantGeneration = generation;
+        loading = frame;
         loadingPaused = false;
+        let state = await ready;
+        if (state !== "ready" && !frame.quorvantSuperseded) {
+            // The frame kept ready did not come up: once more with a new one.
+            frame.remove();
+            ({frame, ready} = newFrame());
+            frame.classList.remove("spare");
+            frame.quorvantGeneration = generation;
+            loading = frame;
+            state = await ready;
+        }
 
-        const loaded = new Promise((resolve) => element.addEventListener("loadeddata", () => {
-            if (!element.quorvantSuperseded) startClockForFrameRate(element.metadata ? element.metadata.frameRate : 0);
-            resolve();
-        }, {once: true}));
-        // A movie Ruffle cannot start never reports its data: after a while the old movie
-        // goes all the same, and the request counts as shown.
-        const gaveUp = new Promise((resolve) => setTimeout(() => resolve("late"), loadPatienceMs));
-        let outcome = "loaded";
-        try {
-            // A page that renders pictures may ask for other load options (a transparent stage).
-            await element.load(Object.assign({}, window.quorvantLoadOptions || {}, {data: decode(base64)}));
-            if (await Promise.race([loaded, gaveUp]) === "late") outcome = "late";
-        } catch (e) {
-            outcome = "failed";
-        }
-        if (loading === element) loading = null;
-        if (audioOwner === element) audioOwner = null;
-        if (element.quorvantSuperseded) {
-            discard(element);
-            notify("Dropped", generation);
-            return;
-        }
-        if (loadingPaused) {
-            try { element.pause(); } catch (e) { /* not started */ }
-        }
-        if (outcome === "failed") {
-            discard(element);
-            discardOthers(null);
-            notify("Shown", generation, 0);
-            return;
-        }
-        if (outcome === "loaded") {
-            await nextPaint();
-            await nextPaint();
-            if (element.quorvantSuperseded) {
-                discard(element);
-                notify("Dropped", generation);
-                return;
+        let result = {outcome: "failed", frames: 0};
+        if (state === "ready") {
+            try {
+                result = await movieOf(frame).load(base64, loadPatienceMs);
+            } catch (e) {
+                result = {outcome: "failed", frames: 0};
             }
         }
-        discardOthers(element);
-        shown = element;
-        const frames = outcome === "loaded" && element.metadata && element.metadata.numFrames ? element.metadata.numFrames : 0;
-        notify("Shown", generation, frames);
+        if (loading === frame) loading = null;
+        if (frame.quorvantSuperseded) {
+            discard(frame);
+            notify("Dropped", generation);
+            prepareSpare();
+            return;
+        }
+        const movie = movieOf(frame);
+        if (loadingPaused && movie) movie.pause();
+        if (result.outcome === "failed") {
+            // A movie Ruffle cannot start takes the old one away and shows nothing.
+            discard(frame);
+            discardOthers(null);
+            notify("Shown", generation, 0);
+            prepareSpare();
+            return;
+        }
+        // On screen: a movie that has painted, or one that never reported its data or picture
+        // (after a while it is shown all the same, and the request counts as shown).
+        setHidden(frame, false);
+        discardOthers(frame);
+        shown = frame;
+        notify("Shown", generation, result.outcome === "loaded" ? result.frames : 0);
+        prepareSpare();
     }
 
     // The editor's say on the load on its way: drop it when it ends (the screen already shows
@@ -205,7 +196,10 @@ window.RufflePlayer.config = {
     function drop(generation, yes) {
         if (!loading || loading.quorvantGeneration !== generation) return;
         loading.quorvantSuperseded = yes;
-        loading.style.visibility = yes ? "hidden" : "";
+        if (yes) {
+            const movie = movieOf(loading);
+            if (movie) movie.silence();
+        }
     }
 
     function clear(generation) {
@@ -215,18 +209,43 @@ window.RufflePlayer.config = {
 
     function play() {
         if (loading) loadingPaused = false;
-        else if (shown) shown.play();
+        else if (shown && movieOf(shown)) movieOf(shown).play();
     }
 
     function pause() {
         if (loading) loadingPaused = true;
-        else if (shown) shown.pause();
+        else if (shown && movieOf(shown)) movieOf(shown).pause();
     }
 
     window.quorvantPlayer = Object.freeze({show, drop, clear, play, pause});
 
-    // The editor's channel object, when the page runs inside the editor. The page is ready
-    // once Ruffle's loader (the next script) has run as well.
+    // Ruffle's WebAssembly module, compiled once for all frames (by its address).
+    const modules = new Map();
+    function compiledModule(url) {
+        if (!modules.has(url)) {
+            // Compiled from its bytes: a file's response carries no WebAssembly type.
+            const compiling = fetch(url).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+            compiling.catch(() => modules.delete(url));
+            modules.set(url, compiling);
+        }
+        return modules.get(url);
+    }
+    // Files every frame reads (the fonts), read once (by their address).
+    const files = new Map();
+    function fileBytes(url) {
+        if (!files.has(url)) {
+            const reading = fetch(url).then((response) => {
+                if (!response.ok) throw new Error(url + ": " + response.status);
+                return response.arrayBuffer();
+            });
+            reading.catch(() => files.delete(url));
+            files.set(url, reading);
+        }
+        return files.get(url);
+    }
+    window.quorvantPlayerHost = Object.freeze({compiledModule, fileBytes});
+
+    // The editor's channel object, when the page runs inside the editor.
     const documentParsed = new Promise((resolve) => {
         if (document.readyState !== "loading") resolve();
         else document.addEventListener("DOMContentLoaded", () => resolve(), {once: true});
@@ -234,7 +253,10 @@ window.RufflePlayer.config = {
     if (typeof QWebChannel === "function" && typeof qt === "object" && qt.webChannelTransport) {
         new QWebChannel(qt.webChannelTransport, (channel) => {
             events = channel.objects.events || null;
-            documentParsed.then(() => notify("PageReady"));
+            documentParsed.then(() => {
+                prepareSpare();
+                notify("PageReady");
+            });
         });
     }
 })();

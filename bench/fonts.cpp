@@ -1,0 +1,176 @@
+// The fonts of a movie of the largest size the editor opens (983040 bytes, fonts of 200
+// glyphs each and edit texts using them) read as `quorvant-cli fonts` reads them, against the
+// analysis `list` runs over the same movie: BM_FontsVsList reports their ratio (the fonts
+// should take at most 1.2 times the listing).
+//
+// BM_AddKanjiVsFreeType: adding 2136 kanji (the first 2136 that IPAGothic has from U+4E00 on,
+// as many as the jōyō kanji) to a Latin DefineFont3 and writing the font, against FreeType
+// loading and decomposing those outlines alone (the adding should take at most 1.5 times).
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "SideBySide.h"
+#include "platform/ErrorReport.h"
+#include "platform/Messages.h"
+#include "support/SwfBuilder.h"
+#include "swf/Font.h"
+#include "swf/FontGlyphs.h"
+#include "swf/SwfDocument.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+const Bytes& MovieOfFonts()
+{
+    static const Bytes movie = [] {
+        SwfBuilder builder(8);
+        Bytes records;
+        const size_t header = builder.FirstTagOffset();
+        uint16_t id = 1;
+        for (;;) {
+            Font2Spec font;
+            font.id = id;
+            font.flags = 0x80 | 0x04;
+            font.name = "Face " + std::to_string(id);
+            for (uint16_t g = 0; g < 200; ++g) {
+                font.glyphs.push_back({static_cast<uint16_t>(0x21 + g), SquareGlyphShape(g % 50, -700, 300 + g), 600,
+                                       EncodeRect(0, 600, -700, 0)});
+            }
+            font.ascent = 900;
+            font.descent = 200;
+            EditTextField field;
+            field.id = static_cast<uint16_t>(id + 1);
+            field.fontId = id;
+            field.fontHeight = 240;
+            field.initialText = "Some text of the field";
+            field.extraFlags2 = 0x01;
+            const Bytes fontRecord = LongTagRecord(swftag::DefineFont2, DefineFont2Body(font));
+            const Bytes fieldRecord = TagRecord(swftag::DefineEditText, DefineEditTextBody(field));
+            if (header + records.size() + fontRecord.size() + fieldRecord.size() + 6 + 2 > MaxMovieBytes) break;
+            Append(records, fontRecord);
+            Append(records, fieldRecord);
+            id = static_cast<uint16_t>(id + 2);
+        }
+        const size_t filler = MaxMovieBytes - header - records.size() - 2 - 6;
+        Append(records, LongTagRecord(1000, Bytes(filler, 0)));
+        Bytes m = builder.Raw(records).End().Build();
+        if (m.size() != MaxMovieBytes) std::abort();
+        return m;
+    }();
+    return movie;
+}
+
+// What `fonts` reads: the fonts, the fields, the static texts, each field's coverage.
+void ReadFontsOf(const Bytes& movie)
+{
+    const uint32_t size = static_cast<uint32_t>(movie.size());
+    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Codes);
+    const auto fields = ReadMovieEditTexts(movie.data(), size);
+    const auto texts = ReadStaticTextFonts(movie.data(), size);
+    size_t missing = 0;
+    for (const auto& [id, field] : fields) missing += FindMissingGlyphs(field, field.initialText, 8, fonts).size();
+    benchmark::DoNotOptimize(missing);
+    benchmark::DoNotOptimize(texts.size());
+}
+
+// What `list` reads: the analysis of the movie.
+void ListOf(const Bytes& movie)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
+    benchmark::DoNotOptimize(document.editTexts.Count());
+}
+
+void BM_FontsVsList(benchmark::State& state)
+{
+    const Bytes& movie = MovieOfFonts();
+    Phase fonts;
+    Phase list;
+    for (auto _ : state) {
+        fonts.Time([&] { ReadFontsOf(movie); });
+        list.Time([&] { ListOf(movie); });
+    }
+    state.counters["ratio"] = fonts.WallMs(state) / list.WallMs(state);
+    state.counters["fonts_ms"] = fonts.WallMs(state);
+    state.counters["list_ms"] = list.WallMs(state);
+}
+BENCHMARK(BM_FontsVsList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+std::u32string Kanji()
+{
+    std::u32string out;
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, kIpaGothic, 0, &face) != 0) return out;
+    for (char32_t c = 0x4E00; out.size() < 2136 && c < 0xA000; ++c) {
+        if (FT_Get_Char_Index(face, c) != 0) out.push_back(c);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+int Nothing(const FT_Vector*, void*) { return 0; }
+int NothingConic(const FT_Vector*, const FT_Vector*, void*) { return 0; }
+int NothingCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 0; }
+
+void LoadWithFreeType(const std::u32string& kanji)
+{
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, kIpaGothic, 0, &face) != 0) std::abort();
+    FT_Outline_Funcs funcs{Nothing, Nothing, NothingConic, NothingCubic, 0, 0};
+    for (char32_t c : kanji) {
+        FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        FT_Outline_Decompose(&face->glyph->outline, &funcs, nullptr);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+void BM_AddKanjiVsFreeType(benchmark::State& state)
+{
+    if (!std::filesystem::exists(kIpaGothic)) {
+        state.SkipWithError("IPAGothic is not installed");
+        return;
+    }
+    const std::u32string kanji = Kanji();
+    Font2Spec latin;
+    latin.id = 1;
+    latin.flags = 0x80 | 0x04;
+    latin.name = "Latin";
+    for (uint16_t c = 0x20; c < 0x7F; ++c) {
+        latin.glyphs.push_back({c, SquareGlyphShape(0, -14000, 9000), 12000, EncodeRect(0, 9000, -14000, -5000)});
+    }
+    const Bytes movie = Movie(8, 100, 100, 0x0C00, 1, Cat({TagRecord(75, DefineFont2Body(latin)), EndRecord()}));
+    const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()));
+    Phase add;
+    Phase freetype;
+    for (auto _ : state) {
+        add.Time([&] {
+            const GlyphPlan plan = PlanGlyphs(fonts, {{2, 1, "Latin", kanji}}, {kIpaGothic});
+            if (!plan.problems.empty()) std::abort();
+            const FontRecords records = WriteFontRecords(*plan.fonts.Find(1));
+            benchmark::DoNotOptimize(records.font.size());
+        });
+        freetype.Time([&] { LoadWithFreeType(kanji); });
+    }
+    state.counters["ratio"] = add.WallMs(state) / freetype.WallMs(state);
+    state.counters["add_ms"] = add.WallMs(state);
+    state.counters["freetype_ms"] = freetype.WallMs(state);
+    state.counters["kanji"] = static_cast<double>(kanji.size());
+}
+BENCHMARK(BM_AddKanjiVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

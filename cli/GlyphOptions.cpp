@@ -1,0 +1,62 @@
+#include "cli/GlyphOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "swf/FontGlyphs.h"
+
+void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
+{
+    sub.add_option("--font-source", options.fontSource,
+                   "FILE.ttf, .otf or .ttc: the font file the glyphs missing from an embedded font are taken from "
+                   "(default: the system font fontconfig matches best to the SWF font's name, weight and slant "
+                   "that has the characters, or any that has them)");
+    sub.add_flag("--no-add-glyphs", options.noAddGlyphs,
+                 "Refuse a text written into a field drawn with an embedded font that lacks some of its "
+                 "characters, instead of adding the glyphs");
+    sub.add_option("--text-width", options.textWidth,
+                   "grow, keep or cells: how a replaced text's field width follows the text. grow (default): the "
+                   "bounds stay, and a single-line field whose text is wider (by the font's advances, or half the "
+                   "font height a display cell for a device font) grows to fit as it is aligned; keep: the bounds "
+                   "never change; cells: n square cells of the font height for n characters (the editor's rule)");
+}
+
+std::string GlyphOptionsProblem(const GlyphCliOptions& options)
+{
+    if (options.textWidth != "grow" && options.textWidth != "keep" && options.textWidth != "cells") {
+        return "--text-width expects grow, keep or cells, not \"" + options.textWidth + "\"";
+    }
+    if (options.noAddGlyphs && !options.fontSource.empty()) return "--font-source and --no-add-glyphs exclude each other";
+    return "";
+}
+
+bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const std::string& prefix)
+{
+    document.textWidth = options.textWidth == "keep"    ? TextWidth::Keep
+                         : options.textWidth == "cells" ? TextWidth::Cells
+                                                        : TextWidth::Grow;
+    document.fontSource = options.fontSource;
+    const FontTable fonts = ReadMovieFonts(document.Data(), document.Size());
+    const std::vector<MissingGlyphs> missing = FindMissingGlyphs(document, fonts);
+    if (!missing.empty() && options.noAddGlyphs) {
+        for (const MissingGlyphs& m : missing) {
+            std::cerr << prefix << "edit text " << m.fieldId << ": font " << m.fontId
+                      << (m.fontName.empty() ? std::string() : " (" + m.fontName + ")") << " has no glyph for "
+                      << CharacterRanges(m.characters) << " (--no-add-glyphs)\n";
+        }
+        return false;
+    }
+    auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {options.fontSource}));
+    if (!plan->problems.empty()) {
+        for (const std::string& p : plan->problems) std::cerr << prefix << p << "\n";
+        return false;
+    }
+    for (const GlyphSource& s : plan->sources) {
+        std::cerr << prefix << "glyphs for " << CharacterRanges(s.characters) << " added to font " << s.fontId
+                  << (s.fontName.empty() ? std::string() : " (" + s.fontName + ")") << " from " << s.file << "\n";
+    }
+    document.glyphPlan = std::move(plan);
+    return true;
+}

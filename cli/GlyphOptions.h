@@ -1,0 +1,26 @@
+// The command line's options for texts drawn with embedded fonts: where missing glyphs come
+// from, whether they may be added, and how a field's width follows its new text.
+#pragma once
+
+#include <string>
+
+#include "swf/SwfDocument.h"
+
+namespace CLI {
+class App;
+}
+
+struct GlyphCliOptions {
+    std::string fontSource;  // --font-source FILE
+    bool noAddGlyphs = false;
+    std::string textWidth = "grow";
+};
+
+void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options);
+// A usage problem of the options ("" when none).
+std::string GlyphOptionsProblem(const GlyphCliOptions& options);
+
+// Checks every registered text against the font of its field and plans the glyphs to add;
+// says on stderr (with `prefix`) which font file gives which characters. False, after
+// saying why on stderr, when a text lacks glyphs that may not or cannot be added.
+bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const std::string& prefix);
