@@ -1,5 +1,5 @@
 // The picture and sound conversions as a module of their own, which quorvant-cli opens only
-// when a conversion runs: the libraries they need (giflib, libwebp, libsndfile, libsamplerate,
+// when a conversion runs: the libraries they need (giflib, libwebp, libsndfile, libsoxr,
 // LAME) are then not loaded by every start of the program.
 #pragma once
 
