@@ -368,9 +368,13 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Picture(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
-    // What the registration accepts from the file's head must also decode in full.
+    // What the registration accepts from the file's head must also decode in full. A JPEG the
+    // conversion wrote has been read through already (its coefficients, every scan, damage
+    // refused), so it is not decoded again only to be checked.
     std::shared_ptr<PngImage> decoded;
-    if (const std::string problem = PictureDecodeProblem(*file, &decoded, &run.files.Budget()); !problem.empty()) {
+    const bool convertedJpeg = *file != r.value && PictureFileKind(*file) == "a JPEG file";
+    if (const std::string problem = convertedJpeg ? std::string() : PictureDecodeProblem(*file, &decoded, &run.files.Budget());
+        !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
