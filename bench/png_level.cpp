@@ -1,11 +1,12 @@
 // The PNG files export writes, at each zlib level of --png-level, against libpng writing the
 // same 2000 x 2000 photo-like RGB pixels at the same level, row filters and strategy into memory
-// (straight from the rows, nothing else done): "ratio" is the export writer's time over libpng's (the target is
-// at most 1.2). BM_DecodeDefaultLevel times libpng decoding the PNG written at export's
+// (straight from the rows, nothing else done): "ratio_min" / "ratio_median" are the export
+// writer's fastest and median times over libpng's (the target is at most 1.2). BM_DecodeDefaultLevel times libpng decoding the PNG written at export's
 // default level, the yardstick of that default: writing it should take at most twice as long.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdlib>
@@ -65,20 +66,24 @@ void BM_PngLevel(benchmark::State& state)
     const int level = static_cast<int>(state.range(0));
     const std::vector<uint8_t>& rgb = Photo();
     std::vector<uint8_t> ours, theirs;
-    double oursMs = 0, theirsMs = 0;
+    std::vector<double> oursMs, theirsMs;
     for (auto _ : state) {
         auto t = Clock::now();
         std::string problem;
         if (!EncodePng(rgb.data(), kSide, kSide, false, ours, problem, level)) std::abort();
-        oursMs += Ms(Clock::now() - t);
+        oursMs.push_back(Ms(Clock::now() - t));
         t = Clock::now();
         LibpngWrite(rgb, level, theirs);
-        theirsMs += Ms(Clock::now() - t);
+        theirsMs.push_back(Ms(Clock::now() - t));
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["export_ms"] = oursMs / n;
-    state.counters["libpng_ms"] = theirsMs / n;
-    state.counters["ratio"] = oursMs / theirsMs;
+    std::sort(oursMs.begin(), oursMs.end());
+    std::sort(theirsMs.begin(), theirsMs.end());
+    state.counters["export_min_ms"] = oursMs.front();
+    state.counters["export_median_ms"] = oursMs[oursMs.size() / 2];
+    state.counters["libpng_min_ms"] = theirsMs.front();
+    state.counters["libpng_median_ms"] = theirsMs[theirsMs.size() / 2];
+    state.counters["ratio_min"] = oursMs.front() / theirsMs.front();
+    state.counters["ratio_median"] = oursMs[oursMs.size() / 2] / theirsMs[theirsMs.size() / 2];
     state.counters["png_bytes"] = static_cast<double>(ours.size());
     state.counters["default"] = level == kDefaultExportPngLevel ? 1 : 0;
 }
