@@ -1,8 +1,9 @@
 // The PNG files export writes, at each zlib level of --png-level, against libpng writing the
 // same 2000 x 2000 photo-like RGB pixels at the same level, row filters and strategy into memory
 // (straight from the rows, nothing else done): "ratio_min" / "ratio_median" are the export
-// writer's fastest and median times over libpng's (the target is at most 1.2). BM_DecodeDefaultLevel times libpng decoding the PNG written at export's
-// default level, the yardstick of that default: writing it should take at most twice as long.
+// writer's fastest and median times over libpng's (the target is at most 1.2).
+// BM_DecodeDefaultLevel times libpng decoding the PNG written at export's default level, the
+// yardstick of that default: writing it should take at most twice as long.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
