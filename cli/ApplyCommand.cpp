@@ -366,9 +366,13 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Picture(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
-    // What the registration accepts from the file's head must also decode in full.
+    // What the registration accepts from the file's head must also decode in full. A JPEG the
+    // conversion wrote has been read through already (its coefficients, every scan, damage
+    // refused), so it is not decoded again only to be checked.
     std::shared_ptr<PngImage> decoded;
-    if (const std::string problem = PictureDecodeProblem(*file, &decoded, &run.files.Budget()); !problem.empty()) {
+    const bool convertedJpeg = *file != r.value && PictureFileKind(*file) == "a JPEG file";
+    if (const std::string problem = convertedJpeg ? std::string() : PictureDecodeProblem(*file, &decoded, &run.files.Budget());
+        !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
@@ -689,7 +693,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     MessageContext().strict = options.strict;
     MessageContext().fitHandlesShape2 = true;
     // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
-    LoadedMovie loaded = LoadMovie(options.movie);
+    // No preview is shown, so none is decoded.
+    LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Skipped);
     if (!loaded.failure.empty()) {
         Complain(loaded.failure);
         return kExitFailure;
@@ -760,8 +765,10 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     // not come out as registered fails the run before anything is written, and the bytes
     // checked are the bytes written.
     StreamPtr out(CreateMemoryWriter());
-    const bool built = document.RebuildInto(out.get());
     auto* movie = static_cast<MemoryWriter*>(out.get());
+    // Room for a movie of the old one's size, taken in one piece.
+    movie->Reserve(int64_t{document.size} + 1);
+    const bool built = document.RebuildInto(out.get());
     if (!built || movie->Failed()) {
         Complain(NothingWritten(options));
         return kExitFailure;

@@ -35,7 +35,7 @@ void PrintImages(const SwfDocument& document, CodePage)
     for (const auto& e : document.images) {
         std::printf("  %d: id %u, %s (kind %u), %d x %d, shapeId %u, depth %u, %s\n", index++, e->id,
                     TagName(e->tagCode), e->kind, e->width, e->height, e->shapeId, e->depth,
-                    e->preview ? "preview" : "no preview");
+                    e->previewMade ? "preview" : "no preview");
     }
 }
 
@@ -134,7 +134,8 @@ int RunList(const ListOptions& options)
     // Messages go to stderr as they are shown, and are kept for the JSON.
     StderrMessages messages;
     ScopedMessages scope(messages);
-    const LoadedMovie loaded = LoadMovie(options.movie);
+    // Which bitmaps have a preview is listed; none is kept.
+    const LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Tried);
 
     if (options.json) {
         Json out;

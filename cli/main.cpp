@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ const CliCommandEntry& (*const kCommandTable[])() = {
 
 int RunCommandLine(int argc, char** argv)
 {
+    // The version alone is told before the parser of every sub-command is built (what the
+    // parser's --version flag prints, without the start-up of a full run).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quorvant-cli %s\n", kQuorvantVersion);
+        return kExitOk;
+    }
     CliGlobalOptions& options = CliOptionsToSet();
     options = {};
     MessageContext() = {};
