@@ -185,7 +185,7 @@ TEST(SwfDocumentTest, ADocumentWithoutPreviewsListsTheSameBitmaps)
             EXPECT_EQ(entry.previewMade, made);
         }
         EXPECT_EQ(library.made, made ? 3 : 0);
-        EXPECT_EQ(document.previewBytes != 0, made);
+        EXPECT_FALSE(document.previewsExhausted);  // three small previews stay within the budget
     }
     EXPECT_TRUE(messages.All().empty());
 }
