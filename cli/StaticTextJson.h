@@ -1,0 +1,20 @@
+// The static texts of a movie as `texts --json`, `list --json` and export's manifest show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/ListJson.h"
+#include "swf/Font.h"
+#include "swf/StaticText.h"
+
+// "#RRGGBB", or "#RRGGBBAA" with alpha.
+std::string ColorText(const uint8_t* rgba, bool alpha);
+Json PlacementsJson(const std::vector<StaticTextPlacement>& placements);
+// One object per static text: id, tag, placements, text (lines joined by "\n"), lines, font
+// (id and name of the first line's), fonts, height, color, bounds, maps (every glyph draws a
+// known character) and problems.
+Json StaticTextJson(const MovieStaticText& text, const FontTable& fonts);
+Json StaticTextsJson(const uint8_t* data, uint32_t size);
+// What a translator is told of the text: "font 3 (Arial), 12 px, bounds (10, 20)-(300, 40) px".
+std::string DescribeStaticText(const MovieStaticText& text, const FontTable& fonts);
