@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/PoFile.h"
 #include "swf/TagCode.h"
 
 namespace {
@@ -113,4 +114,25 @@ std::string DescribeStaticText(const MovieStaticText& movieText, const FontTable
     if (lines.size() > 1) out += ", " + std::to_string(lines.size()) + " lines";
     if (!StaticTextMaps(lines) || !text.whole) out += "; some glyphs draw no known character, it cannot be replaced";
     return out;
+}
+
+Json ManifestStaticTexts(const uint8_t* data, uint32_t size)
+{
+    Json out = StaticTextsJson(data, size);
+    for (Json& t : out) t["textHex"] = HexOfBytes(t["text"].get<std::string>());
+    return out;
+}
+
+void AddStaticTextEntries(const uint8_t* data, uint32_t size, PoCatalog& catalog)
+{
+    const std::map<uint16_t, MovieStaticText> texts = ReadMovieStaticTexts(data, size);
+    if (texts.empty()) return;
+    const FontTable fonts = ReadMovieFonts(data, size, FontReading::Codes);
+    for (const auto& [id, text] : texts) {
+        const std::string string = StaticTextString(StaticTextLines(text.text, fonts));
+        if (string.empty() || string.find_first_not_of('\n') == std::string::npos) continue;
+        PoEntry entry{StaticTextContext(id), string, "", false};
+        entry.comment = DescribeStaticText(text, fonts);
+        catalog.entries.push_back(std::move(entry));
+    }
 }
