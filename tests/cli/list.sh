@@ -67,7 +67,7 @@ has sample.out "0: id 7, bounds (0, 0)-(6000, 600), fontHeight 0, initialText \"
 
 run sample-json 0 list "$FX/sample.swf" --json
 json_check sample-json 'list(d.keys())' \
-    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages', 'messageDetails']"
+    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'staticTexts', 'messages', 'messageDetails']"
 json_check sample-json "d['signature'], d['compression'], d['version']" \
     "('FWS', 'none', 8)"
 json_check sample-json "[(i['id'], i['kind'], i['width'], i['height'], i['shapeId'], i['depth'], i['preview']) for i in d['images']]" \
