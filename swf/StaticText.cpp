@@ -429,7 +429,15 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         if (i >= oldLines.size()) {
             int64_t step = 0;
             if (oldLines.size() >= 2) step = oldLines.back().y - oldLines[oldLines.size() - 2].y;
-            if (step <= 0) step = Scaled(int64_t{font.ascent} + font.descent + font.leading, old.height, font.em);
+            // Ascent and descent are unsigned 16-bit fields (DefineFont3's EM of 20480 takes
+            // them past 32767), leading is signed.
+            // A leading that would take away more than half the line (some fonts store -32768)
+            // is left out.
+            if (step <= 0) {
+                const int64_t line = int64_t{static_cast<uint16_t>(font.ascent)} + static_cast<uint16_t>(font.descent);
+                const int64_t units = line + font.leading >= line / 2 ? line + font.leading : line;
+                step = Scaled(units, old.height, font.em);
+            }
             y = oldLines.back().y + step * static_cast<int64_t>(i - oldLines.size() + 1);
         }
         // The glyphs and advances of the new line.
