@@ -91,6 +91,91 @@ int16_t Kerning(const SwfFont& font, int32_t left, int32_t right)
     return 0;
 }
 
+// The extents of a glyph's SHAPE (its points, control points included), in EM units; false
+// when it has no point.
+bool ShapeExtents(const std::vector<uint8_t>& shape, SwfRect& out)
+{
+    if (shape.empty()) return false;
+    BitReader bits(shape.data(), static_cast<uint32_t>(shape.size()));
+    const int fillBits = static_cast<int>(bits.GetUnsigned(4));
+    const int lineBits = static_cast<int>(bits.GetUnsigned(4));
+    int32_t x = 0;
+    int32_t y = 0;
+    bool any = false;
+    auto at = [&](int32_t px, int32_t py) {
+        if (!any) {
+            out = SwfRect{px, px, py, py};
+            any = true;
+        }
+        out.xmin = std::min(out.xmin, px);
+        out.xmax = std::max(out.xmax, px);
+        out.ymin = std::min(out.ymin, py);
+        out.ymax = std::max(out.ymax, py);
+    };
+    while (!bits.Overrun()) {
+        if (bits.GetUnsigned(1) == 0) {
+            const uint32_t flags = bits.GetUnsigned(5);
+            if (flags == 0) break;
+            if (flags & 0x01) {
+                const int n = static_cast<int>(bits.GetUnsigned(5));
+                x = bits.GetSigned(n);
+                y = bits.GetSigned(n);
+            }
+            if (flags & 0x02) bits.GetUnsigned(fillBits);
+            if (flags & 0x04) bits.GetUnsigned(fillBits);
+            if (flags & 0x08) bits.GetUnsigned(lineBits);
+            if (flags & 0x10) return any;  // new styles: not in a glyph
+            continue;
+        }
+        const bool straight = bits.GetUnsigned(1) != 0;
+        const int n = static_cast<int>(bits.GetUnsigned(4)) + 2;
+        if (straight) {
+            if (bits.GetUnsigned(1)) {
+                x += bits.GetSigned(n);
+                y += bits.GetSigned(n);
+            } else if (bits.GetUnsigned(1)) {
+                y += bits.GetSigned(n);
+            } else {
+                x += bits.GetSigned(n);
+            }
+            at(x, y);
+        } else {
+            x += bits.GetSigned(n);
+            y += bits.GetSigned(n);
+            at(x, y);
+            x += bits.GetSigned(n);
+            y += bits.GetSigned(n);
+            at(x, y);
+        }
+    }
+    return any && !bits.Overrun();
+}
+
+// A glyph's advance and extents in EM units: the font's own with layout (and for glyphs just
+// added, which carry theirs); otherwise the advance the movie's texts draw it with, or its
+// outline's width and a tenth of the EM beside it, and the outline's extents.
+struct GlyphMetric {
+    int64_t advance = 0;
+    SwfRect bounds;
+};
+
+GlyphMetric MetricOf(const SwfFont& font, uint32_t glyph, const std::map<uint32_t, int64_t>* learned)
+{
+    const FontGlyph& g = font.glyphs[glyph];
+    const bool own = font.hasLayout || g.advance != 0 || g.bounds.xmin != g.bounds.xmax || g.bounds.ymin != g.bounds.ymax;
+    if (own) return {g.advance, g.bounds};
+    GlyphMetric m;
+    const bool shaped = ShapeExtents(g.shape, m.bounds);
+    if (learned) {
+        if (const auto it = learned->find(glyph); it != learned->end()) {
+            m.advance = it->second;
+            return m;
+        }
+    }
+    m.advance = shaped ? std::max<int64_t>(0, m.bounds.xmax) + font.em / 10 : font.em / 2;
+    return m;
+}
+
 }  // namespace
 
 StaticText ReadStaticText(uint16_t code, const uint8_t* body, uint32_t length)
@@ -347,7 +432,8 @@ std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, ui
 }
 
 bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontTable& fonts,
-                      const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem)
+                      const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem,
+                      const LearnedAdvances* learned)
 {
     const std::string what = "static text " + std::to_string(text.id);
     if (!text.whole) {
@@ -377,9 +463,8 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
             return false;
         }
         const SwfFont* font = fonts.Find(line.fontId);
-        if (!font || !font->hasLayout || font->em == 0) {
-            problem = what + ": font " + std::to_string(line.fontId) +
-                      " has no advance table, so a new text cannot be laid out in it";
+        if (!font || font->em == 0 || line.height == 0) {
+            problem = what + ": font " + std::to_string(line.fontId) + " cannot lay a new text out";
             return false;
         }
     }
@@ -425,6 +510,10 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         const size_t from = std::min(i, oldLines.size() - 1);
         const StaticTextLine& old = oldLines[from];
         const SwfFont& font = *fonts.Find(old.fontId);
+        const std::map<uint32_t, int64_t>* drawn = nullptr;
+        if (learned) {
+            if (const auto it = learned->find(old.fontId); it != learned->end()) drawn = &it->second;
+        }
         int64_t y = old.y;
         if (i >= oldLines.size()) {
             int64_t step = 0;
@@ -452,7 +541,7 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
                           CharacterRanges(CharacterSet(1, c));
                 return false;
             }
-            int64_t units = font.glyphs[static_cast<size_t>(g)].advance;
+            const int64_t units = MetricOf(font, static_cast<uint32_t>(g), drawn).advance;
             indices.push_back(g);
             glyphs.push_back({static_cast<uint32_t>(g), static_cast<int32_t>(Scaled(units, old.height, font.em))});
         }
@@ -474,7 +563,7 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         // The extents of the glyphs, in the text's own space.
         int64_t pen = x;
         for (size_t k = 0; k < glyphs.size(); ++k) {
-            const SwfRect& gb = font.glyphs[glyphs[k].glyph].bounds;
+            const SwfRect gb = MetricOf(font, glyphs[k].glyph, drawn).bounds;
             SwfRect r{static_cast<int32_t>(pen + Scaled(gb.xmin, old.height, font.em)),
                       static_cast<int32_t>(pen + Scaled(gb.xmax, old.height, font.em)),
                       static_cast<int32_t>(y + Scaled(gb.ymin, old.height, font.em)),

@@ -103,8 +103,14 @@ std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(con
 // beyond the old ones take the last line's style and spacing. The bounds become the new
 // glyphs' extents. `remap`, when given per font, renumbers the old glyph indices (the fonts
 // gained glyphs). False with `problem` set when the text cannot be laid out.
+// A font without layout (no advance table) lays out with `learned`: per font and glyph index
+// (as the fonts given number them), the advance in EM units the movie's texts draw the glyph
+// with; a glyph no text draws advances by its outline's width and a tenth of the EM; the
+// extents come from the outlines.
+using LearnedAdvances = std::map<uint16_t, std::map<uint32_t, int64_t>>;
 bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontTable& fonts,
-                      const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem);
+                      const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem,
+                      const LearnedAdvances* learned = nullptr);
 
 // ---- new texts for static texts, with the glyphs their fonts lack ----
 

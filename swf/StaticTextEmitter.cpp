@@ -126,11 +126,6 @@ std::vector<MissingGlyphs> StaticTextMissingGlyphs(const uint8_t* data, uint32_t
         for (const auto& [fontId, characters] : wanted) {
             const SwfFont* font = fonts.Find(fontId);
             if (!font) continue;
-            if (!font->hasLayout) {
-                problems.push_back(what + ": font " + std::to_string(fontId) +
-                                   " has no advance table, so a new text cannot be laid out in it");
-                continue;
-            }
             CharacterSet lacks = font->Missing(characters);
             if (!lacks.empty()) missing.push_back({id, fontId, font->name, std::move(lacks)});
         }
@@ -143,13 +138,37 @@ bool LayOutStaticTexts(GlyphPlan& plan, const uint8_t* data, uint32_t size,
 {
     if (texts.empty()) return true;
     const std::map<uint16_t, MovieStaticText> movieTexts = ReadMovieStaticTexts(data, size);
+    // The advances the movie's texts draw each glyph of a font without layout with, in EM units.
+    LearnedAdvances learned;
+    for (const auto& [id, movieText] : movieTexts) {
+        const SwfFont* font = nullptr;
+        uint16_t fontId = 0;
+        uint16_t height = 0;
+        const std::vector<uint16_t>* remap = nullptr;
+        for (const StaticTextRecord& r : movieText.text.records) {
+            if (r.HasFont()) {
+                fontId = r.fontId;
+                font = plan.fonts.Find(fontId);
+                height = r.height;
+                const auto it = plan.changed.find(fontId);
+                remap = it == plan.changed.end() ? nullptr : &it->second;
+            }
+            if (!font || font->hasLayout || height == 0) continue;
+            for (const StaticGlyphEntry& e : r.glyphs) {
+                if (remap && e.glyph >= remap->size()) continue;
+                const uint32_t glyph = remap ? (*remap)[e.glyph] : e.glyph;
+                const int64_t units = (int64_t{e.advance} * font->em + height / 2) / height;
+                learned[fontId].emplace(glyph, units);
+            }
+        }
+    }
     bool ok = true;
     for (const auto& [id, newText] : texts) {
         const auto it = movieTexts.find(id);
         if (it == movieTexts.end()) continue;
         StaticText text = it->second.text;
         std::string problem;
-        if (!LayOutStaticText(text, newText, plan.fonts, plan.changed, problem)) {
+        if (!LayOutStaticText(text, newText, plan.fonts, plan.changed, problem, &learned)) {
             problems.push_back(problem);
             ok = false;
             continue;

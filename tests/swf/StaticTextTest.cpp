@@ -342,6 +342,40 @@ TEST(StaticText, AddedGlyphRenumbersTheSharedFontsOtherTexts)
     EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(6).text, fonts)), "B");
 }
 
+// A font without layout has no advances: the movie's texts show what each glyph advances by,
+// the outlines give the extents. B is drawn by text 6 with 350 at height 512, A by text 5
+// with 300; C by none: its outline's right edge (420) and a tenth of the EM (102) = 522,
+// 261 at height 512. Square outlines: A 10..510 x -700..-200, B 0..700 x -700..0,
+// C 20..420 x -600..-200.
+TEST(StaticText, AFontWithoutLayoutTakesTheAdvancesItsTextsDraw)
+{
+    Font2Spec f;
+    f.id = 1;
+    f.flags = 0x04;  // wide codes, no layout
+    f.name = "Face";
+    f.glyphs = {{'A', SquareGlyphShape(10, -700, 500), 0, EncodeRect(0, 0, 0, 0)},
+                {'B', SquareGlyphShape(0, -700, 700), 0, EncodeRect(0, 0, 0, 0)},
+                {'C', SquareGlyphShape(20, -600, 400), 0, EncodeRect(0, 0, 0, 0)}};
+    Bytes records = TagRecord(swftag::DefineFont2, DefineFont2Body(f));
+    Append(records, TagRecord(11, DefineTextBody(11, 5, EncodeRect(0, 2000, -400, 100),
+                                                 {{1, 512, 0x000000FF, 0, 0, {{0, 300}}}})));
+    Append(records, TagRecord(11, DefineTextBody(11, 6, EncodeRect(0, 600, -400, 0),
+                                                 {{1, 512, 0x000000FF, 0, 0, {{1, 350}}}})));
+    Append(records, ShowFrameRecord());
+    Append(records, EndRecord());
+    const Bytes movie = Movie(8, 200, 100, 0x0C00, 1, records);
+    const Bytes out = Replaced(movie, {{5, U"BAC"}});
+    const std::optional<ParsedText> t = FindText(out, 5);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->records.size(), 1u);
+    EXPECT_EQ(t->records[0].glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{1, 350}, {0, 300}, {2, 261}}));
+    // B 0..350 x -350..0; A at 350: 355..605 x -350..-100; C at 650: 660..860 x -300..-100.
+    EXPECT_EQ(t->xmin, 0);
+    EXPECT_EQ(t->xmax, 860);
+    EXPECT_EQ(t->ymin, -350);
+    EXPECT_EQ(t->ymax, 0);
+}
+
 // A glyph index outside the font: listed with a problem, refused for replacement.
 TEST(StaticText, GlyphsThatMapToNothingAreRefused)
 {
