@@ -595,6 +595,13 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
             records.push_back(std::move(r));
         }
     }
+    // A RECT field holds 31 bits, signed.
+    constexpr int32_t kMaxCoordinate = (int32_t{1} << 30) - 1;
+    if (any && (bounds.xmin < -kMaxCoordinate || bounds.xmax > kMaxCoordinate || bounds.ymin < -kMaxCoordinate ||
+                bounds.ymax > kMaxCoordinate)) {
+        problem = what + ": the new glyphs would reach past the coordinates the text's bounds hold";
+        return false;
+    }
     text.records = std::move(records);
     // An empty text keeps the top left corner of its bounds as an empty box.
     text.bounds = any ? bounds : SwfRect{text.bounds.xmin, text.bounds.xmin, text.bounds.ymin, text.bounds.ymin};
