@@ -119,7 +119,7 @@ run warnings 0 list "$FX/warnings.swf"
 cat >"$SCRATCH/warnings.expected" <<EOF
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds streaming sound, which cannot be replaced
-quorvant-cli list: $FX/warnings.swf: warning: the movie holds texts in embedded fonts (DefineText), which cannot be replaced; edit texts in device fonts can
+quorvant-cli list: $FX/warnings.swf: note: the movie holds static texts (DefineText), which the editor cannot replace; quorvant-cli texts lists them and apply --static-text replaces them
 quorvant-cli list: $FX/warnings.swf: note: the movie holds DefineShape2 shapes; the editor does not fit their bitmap fills to a picture of another size (apply's --fit does)
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
 EOF
