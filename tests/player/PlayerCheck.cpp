@@ -27,7 +27,9 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -739,7 +741,8 @@ TEST(PlayerCorpusCheck, JapaneseWrittenIntoALatinEmbeddedFontIsDrawn)
     EXPECT_GT(DifferentPixels(added, withoutGlyphs), 35);
 }
 // A static text of the corpus laid out again with a new text, as apply does it.
-ts::Bytes WithStaticText(const ts::Bytes& movie, uint16_t id, const std::u32string& text)
+ts::Bytes WithStaticText(const ts::Bytes& movie, uint16_t id, const std::u32string& text,
+                         std::string* fontFile = nullptr)
 {
     RecordingMessages quiet;
     ScopedMessages scope(quiet);
@@ -752,6 +755,7 @@ ts::Bytes WithStaticText(const ts::Bytes& movie, uint16_t id, const std::u32stri
     if (!problems.empty() || !plan->problems.empty() || !LayOutStaticTexts(*plan, movie.data(), size, texts, problems)) {
         return {};
     }
+    if (fontFile && !plan->sources.empty()) *fontFile = plan->sources.front().file;
     SwfDocument document(movie.data(), size, SwfDocument::Previews::Skipped);
     document.glyphPlan = plan;
     StreamPtr out(CreateMemoryWriter());
@@ -959,6 +963,43 @@ TEST_F(PlayerCheck, GlyphsAddedToAnEmbeddedFontMatchFreeTypesDrawing)
     EXPECT_GT(Overlap(player, freetype), 0.6);
     std::printf("kanji ink: player %d x %d (%d), FreeType %d x %d (%d), overlap %.2f\n", player.width, player.height,
                 player.count, freetype.width, freetype.height, freetype.count, Overlap(player, freetype));
+}
+// The kanji laid into the corpus's static text are drawn as FreeType draws them from the font
+// file they came from, at the size the stage shows them: the text is 40 pixels high on a
+// stage of 550 x 400 shown 240 wide. Ink: what differs from the text left empty by more than
+// 145 of the 255 between the orange text and the green ground, as FreeType's coverage above 145.
+TEST(PlayerCorpusCheck, StaticTextKanjiMatchFreeTypesDrawing)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    const std::filesystem::path file = movies / "078ce1786b31a2eab2a0c1b53a753dc0b4ac5bba.swf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not in the corpus";
+    const ts::Bytes movie = WithoutActions(ts::ReadFileBytes(file.string()));
+    const std::u32string text = U"\u65e5\u672c\u8a9e";
+    std::string source;
+    const ts::Bytes japanese = WithStaticText(movie, 4, text, &source);
+    const ts::Bytes empty = WithStaticText(movie, 4, U"");
+    ASSERT_FALSE(japanese.empty() || empty.empty() || source.empty());
+    const QImage shown = Shown("static-kanji.swf", japanese);
+    const QImage ground = Shown("static-kanji-empty.swf", empty);
+    ASSERT_FALSE(shown.isNull() || ground.isNull());
+    const Ink player = InkOf(
+        [&](int x, int y) {
+            const QRgb a = shown.pixel(x, y), b = ground.pixel(x, y);
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 145;
+        },
+        std::min(shown.width(), ground.width()), std::min(shown.height(), ground.height()));
+    const double scale = std::min(shown.width() / 550.0, shown.height() / 400.0);
+    const int pixels = static_cast<int>(std::lround(40 * scale));
+    const Ink freetype = FreeTypeInk(source.c_str(), text, pixels);
+    std::printf("static kanji ink (%s at %d px): player %d x %d (%d), FreeType %d x %d (%d), overlap %.2f\n",
+                source.c_str(), pixels, player.width, player.height, player.count, freetype.width, freetype.height,
+                freetype.count, Overlap(player, freetype));
+    ASSERT_GT(player.count, 20) << "the kanji are drawn";
+    ASSERT_GT(freetype.count, 20);
+    EXPECT_NEAR(player.width, freetype.width, 3);
+    EXPECT_NEAR(player.height, freetype.height, 3);
+    EXPECT_GT(Overlap(player, freetype), 0.5);
 }
 }  // namespace
 
