@@ -34,6 +34,7 @@
 #include "cli/MovieWriting.h"
 #include "cli/PictureCheck.h"
 #include "cli/ReplacementFiles.h"
+#include "cli/StaticTextApply.h"
 #include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
 #include "conversion/FileKind.h"
@@ -75,6 +76,7 @@ struct ApplyOptions {
     bool inPlace = false;    // folder mode: --out-dir may be --in-dir
     bool jsonLines = false;  // with json: the object on one line (folder mode)
     GlyphCliOptions glyphs;
+    std::vector<std::string> staticTexts;  // --static-text ID=TEXT
 };
 
 // What a dry run found, for its JSON object.
@@ -241,7 +243,8 @@ bool ParseRequests(const std::vector<std::string>& options, const std::string& o
 // Adds the requests of an exported folder's manifest and of a PO file in front of the
 // options' own: an option for the same item wins. False after the problems were told.
 bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
-                         std::array<std::vector<Request>, kReplacementKindCount>& requests)
+                         std::array<std::vector<Request>, kReplacementKindCount>& requests,
+                         std::map<uint16_t, std::string>& staticTexts)
 {
     std::vector<ExportedChange> changes;
     std::vector<std::string> problems;
@@ -254,7 +257,16 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     // Nothing is taken from files that could not be read.
     if (!ok) changes.clear();
+    const std::map<uint16_t, std::string> currentStatic =
+        changes.empty() ? std::map<uint16_t, std::string>() : CurrentStaticTexts(document.Data(), document.Size());
+    std::map<uint16_t, std::string> foundStatic;
     for (const ExportedChange& change : changes) {
+        if (change.staticText) {
+            if (TakeStaticTextChange(change, currentStatic, options.po, options.poStale, warnings, problems)) {
+                foundStatic[change.id] = change.value;
+            }
+            continue;
+        }
         // A bitmap's picture or QR option wins over the file of the manifest alike.
         auto given = [&](ReplacementKind kind) {
             const std::vector<Request>& list = requests[KindIndex(kind)];
@@ -274,6 +286,8 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     for (const std::string& problem : problems) Complain(problem);
     if (!ok || !problems.empty()) return false;
     for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
+    // The --static-text options win over the files.
+    for (const auto& [id, text] : foundStatic) staticTexts.emplace(id, text);
     return true;
 }
 
@@ -687,6 +701,8 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         std::string problem;
         if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
     }
+    std::map<uint16_t, std::string> staticTexts;
+    if (std::string problem; !ParseStaticTextOptions(options.staticTexts, staticTexts, problem)) return Usage(problem);
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
     // Both fits scale the bitmap fills of DefineShape2 shapes, which the editor warns it does not.
@@ -702,7 +718,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
     const MovieCompression outputCompression = compression.value_or(loaded.compression);
-    if (!AddExportedRequests(options, document, codePage, requests)) {
+    if (!AddExportedRequests(options, document, codePage, requests, staticTexts)) {
         Complain(NothingWritten(options));
         return kExitFailure;
     }
@@ -748,7 +764,7 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     document.pictureFit = fit;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
-    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ")) {
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ", StaticTextCharacters(staticTexts))) {
         Complain("nothing was written");
         return kExitFailure;
     }
@@ -803,6 +819,29 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
     if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
 
+    // Each static text reads back as the text it was given.
+    if (!staticTexts.empty()) {
+        const std::map<uint16_t, std::string> got = CurrentStaticTexts(finalBytes, static_cast<uint32_t>(finalSize));
+        bool failed = false;
+        for (const auto& [id, text] : staticTexts) {
+            const auto it = got.find(id);
+            std::string wanted = text;
+            std::erase(wanted, '\r');
+            if (it == got.end() || it->second != wanted) {
+                Complain("static text " + std::to_string(id) + " was not replaced: it does not read back as \"" +
+                         text + "\"");
+                failed = true;
+            }
+        }
+        if (failed) {
+            Complain(NothingWritten(options));
+            return kExitFailure;
+        }
+    }
+    const size_t replaced = done.size() + staticTexts.size();
+    auto staticLines = [&staticTexts](std::ostream& lines) {
+        for (const auto& [id, text] : staticTexts) lines << "static text " << id << ": \"" << text << "\"\n";
+    };
     std::unique_ptr<SwfDocument> result;
     if (!done.empty()) {
         // The result's own analysis repeats what the movie's showed; it stays quiet.
@@ -839,14 +878,19 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         std::ostream* lines = options.json ? nullptr : &report;
         for (const std::string& line : urlLines) std::cerr << line << "\n";
         for (const Registered& r : done) ReportDryRun(document, result.get(), finalBytes, finalSize, r, codePage, lines, *dry);
+        for (const auto& [id, text] : staticTexts) {
+            const std::string line = "static text " + std::to_string(id) + ": \"" + text + "\"";
+            dry->items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", line}});
+            if (lines) *lines << line << "\n";
+        }
         dry->built = true;
         dry->bytes = written;
         dry->compression = CompressionName(outputCompression);
         if (lines) {
             *lines << "dry run: " << (options.output.empty() ? std::string("the movie") : options.output)
                    << " would be written (" << written << " bytes, compression "
-                   << CompressionName(outputCompression) << "), " << done.size()
-                   << (done.size() == 1 ? " item" : " items") << " replaced";
+                   << CompressionName(outputCompression) << "), " << replaced
+                   << (replaced == 1 ? " item" : " items") << " replaced";
             if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
             if (codeStrings != 0) *lines << ", " << CodeStringCount(codeStrings) << " translated";
             *lines << "; nothing was written\n";
@@ -865,9 +909,10 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     for (const std::string& line : urlLines) std::cerr << line << "\n";
     for (const Registered& r : done) report << Describe(document, r, codePage) << r.note << "\n";
+    staticLines(report);
     report << "wrote " << (toStdout ? std::string("standard output") : options.output) << " (" << written
-           << " bytes, compression " << CompressionName(outputCompression) << "), " << done.size()
-           << (done.size() == 1 ? " item" : " items") << " replaced";
+           << " bytes, compression " << CompressionName(outputCompression) << "), " << replaced
+           << (replaced == 1 ? " item" : " items") << " replaced";
     if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
     if (codeStrings != 0) report << ", " << CodeStringCount(codeStrings) << " translated";
     report << "\n";
@@ -1022,6 +1067,12 @@ const CliCommandEntry kApplyCommand(
             const KindOption& option = OptionOf(kind.kind);
             sub.add_option(option.option, options->values[KindIndex(kind.kind)], option.help)->allow_extra_args(false);
         }
+        sub.add_option("--static-text", options->staticTexts,
+                       "ID=TEXT: a new text for static text ID (DefineText, DefineText2; `quorvant-cli texts` lists "
+                       "them), lines separated by \\n (\\\\ for a backslash): each line keeps the font, height, "
+                       "colour and place of the line it replaces and its alignment; missing glyphs are added as for "
+                       "--text")
+            ->allow_extra_args(false);
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
                        "none, zlib or lzma: the compression of the movie written (default: the input's)")
@@ -1031,11 +1082,12 @@ const CliCommandEntry kApplyCommand(
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
-                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL, "
-                       "and every translated string of the code (as:... and abc:..., from export --code-strings) that "
-                       "string, with every size and branch that spans it; untranslated and fuzzy entries change nothing, "
-                       "nor does a translation that is the movie's text already; a msgstr holding a zero byte, or longer "
-                       "than the field's MaxLength, is refused (with --in-dir: a file name in each export's folder)");
+                       "FILE.po: every translated entry (msgctxt edittext:ID, url:BUTTONID or text:ID) replaces that edit "
+                       "text, URL or static text, and every translated string of the code (as:... and abc:..., from "
+                       "export --code-strings) that string, with every size and branch that spans it; untranslated and "
+                       "fuzzy entries change nothing, nor does a translation that is the movie's text already; a msgstr "
+                       "holding a zero byte, or longer than the field's MaxLength, is refused (with --in-dir: a file "
+                       "name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,

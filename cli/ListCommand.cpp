@@ -13,6 +13,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/ListJson.h"
+#include "cli/StaticTextJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
@@ -104,6 +105,7 @@ Json ToJson(const SwfDocument& document, const LoadedMovie& loaded)
     out["compression"] = CompressionName(loaded.compression);
     out["version"] = document.Version();
     for (const ItemListInfo& list : ItemLists()) out[list.name] = FormatOf(list.list).json(document, codePage);
+    out["staticTexts"] = StaticTextsJson(document.Data(), document.Size());
     return out;
 }
 
@@ -144,6 +146,7 @@ int RunList(const ListOptions& options)
         } else {
             out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}};
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
+            out["staticTexts"] = Json::array();
         }
         if (!loaded.failure.empty()) out["error"] = loaded.failure;
         // The editor's texts as they are; beside them each with its code and its English line.

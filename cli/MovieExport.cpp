@@ -16,6 +16,7 @@
 #include "cli/EditTextFields.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
+#include "cli/StaticTextJson.h"
 #include "cli/FileHash.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
@@ -255,7 +256,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
     catalog.header = MovieCatalogHeader(movieName, language);
     const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     catalog.headerComment = std::string("Texts of ") + movieName +
-                            ": edit texts (edittext:ID) and button URLs (url:BUTTON ID).\n"
+                            ": edit texts (edittext:ID), button URLs (url:BUTTON ID) and static texts (text:ID).\n"
                             "Fill in msgstr; empty or fuzzy entries leave the text as it is.";
     for (const auto& t : document.editTexts) {
         if (t->initialText.empty()) continue;
@@ -272,6 +273,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
         if (u->url.empty()) continue;
         catalog.entries.push_back({UrlContext(u->buttonId), BytesToDisplay(u->url, codePage), "", false});
     }
+    AddStaticTextEntries(document.Data(), document.Size(), catalog);
     return catalog;
 }
 
@@ -404,6 +406,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     manifest["sounds"] = std::move(sounds);
     manifest["urls"] = ListUrlsJson(document, codePage);
     manifest["editTexts"] = ListEditTextsJson(document, codePage);
+    manifest["staticTexts"] = ManifestStaticTexts(document.Data(), document.Size());
     const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (!WriteManifest(work / "manifest.json", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return kExitFailure;
