@@ -35,6 +35,7 @@
 #include "cli/MovieWriting.h"
 #include "cli/PictureCheck.h"
 #include "cli/ReplacementFiles.h"
+#include "cli/StaticTextApply.h"
 #include "cli/UrlRules.h"
 #include "platform/FileAccess.h"
 #include "conversion/FileKind.h"
@@ -76,6 +77,7 @@ struct ApplyOptions {
     bool inPlace = false;    // folder mode: --out-dir may be --in-dir
     bool jsonLines = false;  // with json: the object on one line (folder mode)
     GlyphCliOptions glyphs;
+    std::vector<std::string> staticTexts;  // --static-text ID=TEXT
 };
 
 // One ID=VALUE option.
@@ -223,7 +225,8 @@ bool ParseRequests(const std::vector<std::string>& options, const std::string& o
 // Adds the requests of an exported folder's manifest and of a PO file in front of the
 // options' own: an option for the same item wins. False after the problems were told.
 bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& document, CodePage codePage,
-                         std::array<std::vector<Request>, kReplacementKindCount>& requests)
+                         std::array<std::vector<Request>, kReplacementKindCount>& requests,
+                         std::map<uint16_t, std::string>& staticTexts)
 {
     std::vector<ExportedChange> changes;
     std::vector<std::string> problems;
@@ -236,7 +239,16 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     // Nothing is taken from files that could not be read.
     if (!ok) changes.clear();
+    const std::map<uint16_t, std::string> currentStatic =
+        changes.empty() ? std::map<uint16_t, std::string>() : CurrentStaticTexts(document.Data(), document.Size());
+    std::map<uint16_t, std::string> foundStatic;
     for (const ExportedChange& change : changes) {
+        if (change.staticText) {
+            if (TakeStaticTextChange(change, currentStatic, options.po, options.poStale, warnings, problems)) {
+                foundStatic[change.id] = change.value;
+            }
+            continue;
+        }
         // A bitmap's picture or QR option wins over the file of the manifest alike.
         auto given = [&](ReplacementKind kind) {
             const std::vector<Request>& list = requests[KindIndex(kind)];
@@ -256,6 +268,8 @@ bool AddExportedRequests(const ApplyOptions& options, const SwfDocument& documen
     for (const std::string& problem : problems) Complain(problem);
     if (!ok || !problems.empty()) return false;
     for (size_t k = 0; k < found.size(); ++k) requests[k].insert(requests[k].begin(), found[k].begin(), found[k].end());
+    // The --static-text options win over the files.
+    for (const auto& [id, text] : foundStatic) staticTexts.emplace(id, text);
     return true;
 }
 
@@ -348,9 +362,13 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     const std::optional<std::string> file = run.files.Picture(r.id, r.value);
     if (!file) return false;
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
-    // What the registration accepts from the file's head must also decode in full.
+    // What the registration accepts from the file's head must also decode in full. A JPEG the
+    // conversion wrote has been read through already (its coefficients, every scan, damage
+    // refused), so it is not decoded again only to be checked.
     std::shared_ptr<PngImage> decoded;
-    if (const std::string problem = PictureDecodeProblem(*file, &decoded, &run.files.Budget()); !problem.empty()) {
+    const bool convertedJpeg = *file != r.value && PictureFileKind(*file) == "a JPEG file";
+    if (const std::string problem = convertedJpeg ? std::string() : PictureDecodeProblem(*file, &decoded, &run.files.Budget());
+        !problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
@@ -598,7 +616,7 @@ using Requests = std::array<std::vector<Request>, kReplacementKindCount>;
 
 // The requests of the options, checked before the movie is opened: kExitOk, or kExitUsage
 // after the usage messages.
-int ParseApplyRequests(const ApplyOptions& options, Requests& requests)
+int ParseApplyRequests(const ApplyOptions& options, Requests& requests, std::map<uint16_t, std::string>& staticTexts)
 {
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
@@ -615,6 +633,7 @@ int ParseApplyRequests(const ApplyOptions& options, Requests& requests)
         std::string problem;
         if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
     }
+    if (std::string problem; !ParseStaticTextOptions(options.staticTexts, staticTexts, problem)) return Usage(problem);
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
     return kExitOk;
@@ -627,7 +646,8 @@ LoadedMovie LoadApplyMovie(const ApplyOptions& options)
     // Both fits scale the bitmap fills of DefineShape2 shapes, which the editor warns it does not.
     MessageContext().strict = options.strict;
     MessageContext().fitHandlesShape2 = true;
-    LoadedMovie loaded = LoadMovie(options.movie);
+    // No preview is shown, so none is decoded.
+    LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Skipped);
     if (!loaded.failure.empty()) {
         Complain(loaded.failure);
         loaded.document.reset();
@@ -657,7 +677,8 @@ private:
 
 // Registers every request, so that one run reports every refusal; then the glyphs the new
 // texts need and the fit of the shapes.
-bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests& requests)
+bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests& requests,
+                      const std::map<uint16_t, std::string>& staticTexts)
 {
     SwfDocument& document = run.document;
     bool refused = false;
@@ -680,7 +701,7 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
     // CLI11 took only the names FitChoice knows.
     document.pictureFit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
-    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ")) {
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ", StaticTextCharacters(staticTexts))) {
         Complain("nothing was written");
         return false;
     }
@@ -699,6 +720,8 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
 bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome& outcome)
 {
     outcome.built.reset(CreateMemoryWriter());
+    // Room for a movie of the old one's size, taken in one piece.
+    outcome.Built().Reserve(int64_t{document.size} + 1);
     const bool built = document.RebuildInto(outcome.built.get());
     if (!built || outcome.Built().Failed()) {
         Complain(NothingWritten(options));
@@ -741,6 +764,26 @@ bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
 // the run before anything is written, and the bytes checked are the bytes written.
 bool VerifyWritten(const ApplyOptions& options, const SwfDocument& document, CodePage codePage, ApplyOutcome& outcome)
 {
+    // Each static text reads back as the text it was given.
+    if (!outcome.staticTexts.empty()) {
+        const std::map<uint16_t, std::string> got =
+            CurrentStaticTexts(outcome.FinalBytes(), static_cast<uint32_t>(outcome.FinalSize()));
+        bool failed = false;
+        for (const auto& [id, text] : outcome.staticTexts) {
+            const auto it = got.find(id);
+            std::string wanted = text;
+            std::erase(wanted, '\r');
+            if (it == got.end() || it->second != wanted) {
+                Complain("static text " + std::to_string(id) + " was not replaced: it does not read back as \"" +
+                         text + "\"");
+                failed = true;
+            }
+        }
+        if (failed) {
+            Complain(NothingWritten(options));
+            return false;
+        }
+    }
     if (outcome.done.empty()) return true;
     // The result's own analysis repeats what the movie's showed; it stays quiet.
     RecordingMessages quiet;
@@ -803,6 +846,7 @@ void ReportApply(const ApplyOptions& options, bool toStdout, const SwfDocument& 
             ReportDryRun(document, outcome.result.get(), outcome.FinalBytes(), outcome.FinalSize(), r,
                          Describe(document, r, codePage) + r.note, codePage, lines, outcome.dry);
         }
+        for (const auto& [id, text] : outcome.staticTexts) ReportDryRunStaticText(id, text, lines, outcome.dry);
         outcome.dry.built = true;
         outcome.dry.bytes = outcome.WrittenSize();
         outcome.dry.compression = CompressionName(outcome.compression);
@@ -813,6 +857,7 @@ void ReportApply(const ApplyOptions& options, bool toStdout, const SwfDocument& 
         return;
     }
     for (const Registered& r : outcome.done) report << Describe(document, r, codePage) << r.note << "\n";
+    for (const auto& [id, text] : outcome.staticTexts) report << StaticTextLine(id, text) << "\n";
     ReportApplied(report, false, toStdout ? std::string(Translated("standard output")) : options.output, outcome,
                   rules);
 }
@@ -820,12 +865,14 @@ void ReportApply(const ApplyOptions& options, bool toStdout, const SwfDocument& 
 int RunApply(const ApplyOptions& options, ApplyOutcome& outcome)
 {
     Requests requests;
-    if (const int status = ParseApplyRequests(options, requests); status != kExitOk) return status;
+    if (const int status = ParseApplyRequests(options, requests, outcome.staticTexts); status != kExitOk) {
+        return status;
+    }
     LoadedMovie loaded = LoadApplyMovie(options);
     if (!loaded.document) return kExitFailure;
     SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
-    if (!AddExportedRequests(options, document, codePage, requests)) {
+    if (!AddExportedRequests(options, document, codePage, requests, outcome.staticTexts)) {
         Complain(NothingWritten(options));
         return kExitFailure;
     }
@@ -840,7 +887,7 @@ int RunApply(const ApplyOptions& options, ApplyOutcome& outcome)
     ApplyRun run{document, codePage, files, qrFolder, outcome.done};
     // CLI11 took only the names CompressionChoice knows.
     const MovieCompression compression = CompressionFromName(options.compress).value_or(loaded.compression);
-    const bool done = RegisterRequests(options, run, requests) && BuildMovie(options, document, outcome) &&
+    const bool done = RegisterRequests(options, run, requests, outcome.staticTexts) && BuildMovie(options, document, outcome) &&
                       RewriteStrings(options, outcome) && MovieWithinLimit("apply", outcome.FinalSize()) &&
                       VerifyWritten(options, document, codePage, outcome) && PackWritten(compression, outcome) &&
                       (options.dryRun || WriteApplied(options, toStdout, outcome));
@@ -983,6 +1030,12 @@ const CliCommandEntry kApplyCommand(
             const KindOption& option = OptionOf(kind.kind);
             sub.add_option(option.option, options->values[KindIndex(kind.kind)], option.help)->allow_extra_args(false);
         }
+        sub.add_option("--static-text", options->staticTexts,
+                       "ID=TEXT: a new text for static text ID (DefineText, DefineText2; `quorvant-cli texts` lists "
+                       "them), lines separated by \\n (\\\\ for a backslash): each line keeps the font, height, "
+                       "colour and place of the line it replaces and its alignment; missing glyphs are added as for "
+                       "--text")
+            ->allow_extra_args(false);
         AddUrlRuleOptions(sub, options->urlRules);
         sub.add_option("--compress", options->compress,
                        "none, zlib or lzma: the compression of the movie written (default: the input's)")
@@ -992,11 +1045,12 @@ const CliCommandEntry kApplyCommand(
                        "URL or text whose string differs from what the manifest recorded is replaced (with --in-dir: the "
                        "folder EXPORTS of the exports, EXPORTS/NAME/manifest.json for each movie NAME.swf)");
         sub.add_option("--po", options->po,
-                       "FILE.po: every translated entry (msgctxt edittext:ID or url:BUTTONID) replaces that text or URL, "
-                       "and every translated string of the code (as:... and abc:..., from export --code-strings) that "
-                       "string, with every size and branch that spans it; untranslated and fuzzy entries change nothing, "
-                       "nor does a translation that is the movie's text already; a msgstr holding a zero byte, or longer "
-                       "than the field's MaxLength, is refused (with --in-dir: a file name in each export's folder)");
+                       "FILE.po: every translated entry (msgctxt edittext:ID, url:BUTTONID or text:ID) replaces that edit "
+                       "text, URL or static text, and every translated string of the code (as:... and abc:..., from "
+                       "export --code-strings) that string, with every size and branch that spans it; untranslated and "
+                       "fuzzy entries change nothing, nor does a translation that is the movie's text already; a msgstr "
+                       "holding a zero byte, or longer than the field's MaxLength, is refused (with --in-dir: a file "
+                       "name in each export's folder)");
         auto* dryRun = sub.add_flag("--dry-run", options->dryRun,
                                     "Register and check everything, write nothing, and say what would be replaced");
         sub.add_flag("--json", options->json,

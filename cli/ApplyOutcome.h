@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct DryRunResult {
 
 struct ApplyOutcome {
     std::vector<Registered> done;  // the items registered, the latest of each
+    std::map<uint16_t, std::string> staticTexts;  // the new texts of static texts (UTF-8), by id
     // The rebuilt movie, uncompressed; `rewritten` holds it instead once the code strings or
     // URLs were rewritten.
     StreamPtr built;  // a MemoryWriter
@@ -57,4 +59,6 @@ struct ApplyOutcome {
     size_t FinalSize() const { return rewritten.empty() ? static_cast<size_t>(Built().Size()) : rewritten.size(); }
     const uint8_t* WrittenBytes() const { return packed.empty() ? FinalBytes() : packed.data(); }
     size_t WrittenSize() const { return packed.empty() ? FinalSize() : packed.size(); }
+    // The items replaced: those registered and the static texts.
+    size_t Replaced() const { return done.size() + staticTexts.size(); }
 };

@@ -124,8 +124,8 @@ std::string Sentence(const Message& m)
     case MessageCode::OldButtonWarning:
         return Tr("warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed");
     case MessageCode::EmbeddedTextWarning:
-        return Tr("warning: the movie holds texts in embedded fonts (DefineText), which cannot be replaced; "
-                  "edit texts in device fonts can");
+        return Tr("note: the movie holds static texts (DefineText), which the editor cannot replace; "
+                  "quorvant-cli texts lists them and apply --static-text replaces them");
     case MessageCode::StreamSoundWarning:
         return Tr("warning: the movie holds streaming sound, which cannot be replaced");
     case MessageCode::UrlRefused: return Tr("it is empty or only \"http://\"");

@@ -95,11 +95,23 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
     if (report) *report << line << "\n";
 }
 
+std::string StaticTextLine(uint16_t id, const std::string& text)
+{
+    return Filled(N_("static text %s: \"%s\""), {std::to_string(id), text});
+}
+
+void ReportDryRunStaticText(uint16_t id, const std::string& text, std::ostream* report, DryRunResult& dry)
+{
+    const std::string line = StaticTextLine(id, text);
+    dry.items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", line}});
+    if (report) *report << line << "\n";
+}
+
 void ReportApplied(std::ostream& out, bool dryRun, const std::string& target, const ApplyOutcome& outcome, bool rules)
 {
     const std::vector<std::string> arguments{target, std::to_string(outcome.WrittenSize()),
                                              CompressionName(outcome.compression),
-                                             Counted(outcome.done.size(), N_("%s item"), N_("%s items"))};
+                                             Counted(outcome.Replaced(), N_("%s item"), N_("%s items"))};
     out << Filled(dryRun ? N_("dry run: %s would be written (%s bytes, compression %s), %s replaced")
                          : N_("wrote %s (%s bytes, compression %s), %s replaced"),
                   {arguments[0], arguments[1], arguments[2], arguments[3]});

@@ -28,6 +28,11 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
                   const Registered& r, const std::string& described, CodePage codePage, std::ostream* report,
                   DryRunResult& dry);
 
+// The line that tells a replaced static text.
+std::string StaticTextLine(uint16_t id, const std::string& text);
+// The dry run's line and JSON entry for a static text's new text.
+void ReportDryRunStaticText(uint16_t id, const std::string& text, std::ostream* report, DryRunResult& dry);
+
 // The last line of a run that went well: "wrote OUT (...)" or, for a dry run, "dry run: OUT
 // would be written (...); nothing was written". `rules` tells whether URL rules were given,
 // whose count is then said even when it is 0.

@@ -18,6 +18,7 @@
 #include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
+#include "swf/AssetExport.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct ExportOptions {
     std::optional<std::string> language;  // the PO file's Language header
     std::string codeStrings;  // "", "texts" or "all"
     int jobs = 0;
+    int pngLevel = kDefaultExportPngLevel;
     bool force = false;
     bool skipExisting = false;
 };
@@ -74,6 +76,7 @@ int RunExport(const ExportOptions& options)
                                            *options.language + "\"");
         return kExitUsage;
     }
+    SetExportPngLevel(options.pngLevel);
     CodeStringsExport codeStrings = CodeStringsExport::None;
     if (options.codeStrings == "texts") codeStrings = CodeStringsExport::Texts;
     if (options.codeStrings == "all") codeStrings = CodeStringsExport::All;
@@ -191,6 +194,10 @@ const CliCommandEntry kExportCommand(
         sub.add_option("--out-dir", options->outDir, "The folder that gets one folder per movie");
         sub.add_option("-j,--jobs", options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)")
             ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        sub.add_option("--png-level", options->pngLevel,
+                       "The zlib level of the PNG files, 0 (stored, quickest) to 9 (smallest, slowest); default " +
+                           std::to_string(kDefaultExportPngLevel))
+            ->check(CLI::Range(0, 9));
         sub.add_flag("--force", options->force, "Write over an earlier export");
         sub.add_flag("--skip-existing", options->skipExisting,
                      "Leave out the movies whose export folder holds a manifest.json already (said as skipped)");

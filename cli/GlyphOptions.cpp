@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "swf/FontGlyphs.h"
+#include "swf/StaticText.h"
 
 void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
 {
@@ -32,17 +33,28 @@ std::string GlyphOptionsProblem(const GlyphCliOptions& options)
     return "";
 }
 
-bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const std::string& prefix)
+bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const std::string& prefix,
+                   const std::map<uint16_t, std::u32string>& staticTexts)
 {
     document.textWidth = options.textWidth == "keep"    ? TextWidth::Keep
                          : options.textWidth == "cells" ? TextWidth::Cells
                                                         : TextWidth::Grow;
     document.fontSource = options.fontSource;
     const FontTable fonts = ReadMovieFonts(document.Data(), document.Size());
-    const std::vector<MissingGlyphs> missing = FindMissingGlyphs(document, fonts);
+    std::vector<MissingGlyphs> missing = FindMissingGlyphs(document, fonts);
+    const size_t fields = missing.size();
+    std::vector<std::string> staticProblems;
+    std::vector<MissingGlyphs> staticMissing =
+        StaticTextMissingGlyphs(document.Data(), document.Size(), fonts, staticTexts, staticProblems);
+    if (!staticProblems.empty()) {
+        for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
+        return false;
+    }
+    missing.insert(missing.end(), staticMissing.begin(), staticMissing.end());
     if (!missing.empty() && options.noAddGlyphs) {
-        for (const MissingGlyphs& m : missing) {
-            std::cerr << prefix << "edit text " << m.fieldId << ": font " << m.fontId
+        for (size_t i = 0; i < missing.size(); ++i) {
+            const MissingGlyphs& m = missing[i];
+            std::cerr << prefix << (i < fields ? "edit text " : "static text ") << m.fieldId << ": font " << m.fontId
                       << (m.fontName.empty() ? std::string() : " (" + m.fontName + ")") << " has no glyph for "
                       << CharacterRanges(m.characters) << " (--no-add-glyphs)\n";
         }
@@ -56,6 +68,10 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
     for (const GlyphSource& s : plan->sources) {
         std::cerr << prefix << "glyphs for " << CharacterRanges(s.characters) << " added to font " << s.fontId
                   << (s.fontName.empty() ? std::string() : " (" + s.fontName + ")") << " from " << s.file << "\n";
+    }
+    if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems)) {
+        for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
+        return false;
     }
     document.glyphPlan = std::move(plan);
     return true;

@@ -13,6 +13,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/ListJson.h"
+#include "cli/StaticTextJson.h"
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
@@ -35,7 +36,7 @@ void PrintImages(const SwfDocument& document, CodePage)
     for (const auto& e : document.images) {
         std::printf("  %d: id %u, %s (kind %u), %d x %d, shapeId %u, depth %u, %s\n", index++, e->id,
                     TagName(e->tagCode), e->kind, e->width, e->height, e->shapeId, e->depth,
-                    e->preview ? "preview" : "no preview");
+                    e->previewMade ? "preview" : "no preview");
     }
 }
 
@@ -104,6 +105,7 @@ Json ToJson(const SwfDocument& document, const LoadedMovie& loaded)
     out["compression"] = CompressionName(loaded.compression);
     out["version"] = document.Version();
     for (const ItemListInfo& list : ItemLists()) out[list.name] = FormatOf(list.list).json(document, codePage);
+    out["staticTexts"] = StaticTextsJson(document.Data(), document.Size());
     return out;
 }
 
@@ -134,7 +136,8 @@ int RunList(const ListOptions& options)
     // Messages go to stderr as they are shown, and are kept for the JSON.
     StderrMessages messages;
     ScopedMessages scope(messages);
-    const LoadedMovie loaded = LoadMovie(options.movie);
+    // Which bitmaps have a preview is listed; none is kept.
+    const LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Tried);
 
     if (options.json) {
         Json out;
@@ -143,6 +146,7 @@ int RunList(const ListOptions& options)
         } else {
             out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}};
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
+            out["staticTexts"] = Json::array();
         }
         if (!loaded.failure.empty()) out["error"] = loaded.failure;
         // The editor's texts as they are; beside them each with its code and its English line.

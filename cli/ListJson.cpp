@@ -60,7 +60,7 @@ Json ListImagesJson(const SwfDocument& document, CodePage)
         item["height"] = e->height;
         item["shapeId"] = e->shapeId;
         item["depth"] = e->depth;
-        item["preview"] = e->preview != 0;
+        item["preview"] = e->previewMade;
         // What the record's data is, with the size its own header gives: PNG and GIF files
         // stored in JPEG records have width and height 0 above.
         item["format"] = e->dataFormat == 0 ? "lossless"

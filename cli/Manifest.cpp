@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cli/StaticTextJson.h"
+
 namespace {
 
 Json FileEntries(Json list)
@@ -50,5 +52,6 @@ std::string ManifestText(const LoadedMovie& loaded, const std::string& movieName
     manifest[kManifestSounds.list] = std::move(sounds);
     manifest[kManifestUrls.list] = ListUrlsJson(document, codePage);
     manifest[kManifestEditTexts.list] = ListEditTextsJson(document, codePage);
+    manifest[kManifestStaticTexts.list] = ManifestStaticTexts(document.Data(), document.Size());
     return manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

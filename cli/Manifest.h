@@ -43,6 +43,8 @@ struct ManifestStringList {
 };
 inline constexpr ManifestStringList kManifestUrls{"urls", "buttonId", "url", "urlHex"};
 inline constexpr ManifestStringList kManifestEditTexts{"editTexts", "id", "initialText", "initialTextHex"};
+// Static texts: the text as UTF-8 (lines joined by "\n") and its UTF-8 bytes as hex.
+inline constexpr ManifestStringList kManifestStaticTexts{"staticTexts", "id", "text", "textHex"};
 
 // The bitmaps' and sounds' entries as the manifest starts them: as `list --json` shows the
 // items, with no file yet.

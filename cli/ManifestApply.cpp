@@ -59,6 +59,7 @@ public:
         ReadFiles(root, kManifestSounds, "sound", {".mp3", ".wav"}, ReplacementKind::Sound, found);
         ReadStrings(root, kManifestUrls, "the URL of button", ReplacementKind::Url, found);
         ReadStrings(root, kManifestEditTexts, "the text of edit text", ReplacementKind::Text, found);
+        ReadStaticTexts(root, found);
         if (problems_.size() != before) return false;
         changes.insert(changes.end(), found.begin(), found.end());
         return true;
@@ -232,6 +233,30 @@ private:
         }
     }
 
+    // Static texts: "text" edited, "textHex" the UTF-8 of the text when the manifest was written.
+    void ReadStaticTexts(const Json& root, std::vector<ExportedChange>& found)
+    {
+        const ManifestStringList& list = kManifestStaticTexts;
+        if (!root.contains(list.list)) return;
+        size_t index = 0;
+        for (const Json& item : root[list.list]) {
+            const std::optional<uint16_t> id = IdOf(item, list.idKey, list.list, index++);
+            if (!id) continue;
+            const Json text = item.value(list.textKey, Json());
+            const Json hex = item.value(list.hexKey, Json());
+            std::optional<std::string> recorded;
+            if (!text.is_string() || !hex.is_string() || !(recorded = FromHex(hex.get<std::string>()))) {
+                Problem("the entry for static text " + std::to_string(*id) +
+                        " needs \"text\" as a string and \"textHex\" as hex digits");
+                continue;
+            }
+            if (text.get<std::string>() == *recorded) continue;
+            ExportedChange change{ReplacementKind::Text, *id, text.get<std::string>()};
+            change.staticText = true;
+            found.push_back(std::move(change));
+        }
+    }
+
     std::string manifest_;
     CodePage codePage_;
     std::vector<std::string>& problems_;
@@ -267,10 +292,11 @@ bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& chang
         unsigned id = 0;
         if (!ParseTextContext(entry.context, kind, id)) {
             warnings.push_back(poPath + ": the translation of \"" + entry.msgid +
-                               "\" is left alone: its msgctxt is not edittext:ID or url:BUTTONID");
+                               "\" is left alone: its msgctxt is not edittext:ID, url:BUTTONID or text:ID");
             continue;
         }
         const ReplacementKind what = kind == "url" ? ReplacementKind::Url : ReplacementKind::Text;
+        const bool staticText = kind == "text";
         if (entry.msgstrHoldsNul) {
             problems.push_back(poPath + ": " + entry.context +
                                ": the msgstr holds a zero byte, which would cut the text there; the entry is refused");
@@ -278,13 +304,16 @@ bool ReadPoChanges(const std::string& poPath, std::vector<ExportedChange>& chang
         }
         bool same = false;
         for (const ExportedChange& change : found) {
-            if (change.kind != what || change.id != id) continue;
+            if (change.kind != what || change.id != id || change.staticText != staticText) continue;
             same = true;
             if (change.value != entry.msgstr) {
                 problems.push_back(poPath + ": two entries of msgctxt " + entry.context + " give different translations");
             }
         }
-        if (!same) found.push_back({what, static_cast<uint16_t>(id), entry.msgstr, true, entry.context, entry.msgid});
+        if (!same) {
+            found.push_back({what, static_cast<uint16_t>(id), entry.msgstr, true, entry.context, entry.msgid});
+            found.back().staticText = staticText;
+        }
     }
     if (problems.size() != before) return false;
     changes.insert(changes.end(), found.begin(), found.end());

@@ -29,6 +29,8 @@ struct ExportedChange {
     bool fromPo = false;
     std::string context;
     std::string msgid;
+    // Kind Text: the new text of a static text (DefineText, DefineText2), not of an edit text.
+    bool staticText = false;
 };
 
 // Reads the manifest and adds a change for each item that differs. Strings recorded as hex
@@ -39,7 +41,8 @@ bool ReadManifestChanges(const std::string& manifestPath, CodePage codePage, std
                          std::vector<std::string>& problems);
 
 // Reads a PO file of the movie's texts and adds a change for every translated entry: msgctxt
-// "edittext:ID" gives the text of edit text ID, "url:BUTTONID" the URL of that button.
+// "edittext:ID" gives the text of edit text ID, "url:BUTTONID" the URL of that button,
+// "text:ID" the text of static text ID.
 // Untranslated and fuzzy entries change nothing; entries of other contexts are left alone,
 // each said in `warnings`. False, with the problems, when the file cannot be read, gives one
 // item two different translations or a msgstr holding a zero byte (which would cut the text);

@@ -5,6 +5,7 @@
 #include "cli/FileHash.h"
 #include "cli/ListJson.h"
 #include "cli/MovieLoading.h"
+#include "cli/StaticTextJson.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "swf/AssetExport.h"
@@ -63,7 +64,7 @@ std::string Key(const Json& value)
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-const char* const kKinds[] = {"bitmap", "sound", "font", "editText", "buttonUrl", "getUrl"};
+const char* const kKinds[] = {"bitmap", "sound", "font", "editText", "staticText", "buttonUrl", "getUrl"};
 
 }  // namespace
 
@@ -86,6 +87,11 @@ std::optional<MovieSummary> SummariseMovie(const std::string& path, bool keepFil
     for (const Json& e : ListSoundsJson(document, codePage)) summary.items["sound"][Key(e["id"])].fields = ItemFields(e);
     for (const Json& e : ListEditTextsJson(document, codePage))
         summary.items["editText"][Key(e["id"])].fields = ItemFields(e);
+    // A static text by its font, height and text.
+    for (const Json& e : StaticTextsJson(document.Data(), document.Size())) {
+        summary.items["staticText"][Key(e["id"])].fields = {
+            {"font", e["font"].is_null() ? Json() : e["font"]["id"]}, {"height", e["height"]}, {"text", e["text"]}};
+    }
     // A button may have several get-URL actions: the second is "9#2".
     std::map<std::string, int> seen;
     for (const Json& e : ListUrlsJson(document, codePage)) {

@@ -25,7 +25,7 @@ struct DiffItem {
 struct MovieSummary {
     std::string path;
     Json header = Json::object();
-    // By kind ("bitmap", "sound", "font", "editText", "buttonUrl", "getUrl"), then by the item's key
+    // By kind ("bitmap", "sound", "font", "editText", "staticText", "buttonUrl", "getUrl"), then by the item's key
     // ("3", or for get-URL actions where it stands).
     std::map<std::string, std::map<std::string, DiffItem>> items;
     std::map<std::string, int32_t> tagCounts;  // top-level and sprite records, by tag name

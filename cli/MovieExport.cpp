@@ -19,6 +19,7 @@
 #include "cli/ListJson.h"
 #include "cli/Manifest.h"
 #include "cli/MovieLoading.h"
+#include "cli/StaticTextJson.h"
 #include "cli/FileHash.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
@@ -258,7 +259,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
     catalog.header = MovieCatalogHeader(movieName, language);
     const std::map<uint16_t, EditTextFieldInfo> fields = EditTextFields(document.Data(), document.Size());
     catalog.headerComment = std::string("Texts of ") + movieName +
-                            ": edit texts (edittext:ID) and button URLs (url:BUTTON ID).\n"
+                            ": edit texts (edittext:ID), button URLs (url:BUTTON ID) and static texts (text:ID).\n"
                             "Fill in msgstr; empty or fuzzy entries leave the text as it is.";
     for (const auto& t : document.editTexts) {
         if (t->initialText.empty()) continue;
@@ -275,6 +276,7 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
         if (u->url.empty()) continue;
         catalog.entries.push_back({UrlContext(u->buttonId), BytesToDisplay(u->url, codePage), "", false});
     }
+    AddStaticTextEntries(document.Data(), document.Size(), catalog);
     return catalog;
 }
 

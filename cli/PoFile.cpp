@@ -276,6 +276,11 @@ std::string EditTextContext(unsigned id)
     return "edittext:" + std::to_string(id);
 }
 
+std::string StaticTextContext(unsigned id)
+{
+    return "text:" + std::to_string(id);
+}
+
 std::string UrlContext(unsigned buttonId)
 {
     return "url:" + std::to_string(buttonId);
@@ -287,7 +292,7 @@ bool ParseTextContext(const std::string& context, std::string& kind, unsigned& i
     if (colon == std::string::npos) return false;
     const std::string head = context.substr(0, colon);
     const std::string number = context.substr(colon + 1);
-    if (head != "edittext" && head != "url") return false;
+    if (head != "edittext" && head != "url" && head != "text") return false;
     if (number.empty() || number.size() > 5) return false;
     unsigned value = 0;
     for (char c : number) {

@@ -43,7 +43,9 @@ struct PoCatalog {
 // The contexts of the movie's texts.
 std::string EditTextContext(unsigned id);  // "edittext:ID"
 std::string UrlContext(unsigned buttonId);  // "url:BUTTONID"
-// Takes "edittext:ID" / "url:ID" apart: kind "edittext" or "url" and the number (0 to 65535).
+std::string StaticTextContext(unsigned id);  // "text:ID", a static text (DefineText, DefineText2)
+// Takes "edittext:ID" / "url:ID" / "text:ID" apart: kind "edittext", "url" or "text" and the
+// number (0 to 65535).
 // False for any other context.
 bool ParseTextContext(const std::string& context, std::string& kind, unsigned& id);
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +21,19 @@ namespace {
 // The sub-commands in the order --help shows them.
 const CliCommandEntry& (*const kCommandTable[])() = {
     ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, FontsCommand, ListCommand,
-    PreviewCommand, QrCommand, RenderCommand, StringsCommand, UrlsCommand,
+    PreviewCommand, QrCommand, RenderCommand, StringsCommand, TextsCommand, UrlsCommand,
 };
 
 }  // namespace
 
 int RunCommandLine(int argc, char** argv)
 {
+    // The version alone is told before the parser of every sub-command is built (what the
+    // parser's --version flag prints, without the start-up of a full run).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quorvant-cli %s\n", kQuorvantVersion);
+        return kExitOk;
+    }
     CliGlobalOptions& options = CliOptionsToSet();
     options = {};
     MessageContext() = {};

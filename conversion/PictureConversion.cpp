@@ -20,6 +20,7 @@
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "platform/JpegScanLimit.h"
+#include "conversion/PictureTriage.h"
 
 namespace {
 
@@ -132,41 +133,6 @@ ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::stri
 }
 
 // ---- JPEG ----
-
-// What the marker segments before the first scan say about a JPEG.
-struct JpegFrame {
-    int marker = -1;     // the start-of-frame marker (0xC0 baseline, 0xC2 progressive, ...), -1 when none
-    int components = 0;  // colour components of the frame
-};
-
-JpegFrame FindJpegFrame(const Bytes& data)
-{
-    JpegFrame frame;
-    size_t pos = 2;
-    while (pos + 1 < data.size()) {
-        if (data[pos] != 0xFF) return frame;
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (code == 0xD9 || code == 0xDA || pos + 4 > data.size()) return frame;
-        const size_t length = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (length < 2 || pos + 2 + length > data.size()) return frame;
-        const bool startOfFrame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (startOfFrame) {
-            frame.marker = code;
-            if (length >= 8) frame.components = data[pos + 9];
-            return frame;
-        }
-        pos += 2 + length;
-    }
-    return frame;
-}
 
 struct JpegErrors {
     jpeg_error_mgr base;
@@ -386,8 +352,7 @@ bool ReadPng(const Bytes& data, PngRead& out)
     out.colourType = png_get_color_type(png, info);
     out.bitDepth = png_get_bit_depth(png, info);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (out.bitDepth == 8 &&
-        (out.colourType == PNG_COLOR_TYPE_RGB_ALPHA || (out.colourType == PNG_COLOR_TYPE_RGB && !transparency))) {
+    if (PngTakenAsItIs(out.colourType, out.bitDepth, transparency)) {
         out.unchanged = true;
         png_destroy_read_struct(&png, &info, nullptr);
         return true;

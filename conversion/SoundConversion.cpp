@@ -1,4 +1,4 @@
-// Sound conversions on libsndfile (decoding), libsamplerate (resampling) and LAME (MP3
+// Sound conversions on libsndfile (decoding), libsoxr (resampling, at its high quality) and LAME (MP3
 // encoding); MP3 files are judged by the frame scan the sound registration uses.
 #include "conversion/SoundConversion.h"
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <lame/lame.h>
-#include <samplerate.h>
+#include <soxr.h>
 #include <sndfile.h>
 
 #include "platform/FileAccess.h"
@@ -86,7 +86,7 @@ struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 struct ResamplerDeleter {
-    void operator()(SRC_STATE* s) const { src_delete(s); }
+    void operator()(soxr_t s) const { soxr_delete(s); }
 };
 struct LameDeleter {
     void operator()(lame_global_flags* l) const { lame_close(l); }
@@ -184,11 +184,18 @@ Transcoded Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, s
     if (lame_init_params(lame.get()) < 0) return {failed};
     result.delay = lame_get_encoder_delay(lame.get());
 
-    std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
+    // SoX's resampler at its high quality (20-bit precision, linear phase) with the pass band
+    // of SoX's rate effect (95% of the lower Nyquist frequency).
+    std::unique_ptr<soxr, ResamplerDeleter> resampler;
     if (rate != info.samplerate) {
-        int error = 0;
-        resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
-        if (!resampler) return {failed};
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+        quality.passband_end = 0.95;
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        resampler.reset(soxr_create(info.samplerate, rate, static_cast<unsigned>(channels), &error, &io, &quality,
+                                    &runtime));
+        if (error || !resampler) return {failed};
     }
     constexpr sf_count_t kChunk = 4096;
     const double ratio = static_cast<double>(rate) / info.samplerate;
@@ -224,22 +231,24 @@ Transcoded Transcode(SNDFILE* in, const SF_INFO& info, int rate, int channels, s
         if (!resampler) {
             if (n > 0 && !writer.Encode(kept.data(), static_cast<size_t>(n))) return {written()};
         } else {
-            SRC_DATA data{};
-            data.data_in = kept.data();
-            data.input_frames = static_cast<long>(n);
-            data.end_of_input = n == 0;
-            data.src_ratio = ratio;
-            // Until this chunk is taken in, and at the end until nothing more comes out.
-            do {
-                data.data_out = resampled.data();
-                data.output_frames = static_cast<long>(resampled.size() / channels);
-                if (src_process(resampler.get(), &data) != 0) return {failed};
-                if (data.output_frames_gen > 0 && !writer.Encode(resampled.data(), data.output_frames_gen)) {
-                    return {written()};
+            // Until this chunk is taken in, and at the end (no input) until nothing more comes out.
+            const float* from = n > 0 ? kept.data() : nullptr;
+            size_t left = static_cast<size_t>(n);
+            for (;;) {
+                size_t used = 0, made = 0;
+                if (soxr_process(resampler.get(), from, left, &used, resampled.data(), resampled.size() / channels,
+                                 &made) != nullptr) {
+                    return {failed};
                 }
-                data.data_in += data.input_frames_used * channels;
-                data.input_frames -= data.input_frames_used;
-            } while (data.input_frames > 0 || (data.end_of_input && data.output_frames_gen > 0));
+                if (made > 0 && !writer.Encode(resampled.data(), made)) return {written()};
+                if (from) {
+                    from += used * static_cast<size_t>(channels);
+                    left -= used;
+                    if (left == 0) break;
+                } else if (made == 0) {
+                    break;
+                }
+            }
         }
         if (n == 0) break;
     }

@@ -86,36 +86,46 @@ void ClearLastFileError()
     g_lastError = FileError{};
 }
 
-std::FILE* OpenRegularFile(const std::string& path)
+namespace {
+
+// Why `path` could not be opened for reading (`code` from open()): a folder and what is no
+// regular file are named as such, as a look at the name tells.
+FileError OpenFailure(const std::string& path, int code)
 {
-    // Looked at before it is opened: opening a FIFO waits for a writer, and opening a
-    // device can act on it.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        SetLast(ErrorFromErrno(errno));
-        return nullptr;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return ErrorFromErrno(EISDIR);
+        if (!S_ISREG(info.st_mode)) return Own(kNotRegular);
     }
-    if (S_ISDIR(info.st_mode)) {
-        SetLast(ErrorFromErrno(EISDIR));
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        SetLast(Own(kNotRegular));
-        return nullptr;
-    }
-    // Without waiting, in case the name was swapped for a FIFO in between; checked again.
+    return ErrorFromErrno(code);
+}
+
+// A descriptor of the regular file at `path`, opened once and looked at through it; -1 with
+// the last error set otherwise. It is opened without waiting, so that a FIFO in its place does
+// not wait for a writer (non-blocking reads make no difference to a regular file), and never
+// becomes the controlling terminal.
+int OpenRegularDescriptor(const std::string& path, struct stat& info)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        SetLast(ErrorFromErrno(errno));
-        return nullptr;
+        SetLast(OpenFailure(path, errno));
+        return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         SetLast(S_ISDIR(info.st_mode) ? ErrorFromErrno(EISDIR) : Own(kNotRegular));
-        return nullptr;
+        return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    struct stat info {};
+    const int fd = OpenRegularDescriptor(path, info);
+    if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         SetLast(ErrorFromErrno(errno));
@@ -271,19 +281,29 @@ bool CopyFileAtomically(const std::string& from, const std::string& path, Output
 
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, long maxBytes)
 {
-    std::FILE* file = OpenRegularFile(path);
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && size <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    struct stat info {};
+    const int fd = OpenRegularDescriptor(path, info);
+    if (fd < 0) return false;
+    bool ok = info.st_size >= 0 && info.st_size <= maxBytes;
     if (ok) {
         try {
-            bytes.resize(static_cast<size_t>(size));
-            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            bytes.resize(static_cast<size_t>(info.st_size));
         } catch (const std::bad_alloc&) {
             ok = false;
         }
     }
-    std::fclose(file);
+    // Read to the size the file had when opened; a file that shrank meanwhile fails.
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetLast(ErrorFromErrno(n < 0 ? errno : EIO));
+            ok = false;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
     return ok;
 }

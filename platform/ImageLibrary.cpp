@@ -27,10 +27,37 @@ constexpr long kMaxFileBytes = 256L * 1024 * 1024;
 
 // ---- held pictures ----
 
+// An allocator whose value-less construction leaves bytes as they are: rows that a decoder
+// writes in full are not cleared first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelRows = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 struct HeldDib {
     BitmapInfoHeader header;
     std::vector<RgbQuad> colours;  // 2^bitCount entries for 1, 4 and 8 bits; empty otherwise
-    std::vector<uint8_t> rows;     // bottom row first, rows of DibStride bytes
+    PixelRows rows;                // bottom row first, rows of DibStride bytes
 };
 
 uint32_t ReadU16LE(const uint8_t* p)
@@ -63,14 +90,22 @@ BitmapInfoHeader Header24(int32_t width, int32_t height)
     return header;
 }
 
-// An empty 24-bit picture, all rows zero; null when it cannot be had.
+// A 24-bit picture whose pixels the caller writes, every one of them: only the padding at the
+// end of each row is cleared here. Null when it cannot be had.
 std::unique_ptr<HeldDib> NewDib24(int32_t width, int32_t height)
 {
     if (!SizeAcceptable(width, height)) return nullptr;
     try {
         auto dib = std::make_unique<HeldDib>();
         dib->header = Header24(width, height);
-        dib->rows.assign(static_cast<size_t>(DibStride(width, 24)) * static_cast<size_t>(height), 0);
+        const size_t stride = DibStride(width, 24);
+        const size_t used = static_cast<size_t>(width) * 3;
+        dib->rows.resize(stride * static_cast<size_t>(height));
+        if (stride != used) {
+            for (int32_t y = 0; y < height; ++y) {
+                std::memset(dib->rows.data() + static_cast<size_t>(y) * stride + used, 0, stride - used);
+            }
+        }
         return dib;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -314,6 +349,10 @@ bool DecodeJpegInto(const uint8_t* data, size_t length, DecodedJpeg& out)
             const JDIMENSION done = cinfo.output_scanline;
             if (jpeg_read_scanlines(&cinfo, rowPointers + done, cinfo.output_height - done) == 0) break;
         }
+        // Rows the decoder did not reach stay black.
+        for (auto y = static_cast<int32_t>(cinfo.output_scanline); y < height; ++y) {
+            std::memset(rowPointers[y], 0, stride);
+        }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         return true;
@@ -475,7 +514,7 @@ std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
                 dib->colours[i] = RgbQuad{c[0], c[1], c[2], 0};
             }
         }
-        dib->rows.assign(stride * static_cast<size_t>(rows), 0);
+        dib->rows.resize(stride * static_cast<size_t>(rows));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -483,7 +522,9 @@ std::unique_ptr<HeldDib> LoadBmp(const std::vector<uint8_t>& file)
         const size_t from = offBits + static_cast<size_t>(r) * stride;
         const size_t count = std::min(stride, file.size() - from);
         const int32_t to = height < 0 ? rows - 1 - r : r;
-        std::memcpy(dib->rows.data() + static_cast<size_t>(to) * stride, file.data() + from, count);
+        uint8_t* row = dib->rows.data() + static_cast<size_t>(to) * stride;
+        std::memcpy(row, file.data() + from, count);
+        std::memset(row + count, 0, stride - count);  // the last row's padding may be missing
     }
     if (bitCount == 32) {
         bool anyAlpha = false;

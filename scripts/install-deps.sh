@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
-  libgif-dev libwebp-dev libsndfile1-dev libsamplerate0-dev libmp3lame-dev lame python3-pil
+  libgif-dev libwebp-dev libsndfile1-dev libsoxr-dev sox libmp3lame-dev lame python3-pil libjpeg-turbo-progs
   libgettextpo-dev gettext locales
   nettle-dev libre2-dev
   chromium

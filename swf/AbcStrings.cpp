@@ -13,7 +13,6 @@ namespace {
 // DoABC1: the ABC file alone, without flags and name.
 constexpr uint16_t kTagDoAbc1 = 72;
 constexpr uint32_t kFileLengthAt = 4;
-constexpr uint32_t kLongHeaderFrom = 0x3F;
 
 // Reads the ABC file's variable-length integers and its other fields, never past its end.
 class AbcReader {
@@ -477,12 +476,7 @@ AbcStringRewrite RewriteAbcStrings(const uint8_t* movie, uint32_t size, const Ab
             continue;
         }
         out.insert(out.end(), movie + copied, movie + record.offset);
-        if (!record.header.longForm && body.size() < kLongHeaderFrom) {
-            PutLe(out, static_cast<uint32_t>(record.header.code) << 6 | static_cast<uint32_t>(body.size()), 2);
-        } else {
-            PutLe(out, static_cast<uint32_t>(record.header.code) << 6 | kLongHeaderFrom, 2);
-            PutLe(out, static_cast<uint32_t>(body.size()), 4);
-        }
+        PutTagHeader(out, record.header.code, static_cast<uint32_t>(body.size()), record.header.longForm);
         out.insert(out.end(), body.begin(), body.end());
         copied = recordEnd;
     }

@@ -1,6 +1,7 @@
 #include "swf/AssetExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/ImageLibrary.h"
@@ -163,7 +164,7 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
         p[3] = a;
     }
     std::string problem;
-    if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem)) {
+    if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem, ExportPngLevel())) {
         file.reason = "the PNG cannot be made: " + problem;
         return;
     }
@@ -267,7 +268,7 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
     }
     std::string problem;
     if (!EncodePng(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), alpha, file.bytes,
-                   problem)) {
+                   problem, ExportPngLevel())) {
         file.reason = "the PNG cannot be made: " + problem;
         return;
     }
@@ -364,6 +365,22 @@ uint64_t ExportDecodeBytes(const ImageEntry& entry)
 std::vector<uint8_t> CleanSwfJpeg(const uint8_t* data, size_t length)
 {
     return JoinJpegSegments(data, length);
+}
+
+namespace {
+
+std::atomic<int> g_exportPngLevel{kDefaultExportPngLevel};
+
+}  // namespace
+
+void SetExportPngLevel(int level)
+{
+    g_exportPngLevel = level;
+}
+
+int ExportPngLevel()
+{
+    return g_exportPngLevel;
 }
 
 void ExtractAssets(const SwfDocument& document, const std::function<void(AssetFile& file)>& take)

@@ -34,6 +34,12 @@ struct AssetFile {
     std::string reason;
 };
 
+// The zlib level (0 to 9) of the PNG files bitmaps are taken out as: kDefaultExportPngLevel
+// unless set, for every export after.
+inline constexpr int kDefaultExportPngLevel = 1;
+void SetExportPngLevel(int level);
+int ExportPngLevel();
+
 // The most pixels a bitmap taken out as PNG may have (a player shows no more).
 inline constexpr uint64_t kMaxExportPixels = 16777215;
 

@@ -1,6 +1,8 @@
 #include "swf/BitmapPreview.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -56,27 +58,38 @@ PreviewHandle BuildLosslessPreview(const uint8_t* data, uint32_t length, int32_t
         data = padded.data();
     }
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * rows, 0xFF);  // white
+    // Every byte of the rows is written below (pixels left out by their alpha and the padding
+    // of 24-bit rows white), so the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> pixels;
+    try {
+        pixels.reset(new uint8_t[static_cast<size_t>(stride) * rows]);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     std::vector<uint8_t> info = BitmapInfo(width, height, bits, bits == 8 ? 256 : 1);
 
     if (bits == 24) {
         const uint32_t sourceStride = static_cast<uint32_t>(width) * 4;
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* source = data + static_cast<size_t>(rows - 1 - r) * sourceStride;
-            uint8_t* target = pixels.data() + static_cast<size_t>(r) * stride;
+            uint8_t* target = pixels.get() + static_cast<size_t>(r) * stride;
             for (int32_t x = 0; x < width; ++x, source += 4, target += 3) {
-                if (withAlpha && source[0] != 0xFF) continue;
+                if (withAlpha && source[0] != 0xFF) {
+                    target[0] = target[1] = target[2] = 0xFF;
+                    continue;
+                }
                 target[0] = source[3];
                 target[1] = source[2];
                 target[2] = source[1];
             }
+            std::memset(target, 0xFF, stride - static_cast<uint32_t>(width) * 3);
         }
     } else if (bits == 16) {
         // 5-5-5 pixels stored high byte first become the DIB's low-byte-first layout; the
         // whole padded row is swapped.
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* source = data + static_cast<size_t>(rows - 1 - r) * stride;
-            uint8_t* target = pixels.data() + static_cast<size_t>(r) * stride;
+            uint8_t* target = pixels.get() + static_cast<size_t>(r) * stride;
             for (uint32_t i = 0; i + 1 < stride; i += 2) {
                 target[i] = source[i + 1];
                 target[i + 1] = source[i];
@@ -95,11 +108,11 @@ PreviewHandle BuildLosslessPreview(const uint8_t* data, uint32_t length, int32_t
         }
         const uint8_t* indices = data + tableBytes;
         for (uint32_t r = 0; r < rows; ++r) {
-            std::memcpy(pixels.data() + static_cast<size_t>(r) * stride,
+            std::memcpy(pixels.get() + static_cast<size_t>(r) * stride,
                         indices + static_cast<size_t>(rows - 1 - r) * stride, stride);
         }
     }
-    return CurrentImageLibrary().CreateDib(info.data(), pixels.data());
+    return CurrentImageLibrary().CreateDib(info.data(), pixels.get());
 }
 
 void WhitenTransparent(PreviewHandle preview, const uint8_t* alpha, uint32_t length)

@@ -1,6 +1,7 @@
 #include "swf/ByteStream.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,7 @@ MemoryWriter::MemoryWriter()
     buffer_ = static_cast<uint8_t*>(std::calloc(kWriterStep, 1));
     if (!buffer_) throw std::bad_alloc();
     capacity_ = kWriterStep;
+    allocated_ = buffer_ ? kWriterStep : 0;
 }
 
 MemoryWriter::~MemoryWriter()
@@ -147,11 +149,26 @@ MemoryWriter::~MemoryWriter()
     std::free(buffer_);
 }
 
+bool MemoryWriter::Reserve(int64_t bytes)
+{
+    if (size_ != 0 || bytes > INT32_MAX) return false;
+    // Up to the capacity a write at the last byte reserved makes.
+    bytes = std::min<int64_t>((bytes / kWriterStep + 1) * kWriterStep, INT32_MAX);
+    if (bytes <= allocated_) return false;
+    auto* room = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
+    if (!room) return false;
+    std::free(buffer_);
+    buffer_ = room;
+    allocated_ = bytes;
+    return true;
+}
+
 void MemoryWriter::Release()
 {
     std::free(buffer_);
     buffer_ = nullptr;
     capacity_ = 0;
+    allocated_ = 0;
     position_ = 0;
     size_ = 0;
 }
@@ -167,14 +184,20 @@ bool MemoryWriter::Grow(int32_t position)
         failed_ = true;
         return false;
     }
-    auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, static_cast<size_t>(wanted)));
-    if (!grown) {
-        ReportError(ErrOutOfMemory);
-        failed_ = true;
-        return false;
+    if (wanted > allocated_) {
+        // The buffer at least doubles, so that a movie written byte by byte takes a few
+        // reallocations rather than one a step; the capacity keeps its steps.
+        const int64_t size = std::min<int64_t>(std::max(wanted, allocated_ * 2), INT32_MAX);
+        auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, static_cast<size_t>(size)));
+        if (!grown) {
+            ReportError(ErrOutOfMemory);
+            failed_ = true;
+            return false;
+        }
+        std::memset(grown + allocated_, 0, static_cast<size_t>(size - allocated_));
+        buffer_ = grown;
+        allocated_ = size;
     }
-    std::memset(grown + capacity_, 0, static_cast<size_t>(wanted - capacity_));
-    buffer_ = grown;
     capacity_ = static_cast<int32_t>(wanted);
     return true;
 }

@@ -63,6 +63,9 @@ public:
     // The bytes written so far: Size() bytes from Data().
     const uint8_t* Data() const { return buffer_; }
     int32_t Capacity() const { return capacity_; }
+    // Sets aside room for `bytes` in all, zero-filled by the system as it is first written
+    // (the capacity is unchanged). Before anything is written only; false when it cannot.
+    bool Reserve(int64_t bytes);
     // True once a write found no room (memory ran short): the bytes are then incomplete.
     bool Failed() const { return failed_; }
 
@@ -76,6 +79,7 @@ private:
     int32_t position_ = 0;
     int32_t size_ = 0;
     int32_t capacity_ = 0;
+    int64_t allocated_ = 0;  // bytes of the buffer: the capacity or more, all zero past the size
     bool failed_ = false;
 };
 

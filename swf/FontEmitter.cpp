@@ -16,12 +16,6 @@ namespace {
 // The player keeps 2 pixels between a field's edge and its text on either side.
 constexpr int32_t kGutterTwips = 2 * 20;
 
-// Text record style flags.
-constexpr uint8_t kTextHasFont = 0x08;
-constexpr uint8_t kTextHasColor = 0x04;
-constexpr uint8_t kTextHasYOffset = 0x02;
-constexpr uint8_t kTextHasXOffset = 0x01;
-
 int32_t WriteRecord(ByteStream* out, uint16_t code, const std::vector<uint8_t>& body)
 {
     if (body.empty()) return 0;
@@ -30,29 +24,6 @@ int32_t WriteRecord(ByteStream* out, uint16_t code, const std::vector<uint8_t>& 
     tag.WriteTo(out);
     return tag.EncodedSize();
 }
-
-int UnsignedBits(uint32_t v)
-{
-    int n = 0;
-    while (n < 32 && (v >> n) != 0) ++n;
-    return n;
-}
-
-class Bits {
-public:
-    void Put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used_ == 0) bytes.push_back(0);
-            if ((value >> i) & 1u) bytes.back() |= static_cast<uint8_t>(0x80u >> used_);
-            used_ = (used_ + 1) % 8;
-        }
-    }
-    std::vector<uint8_t> bytes;
-
-private:
-    int used_ = 0;
-};
 
 }  // namespace
 
@@ -83,96 +54,6 @@ int32_t EmitFontRecord(const GlyphPlan& plan, ByteStream* out, uint16_t code, co
     case TagDefineFontAlignZones: return WriteRecord(out, code, records.alignZones);
     default: return 0;
     }
-}
-
-int32_t EmitRenumberedText(const GlyphPlan& plan, ByteStream* out, uint16_t code, const uint8_t* body,
-                           uint32_t length)
-{
-    if (plan.changed.empty()) return 0;
-    // Id, bounds and matrix, then the widths of the glyph entries' fields.
-    SwfRect bounds;
-    const int32_t rectSize = ReadRect(body + std::min<uint32_t>(length, 2), length < 2 ? 0 : length - 2, bounds);
-    if (length < 2 || rectSize < 0) return 0;
-    BitReader matrixBits(body, length, (2 + rectSize) * 8);
-    ReadMatrix(matrixBits);
-    matrixBits.AlignToByte();
-    if (matrixBits.Overrun()) return 0;
-    const uint32_t headerEnd = static_cast<uint32_t>(matrixBits.BytePosition());
-    BodyReader reader(body, length);
-    reader.Seek(headerEnd);
-    const int glyphBits = reader.U8();
-    const int advanceBits = reader.U8();
-    if (reader.Overrun() || glyphBits > 32 || advanceBits > 32) return 0;
-
-    struct Entry {
-        uint32_t glyph;
-        uint32_t advance;  // the field's bits as stored
-    };
-    struct Record {
-        uint32_t styleAt;
-        uint32_t styleEnd;
-        std::vector<Entry> entries;
-    };
-    std::vector<Record> records;
-    const std::vector<uint16_t>* remap = nullptr;
-    bool changes = false;
-    uint32_t widest = 0;
-    for (;;) {
-        Record record;
-        record.styleAt = reader.Position();
-        const uint8_t flags = reader.U8();
-        if (reader.Overrun()) return 0;
-        if (flags == 0) break;
-        if (flags & kTextHasFont) {
-            const uint16_t fontId = reader.U16();
-            const auto it = plan.changed.find(fontId);
-            remap = it == plan.changed.end() ? nullptr : &it->second;
-        }
-        if (flags & kTextHasColor) reader.Skip(code == TagDefineText2 ? 4 : 3);
-        if (flags & kTextHasXOffset) reader.Skip(2);
-        if (flags & kTextHasYOffset) reader.Skip(2);
-        if (flags & kTextHasFont) reader.Skip(2);
-        const uint32_t count = reader.U8();
-        record.styleEnd = reader.Position();
-        if (reader.Overrun()) return 0;
-        BitReader entries(body, length, static_cast<int32_t>(reader.Position() * 8));
-        for (uint32_t i = 0; i < count; ++i) {
-            Entry e{entries.GetUnsigned(glyphBits), entries.GetUnsigned(advanceBits)};
-            if (remap) {
-                if (e.glyph >= remap->size()) return 0;  // a glyph the font never had
-                if ((*remap)[e.glyph] != e.glyph) changes = true;
-                e.glyph = (*remap)[e.glyph];
-            }
-            widest = std::max(widest, e.glyph);
-            record.entries.push_back(e);
-        }
-        entries.AlignToByte();
-        if (entries.Overrun()) return 0;
-        reader.Seek(static_cast<uint32_t>(entries.BytePosition()));
-        records.push_back(std::move(record));
-    }
-    if (!changes) return 0;
-    const int newGlyphBits = std::max(glyphBits, UnsignedBits(widest));
-    TagBuffer tag(code);
-    ByteStream* b = tag.Body();
-    WriteBytes(b, body, static_cast<int32_t>(headerEnd));
-    PutU8(b, static_cast<uint32_t>(newGlyphBits));
-    PutU8(b, static_cast<uint32_t>(advanceBits));
-    for (const Record& record : records) {
-        WriteBytes(b, body + record.styleAt, static_cast<int32_t>(record.styleEnd - record.styleAt));
-        Bits packed;
-        for (const Entry& e : record.entries) {
-            packed.Put(e.glyph, newGlyphBits);
-            packed.Put(e.advance, advanceBits);
-        }
-        WriteBytes(b, packed.bytes.data(), static_cast<int32_t>(packed.bytes.size()));
-    }
-    PutU8(b, 0);  // EndOfRecordsFlag
-    // Anything after the end flag is kept.
-    const uint32_t rest = reader.Position();
-    if (rest < length) WriteBytes(b, body + rest, static_cast<int32_t>(length - rest));
-    tag.WriteTo(out);
-    return tag.EncodedSize();
 }
 
 SwfRect GrownEditTextBounds(const EditTextFacts& field, const std::string& text, int swfVersion,
@@ -213,45 +94,4 @@ SwfRect GrownEditTextBounds(const EditTextFacts& field, const std::string& text,
     bounds.xmin = static_cast<int32_t>(xmin);
     bounds.xmax = static_cast<int32_t>(xmax);
     return bounds;
-}
-
-std::map<uint16_t, std::vector<uint16_t>> ReadStaticTextFonts(const uint8_t* data, uint32_t size)
-{
-    std::map<uint16_t, std::vector<uint16_t>> texts;
-    const int32_t first = FindFirstTag(data, size);
-    if (first < 0) return texts;
-    TagWalk walk(data, size, static_cast<uint32_t>(first));
-    while (walk.Next()) {
-        if (walk.Code() != TagDefineText && walk.Code() != TagDefineText2) continue;
-        const uint8_t* body = walk.Body();
-        const uint32_t length = walk.Length();
-        SwfRect bounds;
-        if (length < 2) continue;
-        const int32_t rectSize = ReadRect(body + 2, length - 2, bounds);
-        if (rectSize < 0) continue;
-        BitReader matrixBits(body, length, (2 + rectSize) * 8);
-        ReadMatrix(matrixBits);
-        matrixBits.AlignToByte();
-        BodyReader reader(body, length);
-        const uint16_t id = reader.U16();
-        reader.Seek(static_cast<uint32_t>(matrixBits.BytePosition()));
-        const int glyphBits = reader.U8();
-        const int advanceBits = reader.U8();
-        std::vector<uint16_t>& fonts = texts[id];
-        while (!reader.Overrun() && !matrixBits.Overrun()) {
-            const uint8_t flags = reader.U8();
-            if (flags == 0 || reader.Overrun()) break;
-            if (flags & kTextHasFont) {
-                const uint16_t fontId = reader.U16();
-                if (std::find(fonts.begin(), fonts.end(), fontId) == fonts.end()) fonts.push_back(fontId);
-            }
-            if (flags & kTextHasColor) reader.Skip(walk.Code() == TagDefineText2 ? 4 : 3);
-            if (flags & kTextHasXOffset) reader.Skip(2);
-            if (flags & kTextHasYOffset) reader.Skip(2);
-            if (flags & kTextHasFont) reader.Skip(2);
-            const uint32_t count = reader.U8();
-            reader.Skip((uint64_t{count} * static_cast<uint32_t>(glyphBits + advanceBits) + 7) / 8);
-        }
-    }
-    return texts;
 }

@@ -80,6 +80,8 @@ struct GlyphPlan {
     std::vector<GlyphSource> sources;
     // Characters for which no font file had a glyph, one line each ("font 3 (Arial): ...").
     std::vector<std::string> problems;
+    // Static texts laid out again with new texts: their new bodies by id.
+    std::map<uint16_t, std::vector<uint8_t>> staticTexts;
 };
 
 // Where the glyphs come from: a font file the user named, or the system's fonts.
@@ -113,8 +115,9 @@ std::shared_ptr<GlyphPlan> MakeGlyphPlan(const SwfDocument& document);
 // DefineFontAlignZones) of a font the plan changed, written again; 0 (nothing written) for
 // every other record.
 int32_t EmitFontRecord(const GlyphPlan& plan, ByteStream* out, uint16_t code, const uint8_t* body, uint32_t length);
-// A DefineText or DefineText2 whose glyphs come from a font whose glyphs the plan reordered,
-// with its glyph indices renumbered; 0 when nothing in it changes.
+// A DefineText or DefineText2 the plan laid out with a new text, or one whose glyphs come
+// from a font whose glyphs the plan reordered, with its glyph indices renumbered; 0 when
+// nothing in it changes.
 int32_t EmitRenumberedText(const GlyphPlan& plan, ByteStream* out, uint16_t code, const uint8_t* body,
                            uint32_t length);
 // The bounds of a single-line field without word wrap grown to hold its new text (the font's advances, or

@@ -42,7 +42,8 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount) : SwfDocument
 SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews previews)
 {
     shape2Warned = false;
-    makePreviews = previews == Previews::Made;
+    makePreviews = previews != Previews::Skipped;
+    keepPreviews = previews == Previews::Made;
     bytes_ = ByteBlock::Adopt(AllocZeroed(byteCount), byteCount);
     data = bytes_.data();
     if (data) {
@@ -55,7 +56,8 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews prev
 SwfDocument::SwfDocument(ByteBlock&& bytes, Previews previews)
 {
     shape2Warned = false;
-    makePreviews = previews == Previews::Made;
+    makePreviews = previews != Previews::Skipped;
+    keepPreviews = previews == Previews::Made;
     if (bytes.size() > UINT32_MAX) {
         ReportError(ErrDataTooLarge);
     } else if (bytes.data()) {

@@ -45,6 +45,7 @@ struct ImageEntry {
     int32_t height = 0;
     uint8_t kind = 0;
     PreviewHandle preview = 0;
+    bool previewMade = false;  // a preview was made (and is held in `preview` unless only tried)
     uint16_t tagCode = 0;
     // What the record's picture data is, and the size its own header gives (for JPEG data the
     // frame header's, as width and height; for PNG or GIF data stored in a JPEG record, which
@@ -170,7 +171,9 @@ public:
     SwfDocument(const uint8_t* bytes, uint32_t size);
     // The same, listing every item but making no preview of any bitmap: for a movie read back
     // only to check what it lists, or for taking assets out, where no picture needs decoding.
-    enum class Previews : uint8_t { Made, Skipped };
+    // Tried: each preview is made (and counted against the budget) and let go at once, only
+    // `previewMade` telling of it, for a listing that says which bitmaps have one.
+    enum class Previews : uint8_t { Made, Skipped, Tried };
     SwfDocument(const uint8_t* bytes, uint32_t size, Previews previews);
     // The same over a block the document takes over, without copying it (a movie read
     // straight from its file).
@@ -268,6 +271,7 @@ public:
     // whether it refused one for lack of room.
     bool makePreviews = true;
     bool previewsExhausted = false;
+    bool keepPreviews = true;
 
 private:
     ByteBlock bytes_;

@@ -298,6 +298,11 @@ void AnalyseBitmap(SwfDocument& document, PreviewTally& budget, uint16_t code, c
     case TagDefineBitsJpeg4: AnalyseDefineBitsJpeg3(document, budget, code, body, *entry); break;
     default: AnalyseLossless(document, budget, body, code, *entry); break;
     }
+    entry->previewMade = entry->preview != 0;
+    if (!document.keepPreviews && entry->preview != 0) {
+        CurrentImageLibrary().ReleaseDib(entry->preview);
+        entry->preview = 0;
+    }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;
     if (document.images.Count() >= document.images.Capacity()) {

@@ -44,7 +44,7 @@ import math, struct, wave
 frame = b"\xff\xfb\x92\x64" + bytes(414)
 open("mid.mp3", "wb").write(frame * 500)
 open("big.mp3", "wb").write(frame * 140000)
-# WAV files that are converted: a short one, and one of 60 s that takes a while.
+# WAV files that are converted: a short one, and one of 300 s that takes a while.
 def tone(name, seconds):
     with wave.open(name, "wb") as w:
         w.setnchannels(2)
@@ -53,7 +53,7 @@ def tone(name, seconds):
         one = b"".join(struct.pack("<hh", v, v) for v in (int(8000 * math.sin(2 * math.pi * i / 109)) for i in range(4800)))
         w.writeframes(one * int(seconds * 10))
 tone("short.wav", 0.2)
-tone("long.wav", 60)
+tone("long.wav", 300)
 EOF
 
 # ---- a write stopped by the file size limit ----
@@ -147,7 +147,7 @@ mkdir -p tmp/quorvant-1-abcdef
 : >tmp/quorvant-1-abcdef/.lock
 timeout -s TERM 0.5 "$cli" apply movie.swf -o conv.swf --sound 2=long.wav >out.txt 2>err.txt
 status=$?
-expect_status 124 "apply of a 60 s WAV stopped after 0.5 s"
+expect_status 124 "apply of a 300 s WAV stopped after 0.5 s"
 [ -e conv.swf ] && fail "the stopped conversion wrote conv.swf"
 "$cli" apply movie.swf -o conv.swf --sound 2=short.wav >out.txt 2>err.txt
 status=$?

@@ -67,7 +67,7 @@ has sample.out "0: id 7, bounds (0, 0)-(6000, 600), fontHeight 0, initialText \"
 
 run sample-json 0 list "$FX/sample.swf" --json
 json_check sample-json 'list(d.keys())' \
-    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'messages', 'messageDetails']"
+    "['signature', 'compression', 'version', 'images', 'sounds', 'urls', 'editTexts', 'staticTexts', 'messages', 'messageDetails']"
 json_check sample-json "d['signature'], d['compression'], d['version']" \
     "('FWS', 'none', 8)"
 json_check sample-json "[(i['id'], i['kind'], i['width'], i['height'], i['shapeId'], i['depth'], i['preview']) for i in d['images']]" \
@@ -119,7 +119,7 @@ run warnings 0 list "$FX/warnings.swf"
 cat >"$SCRATCH/warnings.expected" <<EOF
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds streaming sound, which cannot be replaced
-quorvant-cli list: $FX/warnings.swf: warning: the movie holds texts in embedded fonts (DefineText), which cannot be replaced; edit texts in device fonts can
+quorvant-cli list: $FX/warnings.swf: note: the movie holds static texts (DefineText), which the editor cannot replace; quorvant-cli texts lists them and apply --static-text replaces them
 quorvant-cli list: $FX/warnings.swf: note: the movie holds DefineShape2 shapes; the editor does not fit their bitmap fills to a picture of another size (apply's --fit does)
 quorvant-cli list: $FX/warnings.swf: warning: the movie holds buttons of the old kind (DefineButton), whose URLs are not listed
 EOF

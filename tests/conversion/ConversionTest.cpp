@@ -4,8 +4,10 @@
 // samples as the sound lasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -464,6 +466,65 @@ TEST(SoundConversionTest, TheRecordCountsTheSoundsSamplesAndSkipsToItsFirst)
         }
         EXPECT_LE(std::abs(best), 1) << "the sweep starts " << best << " samples after the skip of " << seek;
     }
+}
+
+// The resampler against SoX's own at the same setting (`sox IN -r 44100 OUT`, its high
+// quality): a 48 kHz stereo sweep reaching 15 kHz, where a resampler's pass band shows,
+// converted and decoded from the first sample after the skip, correlates with what sox makes
+// of the same file.
+TEST(SoundConversionTest, ResampledSoundCorrelatesWithSoxs)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    testsupport::TempDir dir;
+    constexpr int kRate = 48000;
+    constexpr double kSeconds = 2.0;
+    const auto frames = static_cast<size_t>(kRate * kSeconds);
+    std::vector<float> samples(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double phase = 2 * M_PI * (200 * t + (15000.0 - 200) * t * t / (2 * kSeconds));
+        samples[2 * i] = static_cast<float>(0.5 * std::sin(phase));
+        samples[2 * i + 1] = static_cast<float>(0.4 * std::cos(phase));
+    }
+    const std::string source = dir.File("sweep.wav");
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(source.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+
+    const std::string theirs = dir.File("sox.wav");
+    ASSERT_EQ(std::system(("sox '" + source + "' -e floating-point '" + theirs + "' rate -h 44100").c_str()), 0);
+    int soxRate = 0;
+    const std::vector<float> reference = DecodeLeft(theirs, soxRate);
+    ASSERT_EQ(soxRate, 44100);
+
+    const std::string target = dir.File("sweep.mp3");
+    const ConvertedSound converted = ConvertSound(source, target);
+    ASSERT_EQ(converted.outcome, ConvertedFile::Converted) << converted.note;
+    int rate = 0;
+    const std::vector<float> decoded = DecodeLeft(target, rate);
+    ASSERT_EQ(rate, 44100);
+    const size_t count = std::min<size_t>(converted.sampleCount, reference.size());
+    ASSERT_GT(count, 80000u);
+    ASSERT_GE(decoded.size(), converted.seekSamples + count);
+    // Normalised correlation at the best lag within a few samples of the skip.
+    double best = -1;
+    for (int lag = -4; lag <= 4; ++lag) {
+        double sum = 0, a2 = 0, b2 = 0;
+        for (size_t i = 2000; i + 2000 < count; ++i) {
+            const int64_t at = int64_t{converted.seekSamples} + lag + static_cast<int64_t>(i);
+            if (at < 0 || at >= static_cast<int64_t>(decoded.size())) continue;
+            sum += double{decoded[at]} * reference[i];
+            a2 += double{decoded[at]} * decoded[at];
+            b2 += double{reference[i]} * reference[i];
+        }
+        best = std::max(best, sum / std::sqrt(a2 * b2));
+    }
+    EXPECT_GE(best, 0.99);
 }
 
 TEST(SoundConversionTest, SamplesThatAreNotNumbersAreRefusedNamingWhereTheyAre)

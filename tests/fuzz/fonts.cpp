@@ -1,6 +1,7 @@
 // Fuzzes the font records and what is built on them: an arbitrary movie's fonts, fields and
 // static texts read; every font given two new glyphs and written again, its records read back;
-// the static texts renumbered for the reordered fonts; the movie's bytes taken as an HTML text.
+// the static texts renumbered for the reordered fonts and laid out with a new text; the
+// movie's bytes taken as an HTML text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "swf/ByteStream.h"
 #include "swf/Font.h"
 #include "swf/FontGlyphs.h"
+#include "swf/StaticText.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagCode.h"
 
@@ -46,6 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (walk.Code() != TagDefineText && walk.Code() != TagDefineText2) continue;
             StreamPtr out(CreateMemoryWriter());
             EmitRenumberedText(plan, out.get(), walk.Code(), walk.Body(), walk.Length());
+        }
+    }
+    // Every static text read, its lines mapped, written again, and laid out with a new text in
+    // the fonts as they are now.
+    for (auto& [id, movieText] : ReadMovieStaticTexts(data, n)) {
+        (void)StaticTextString(StaticTextLines(movieText.text, plan.fonts));
+        if (!movieText.text.whole) continue;
+        (void)WriteStaticText(movieText.text);
+        std::string problem;
+        StaticText text = movieText.text;
+        const LearnedAdvances learned{{1, {{0, 700}}}};
+        if (LayOutStaticText(text, U"A\u03a9\nA", plan.fonts, plan.changed, problem, &learned)) {
+            (void)WriteStaticText(text);
         }
     }
     (void)HtmlVisibleCharacters(MovieTextCharacters(std::string(reinterpret_cast<const char*>(data), size), 8));

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <malloc.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -708,6 +710,39 @@ Picture Gray(int width, int height, std::initializer_list<uint8_t> values)
     p.height = height;
     for (uint8_t v : values) p.pixels.push_back({v, v, v});
     return p;
+}
+
+// Rows the decoders fill are not cleared beforehand; the padding at the end of each row must
+// still be zero (glibc is told to hand out memory that is not, so a missed byte shows).
+TEST_F(ImageLibraryTest, PaddingOfDecodedRowsIsZero)
+{
+    mallopt(M_PERTURB, 0x5A);
+    Picture odd = Gray(5, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150});
+    const Bytes jpeg = EncodeRgbJpeg(odd);
+    const std::string pngPath = dir.File("odd.png");
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 15; ++i) rgba.insert(rgba.end(), {9, 8, 7, 255});
+    testsupport::WriteFileBytes(pngPath, EncodePngRgba(5, 3, rgba));
+    const struct {
+        const char* what;
+        PreviewHandle handle;
+    } cases[] = {
+        {"JPEG", library.DecodeJpeg(jpeg.data(), static_cast<uint32_t>(jpeg.size()))},
+        {"PNG", library.LoadImageFile(pngPath)},
+    };
+    mallopt(M_PERTURB, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.handle, 0u);
+        const DibAccess dib = library.DescribeDib(c.handle);
+        ASSERT_NE(dib.rows, nullptr);
+        ASSERT_EQ(dib.header->bitCount, 24);
+        for (int row = 0; row < 3; ++row) {
+            const uint8_t* pad = dib.rows + static_cast<size_t>(row) * 16 + 15;
+            EXPECT_EQ(pad[0], 0) << "row " << row;
+        }
+        library.ReleaseDib(c.handle);
+    }
 }
 
 TEST_F(ImageLibraryTest, ScaleAveragesWhenShrinking)

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QString>
@@ -26,10 +27,13 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +47,8 @@
 #include "support/TestSupport.h"
 #include "platform/Messages.h"
 #include "swf/CodeStrings.h"
+#include "swf/FontGlyphs.h"
+#include "swf/StaticText.h"
 #include "swf/SwfDocument.h"
 
 namespace ts = testsupport;
@@ -783,6 +789,77 @@ TEST(PlayerCorpusCheck, JapaneseWrittenIntoALatinEmbeddedFontIsDrawn)
     EXPECT_GT(DifferentPixels(added, empty), DifferentPixels(latinOnly, empty) + 35);
     EXPECT_GT(DifferentPixels(added, withoutGlyphs), 35);
 }
+// A static text of the corpus laid out again with a new text, as apply does it.
+ts::Bytes WithStaticText(const ts::Bytes& movie, uint16_t id, const std::u32string& text,
+                         std::string* fontFile = nullptr)
+{
+    RecordingMessages quiet;
+    ScopedMessages scope(quiet);
+    const uint32_t size = static_cast<uint32_t>(movie.size());
+    const FontTable fonts = ReadMovieFonts(movie.data(), size);
+    std::vector<std::string> problems;
+    const std::map<uint16_t, std::u32string> texts{{id, text}};
+    const std::vector<MissingGlyphs> missing = StaticTextMissingGlyphs(movie.data(), size, fonts, texts, problems);
+    auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {}));
+    if (!problems.empty() || !plan->problems.empty() || !LayOutStaticTexts(*plan, movie.data(), size, texts, problems)) {
+        return {};
+    }
+    if (fontFile && !plan->sources.empty()) *fontFile = plan->sources.front().file;
+    SwfDocument document(movie.data(), size, SwfDocument::Previews::Skipped);
+    document.glyphPlan = plan;
+    StreamPtr out(CreateMemoryWriter());
+    if (!document.RebuildInto(out.get())) return {};
+    auto* m = static_cast<MemoryWriter*>(out.get());
+    return ts::Bytes(m->Data(), m->Data() + m->Size());
+}
+
+// The box of the pixels that differ between two pictures of one size; empty when none.
+QRect DifferingBox(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A static text of the corpus translated to German and to Japanese shows the new text where
+// the old one stood, and nothing else of the frame changes: every pixel that differs from the
+// original lies where the text, old or new, is drawn (what differs from the text left empty).
+TEST(PlayerCorpusCheck, StaticTextTranslatedIsDrawnWhereTheOldOneStood)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    // "Text", static text 4 in Times New Roman bold at 40 pixels, placed by sprite 7.
+    const std::filesystem::path file = movies / "078ce1786b31a2eab2a0c1b53a753dc0b4ac5bba.swf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not in the corpus";
+    const ts::Bytes movie = WithoutActions(ts::ReadFileBytes(file.string()));
+    const ts::Bytes german = WithStaticText(movie, 4, U"Gr\u00fc\u00dfe");
+    const ts::Bytes japanese = WithStaticText(movie, 4, U"\u65e5\u672c\u8a9e");
+    const ts::Bytes empty = WithStaticText(movie, 4, U"");
+    ASSERT_FALSE(german.empty() || japanese.empty() || empty.empty()) << "the texts were laid out";
+    const QImage original = Shown("static-original.swf", movie);
+    const QImage shownGerman = Shown("static-german.swf", german);
+    const QImage shownJapanese = Shown("static-japanese.swf", japanese);
+    const QImage shownEmpty = Shown("static-empty.swf", empty);
+    ASSERT_FALSE(original.isNull() || shownGerman.isNull() || shownJapanese.isNull() || shownEmpty.isNull());
+    const int oldText = DifferentPixels(original, shownEmpty);
+    std::printf("static text pixels: old %d, German %d, Japanese %d; against the original: German %d, Japanese %d\n",
+                oldText, DifferentPixels(shownGerman, shownEmpty), DifferentPixels(shownJapanese, shownEmpty),
+                DifferentPixels(original, shownGerman), DifferentPixels(original, shownJapanese));
+    ASSERT_GT(oldText, 20) << "the old text shows in the first frame";
+    for (const QImage* translated : {&shownGerman, &shownJapanese}) {
+        EXPECT_GT(DifferentPixels(*translated, shownEmpty), 20) << "the new text is drawn";
+        EXPECT_GT(DifferentPixels(*translated, original), 20) << "the text's area changes";
+        const QRect textArea = DifferingBox(original, shownEmpty) | DifferingBox(*translated, shownEmpty);
+        const QRect changed = DifferingBox(original, *translated);
+        EXPECT_TRUE(textArea.adjusted(-1, -1, 1, 1).contains(changed))
+            << "changed " << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height()
+            << " outside the text's " << textArea.x() << "," << textArea.y() << " " << textArea.width() << "x"
+            << textArea.height();
+    }
+}
+
 // The text movie with a Latin embedded font (one glyph, "A") in place of the device font,
 // the field drawn with its outlines at 32 pixels.
 constexpr int EmbeddedPixels = 32;
@@ -935,6 +1012,43 @@ TEST_F(PlayerCheck, GlyphsAddedToAnEmbeddedFontMatchFreeTypesDrawing)
     EXPECT_GT(Overlap(player, freetype), 0.6);
     std::printf("kanji ink: player %d x %d (%d), FreeType %d x %d (%d), overlap %.2f\n", player.width, player.height,
                 player.count, freetype.width, freetype.height, freetype.count, Overlap(player, freetype));
+}
+// The kanji laid into the corpus's static text are drawn as FreeType draws them from the font
+// file they came from, at the size the stage shows them: the text is 40 pixels high on a
+// stage of 550 x 400 shown 240 wide. Ink: what differs from the text left empty by more than
+// 145 of the 255 between the orange text and the green ground, as FreeType's coverage above 145.
+TEST(PlayerCorpusCheck, StaticTextKanjiMatchFreeTypesDrawing)
+{
+    const std::filesystem::path movies = ts::CorpusDir("movies");
+    if (movies.empty()) GTEST_SKIP() << "the shared corpus of movies is not here";
+    const std::filesystem::path file = movies / "078ce1786b31a2eab2a0c1b53a753dc0b4ac5bba.swf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not in the corpus";
+    const ts::Bytes movie = WithoutActions(ts::ReadFileBytes(file.string()));
+    const std::u32string text = U"\u65e5\u672c\u8a9e";
+    std::string source;
+    const ts::Bytes japanese = WithStaticText(movie, 4, text, &source);
+    const ts::Bytes empty = WithStaticText(movie, 4, U"");
+    ASSERT_FALSE(japanese.empty() || empty.empty() || source.empty());
+    const QImage shown = Shown("static-kanji.swf", japanese);
+    const QImage ground = Shown("static-kanji-empty.swf", empty);
+    ASSERT_FALSE(shown.isNull() || ground.isNull());
+    const Ink player = InkOf(
+        [&](int x, int y) {
+            const QRgb a = shown.pixel(x, y), b = ground.pixel(x, y);
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 145;
+        },
+        std::min(shown.width(), ground.width()), std::min(shown.height(), ground.height()));
+    const double scale = std::min(shown.width() / 550.0, shown.height() / 400.0);
+    const int pixels = static_cast<int>(std::lround(40 * scale));
+    const Ink freetype = FreeTypeInk(source.c_str(), text, pixels);
+    std::printf("static kanji ink (%s at %d px): player %d x %d (%d), FreeType %d x %d (%d), overlap %.2f\n",
+                source.c_str(), pixels, player.width, player.height, player.count, freetype.width, freetype.height,
+                freetype.count, Overlap(player, freetype));
+    ASSERT_GT(player.count, 20) << "the kanji are drawn";
+    ASSERT_GT(freetype.count, 20);
+    EXPECT_NEAR(player.width, freetype.width, 3);
+    EXPECT_NEAR(player.height, freetype.height, 3);
+    EXPECT_GT(Overlap(player, freetype), 0.5);
 }
 }  // namespace
 

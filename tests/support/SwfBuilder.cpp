@@ -743,4 +743,36 @@ Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string
     return Cat({U16(id), CStr(name), CStr(copyright)});
 }
 
+Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordSpec>& records)
+{
+    int glyphBits = 1;
+    int advanceBits = 1;
+    for (const TextRecordSpec& r : records) {
+        for (const auto& [glyph, advance] : r.glyphs) {
+            while (glyphBits < 32 && (glyph >> glyphBits) != 0) ++glyphBits;
+            advanceBits = std::max(advanceBits, SignedWidth(advance));
+        }
+    }
+    Bytes out = Cat({U16(id), bounds, U8(0), U8(static_cast<uint32_t>(glyphBits)), U8(static_cast<uint32_t>(advanceBits))});
+    for (const TextRecordSpec& r : records) {
+        const uint32_t flags = 0x80 | (r.fontId ? 0x08 : 0) | (r.rgba ? 0x04 : 0) | (r.y ? 0x02 : 0) | (r.x ? 0x01 : 0);
+        Append(out, U8(flags));
+        if (r.fontId) Append(out, U16(*r.fontId));
+        if (r.rgba) {
+            Append(out, Cat({U8(*r.rgba >> 24), U8((*r.rgba >> 16) & 0xFF), U8((*r.rgba >> 8) & 0xFF)}));
+            if (code == 33) Append(out, U8(*r.rgba & 0xFF));
+        }
+        if (r.x) Append(out, U16(static_cast<uint16_t>(*r.x)));
+        if (r.y) Append(out, U16(static_cast<uint16_t>(*r.y)));
+        if (r.fontId) Append(out, U16(r.height));
+        Append(out, U8(static_cast<uint32_t>(r.glyphs.size())));
+        BitPacker bits;
+        for (const auto& [glyph, advance] : r.glyphs) bits.Put(glyph, glyphBits).Put(advance, advanceBits);
+        Append(out, bits.Done());
+    }
+    Append(out, U8(0));
+    return out;
+}
+
 }  // namespace testsupport
+

@@ -333,6 +333,20 @@ Bytes AlignZoneRecord(uint16_t x, uint16_t width, uint16_t y, uint16_t height, u
 // DefineFontName: id, name and copyright, each ended by 0.
 Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string& copyright);
 
+// ---- static texts ----
+// A TEXTRECORD of DefineText / DefineText2: each style field only when given.
+struct TextRecordSpec {
+    std::optional<uint16_t> fontId;  // with the height (HasFont)
+    uint16_t height = 0;
+    std::optional<uint32_t> rgba;    // 0xRRGGBBAA (HasColor); DefineText writes R, G, B only
+    std::optional<int16_t> x;
+    std::optional<int16_t> y;
+    std::vector<std::pair<uint32_t, int32_t>> glyphs;  // glyph index, advance
+};
+// DefineText (11) or DefineText2 (33): id, bounds, an identity MATRIX, GlyphBits and
+// AdvanceBits (the smallest that hold the entries), the records, the end flag.
+Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordSpec>& records);
+
 // One silent MPEG-1 Layer III frame: 44100 Hz, 128 kbit/s, single channel, no CRC. Its side
 // information is all zero (no main data: every granule decodes to silence), padded with
 // zeros to the frame length floor(144 * 128000 / 44100) = 417 bytes.

@@ -60,6 +60,24 @@ TEST(MemoryWriter, GrowsInSteps)
     }
 }
 
+TEST(MemoryWriter, ReservedRoomKeepsTheStepsAndTheZeros)
+{
+    MemoryWriter* w = NewWriter();
+    ASSERT_TRUE(w->Reserve(100000));
+    EXPECT_EQ(w->Capacity(), 1024);
+    for (int i = 0; i < 5000; ++i) w->PutByte(i);
+    EXPECT_EQ(w->Capacity(), 5120);
+    w->Seek(90000);  // the bytes skipped read as zero
+    EXPECT_EQ(w->Capacity(), 90112);
+    EXPECT_FALSE(w->Reserve(200000));  // only before anything is written
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(w->Data()[i], i & 0xFF) << i;
+    for (int i = 5000; i < 90000; ++i) ASSERT_EQ(w->Data()[i], 0) << i;
+    w->Seek(120000);  // past the room set aside: grows as before
+    EXPECT_EQ(w->Capacity(), 120832);
+    EXPECT_EQ(w->Data()[119999], 0);
+    DestroyStream(w);
+}
+
 TEST(MemoryWriter, ReadsBackWhatWasPut)
 {
     MemoryWriter* w = NewWriter();

@@ -166,9 +166,12 @@ TEST(SwfDocumentTest, ADocumentWithoutPreviewsListsTheSameBitmaps)
     CountingLibrary library;
     RecordingMessages messages;
     ScopedMessages scope(messages);
-    for (const SwfDocument::Previews previews : {SwfDocument::Previews::Made, SwfDocument::Previews::Skipped}) {
-        const bool made = previews == SwfDocument::Previews::Made;
-        SCOPED_TRACE(made ? "with previews" : "without previews");
+    // Tried: made and counted like kept previews, then let go, only the flag telling of them.
+    for (const SwfDocument::Previews previews :
+         {SwfDocument::Previews::Made, SwfDocument::Previews::Skipped, SwfDocument::Previews::Tried}) {
+        const bool kept = previews == SwfDocument::Previews::Made;
+        const bool made = previews != SwfDocument::Previews::Skipped;
+        SCOPED_TRACE(kept ? "with previews" : made ? "previews tried" : "without previews");
         library.made = 0;
         SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()), previews);
         ASSERT_EQ(document.images.Count(), 3);
@@ -178,9 +181,11 @@ TEST(SwfDocumentTest, ADocumentWithoutPreviewsListsTheSameBitmaps)
             EXPECT_EQ(entry.kind, expected[i].kind);
             EXPECT_EQ(entry.width, expected[i].width);
             EXPECT_EQ(entry.height, expected[i].height);
-            EXPECT_EQ(entry.preview != 0, made);
+            EXPECT_EQ(entry.preview != 0, kept);
+            EXPECT_EQ(entry.previewMade, made);
         }
         EXPECT_EQ(library.made, made ? 3 : 0);
+        EXPECT_FALSE(document.previewsExhausted);  // three small previews stay within the budget
     }
     EXPECT_TRUE(messages.All().empty());
 }
