@@ -887,8 +887,9 @@ int RunApply(const ApplyOptions& options, ApplyOutcome& outcome)
     ApplyRun run{document, codePage, files, qrFolder, outcome.done};
     // CLI11 took only the names CompressionChoice knows.
     const MovieCompression compression = CompressionFromName(options.compress).value_or(loaded.compression);
-    const bool done = RegisterRequests(options, run, requests, outcome.staticTexts) && BuildMovie(options, document, outcome) &&
-                      RewriteStrings(options, outcome) && MovieWithinLimit("apply", outcome.FinalSize()) &&
+    const bool done = RegisterRequests(options, run, requests, outcome.staticTexts) &&
+                      BuildMovie(options, document, outcome) && RewriteStrings(options, outcome) &&
+                      MovieWithinLimit("apply", outcome.FinalSize()) &&
                       VerifyWritten(options, document, codePage, outcome) && PackWritten(compression, outcome) &&
                       (options.dryRun || WriteApplied(options, toStdout, outcome));
     if (!done) return kExitFailure;
