@@ -44,6 +44,7 @@ const CliCommandEntry& PreviewCommand();
 const CliCommandEntry& QrCommand();
 const CliCommandEntry& RenderCommand();
 const CliCommandEntry& StringsCommand();
+const CliCommandEntry& TextsCommand();
 const CliCommandEntry& UrlsCommand();
 
 // What a sub-command says on stderr: each line behind "quorvant-cli CMD: ".

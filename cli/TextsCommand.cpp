@@ -103,7 +103,7 @@ int RunTexts(const TextsOptions& options)
     return kExitOk;
 }
 
-const CliCommandRegistrar kTextsCommand(
+const CliCommandEntry kTextsCommand(
     "texts",
     "Lists every static text (DefineText, DefineText2) and every edit text (DefineEditText) of a\n"
     "movie: kind, id, the frames and sprites where it is placed, the text (lines joined by \"\\n\"),\n"
@@ -122,3 +122,8 @@ const CliCommandRegistrar kTextsCommand(
     });
 
 }  // namespace
+
+const CliCommandEntry& TextsCommand()
+{
+    return kTextsCommand;
+}

@@ -21,7 +21,7 @@ namespace {
 // The sub-commands in the order --help shows them.
 const CliCommandEntry& (*const kCommandTable[])() = {
     ApplyCommand, ConvertCommand, DiffCommand, ExportCommand, FontsCommand, ListCommand,
-    PreviewCommand, QrCommand, RenderCommand, StringsCommand, UrlsCommand,
+    PreviewCommand, QrCommand, RenderCommand, StringsCommand, TextsCommand, UrlsCommand,
 };
 
 }  // namespace
