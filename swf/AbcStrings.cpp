@@ -341,11 +341,6 @@ std::string MethodLabel(const AbcFile& file, uint32_t method)
     return "method " + std::to_string(method);
 }
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void PutU30(std::vector<uint8_t>& out, uint32_t value)
 {
     do {
