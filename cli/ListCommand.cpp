@@ -144,7 +144,7 @@ int RunList(const ListOptions& options)
             out = {{"signature", loaded.signature}, {"compression", CompressionName(loaded.compression)}, {"version", 0}};
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
         }
-        if (!loaded.failure.empty()) out["error"] = loaded.failure;
+        if (!loaded.failure.empty()) out["error"] = loaded.failureEnglish;
         // The editor's texts as they are; beside them each with its code and its English line.
         out["messages"] = nlohmann::ordered_json::array();
         out["messageDetails"] = nlohmann::ordered_json::array();

@@ -67,8 +67,9 @@ int RunCommandLine(int argc, char** argv)
             names += (names.empty() ? "" : ", ") + entry.name;
         }
         if (!known) {
-            std::fprintf(stderr, "quorvant-cli: there is no sub-command \"%s\"; the sub-commands are %s (see --help)\n",
-                         word.c_str(), names.c_str());
+            const std::string line =
+                Fill(Tr("there is no sub-command \"%s\"; the sub-commands are %s (see --help)"), word, names);
+            std::fprintf(stderr, "quorvant-cli: %s\n", line.c_str());
             return kExitUsage;
         }
         break;
