@@ -96,6 +96,9 @@ int RunCommandLine(int argc, char** argv)
     for (auto& [sub, action] : actions) {
         if (!sub->parsed()) continue;
         MessageContext().command = CliContext(sub->get_name().c_str()).Prefix();
+        // apply's JSON carries the lines it says on stderr, and its English is English: with
+        // --json those lines are said in English.
+        if (sub->get_name() == "apply" && sub->count("--json") > 0) UseEnglishMessages();
         return action();
     }
     return kExitUsage;

@@ -191,6 +191,10 @@ for r in bad:
         assert d["english"].isascii(), d
         assert d["code"] != "cli" or d["text"].isascii(), d
 PY
+    # A dry run's JSON carries the lines apply says: they are English.
+    ja "$cli" apply text.swf --dry-run --json --url 6=http://x/
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); l=[x for x in d["messageDetails"] if x["code"] == "cli"]; assert l and all(x["text"] == x["english"] and x["english"].isascii() for x in l), d' out.txt ||
+        fail "Japanese apply --dry-run --json: $(cat out.txt)"
     # The JSON's error stays English.
     ja "$cli" urls short.swf --json
     python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["error"] == "short.swf: the file is cut short: the header says 256 bytes, the file has 8", d' out.txt ||
