@@ -166,6 +166,8 @@ err|quorvant-cli preview: インデックス 99 のビットマップはあり�
 err|quorvant-cli diff: 比較するのは2つのムービーです: diff A B|diff fx/sample.swf
 err|quorvant-cli export: text.swf はSWFムービーではありません|export text.swf -o exp
 err|quorvant-cli apply: text.swf はSWFムービーではありません|apply text.swf -o none.swf --url 6=http://x/
+err|quorvant-cli apply: 警告: URLの規則に合うget-URLアクションはありません|apply fx/sample.swf -o x.swf --url-replace zzz:=y
+err|quorvant-cli apply: --url-replace は FROM=TO の形で指定してください（「zzz」ではありません）|apply fx/sample.swf -o x.swf --url-replace zzz
 err|quorvant-cli export: ムービー 2 件: 成功 1 件、失敗 1 件|export --in-dir batch --out-dir bexp
 err|quorvant-cli export: 失敗: b.swf|export --in-dir batch --out-dir bexp2
 err|quorvant-cli: サブコマンド「foo」はありません。サブコマンドは apply, convert, diff, export, fonts, list, preview, qr, render, strings, urls です（--help を参照）|foo
