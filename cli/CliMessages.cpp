@@ -236,6 +236,9 @@ void InitCliLocale()
     // Only the messages follow the user's language: numbers and character classes stay as the
     // program and its file formats expect them.
     if (!std::setlocale(LC_MESSAGES, "")) return;
+    // libgettextpo's own messages come in the same language: in UTF-8 too, not as "?" for
+    // every character the C character set lacks.
+    bind_textdomain_codeset("gettext-tools", "UTF-8");
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     fs::path catalogues;

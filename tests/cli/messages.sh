@@ -193,6 +193,11 @@ for r in bad:
         assert d["english"].isascii(), d
         assert d["code"] != "cli" or d["text"].isascii(), d
 PY
+    # libgettextpo's own Japanese comes in UTF-8, not as question marks.
+    printf 'msgid "a\nmsgstr' >bad.po
+    ja "$cli" apply fx/sample.swf -o none.swf --po bad.po
+    grep -q '^quorvant-cli apply: cannot read the PO file bad.po: bad.po:2: .*文字列' err.txt && ! grep -q '??' err.txt ||
+        fail "Japanese from libgettextpo: $(cat err.txt)"
     # A dry run's JSON carries the lines apply says: they are English.
     ja "$cli" apply text.swf --dry-run --json --url 6=http://x/
     python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); l=[x for x in d["messageDetails"] if x["code"] == "cli"]; assert l and all(x["text"] == x["english"] and x["english"].isascii() for x in l), d' out.txt ||
