@@ -92,8 +92,7 @@ int RunDiff(const DiffOptions& options)
         }
         std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
-        std::cout << Fill(changed ? Tr("%s and %s differ") : Tr("%s and %s are equal"), options.oldMovie, options.newMovie)
-                  << "\n";
+        std::cout << options.oldMovie << " and " << options.newMovie << (changed ? " differ\n" : " are equal\n");
         for (const std::string& line : DifferencesText(compared.differences)) std::cout << line << "\n";
         for (const RenderedFrame& f : compared.frames) {
             const FrameDifference& d = f.difference;
