@@ -170,7 +170,7 @@ err|quorvant-cli apply: 警告: URLの規則に合うget-URLアクションは�
 err|quorvant-cli apply: --url-replace は FROM=TO の形で指定してください（「zzz」ではありません）|apply fx/sample.swf -o x.swf --url-replace zzz
 err|quorvant-cli export: ムービー 2 件: 成功 1 件、失敗 1 件|export --in-dir batch --out-dir bexp
 err|quorvant-cli export: 失敗: b.swf|export --in-dir batch --out-dir bexp2
-err|quorvant-cli: サブコマンド「foo」はありません。サブコマンドは apply, convert, diff, export, fonts, list, preview, qr, render, strings, urls です（--help を参照）|foo
+err|quorvant-cli: サブコマンド「foo」はありません。サブコマンドは apply, convert, diff, export, fonts, list, preview, qr, render, strings, texts, urls です（--help を参照）|foo
 CASES
     # The convert line names the file, its bytes and the compression.
     ja "$cli" convert fx/sample.swf -o c.swf --compress none
