@@ -851,14 +851,14 @@ void ReportApply(const ApplyOptions& options, bool toStdout, const SwfDocument& 
         outcome.dry.bytes = outcome.WrittenSize();
         outcome.dry.compression = CompressionName(outcome.compression);
         if (lines) {
-            ReportApplied(*lines, true, options.output.empty() ? std::string(Translated("the movie")) : options.output,
+            ReportApplied(*lines, true, options.output.empty() ? std::string(Tr("the movie")) : options.output,
                           outcome, rules);
         }
         return;
     }
     for (const Registered& r : outcome.done) report << Describe(document, r, codePage) << r.note << "\n";
     for (const auto& [id, text] : outcome.staticTexts) report << StaticTextLine(id, text) << "\n";
-    ReportApplied(report, false, toStdout ? std::string(Translated("standard output")) : options.output, outcome,
+    ReportApplied(report, false, toStdout ? std::string(Tr("standard output")) : options.output, outcome,
                   rules);
 }
 

@@ -18,19 +18,47 @@ constexpr const char* kDomain = "quorvant-cli";
 
 bool g_translate = false;
 
+}  // namespace
+
 const char* Tr(const char* english)
 {
     return g_translate ? dgettext(kDomain, english) : english;
 }
 
-// The pattern with its %s replaced by the argument.
-std::string Fill(const char* pattern, const std::string& argument)
+std::string FillArguments(const char* pattern, const std::string* arguments, size_t count)
 {
-    std::string out = pattern;
-    const size_t at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, argument);
+    std::string out;
+    size_t next = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (p[1] == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        // "%s" takes the next argument, "%2$s" the second.
+        size_t index = next;
+        const char* q = p + 1;
+        if (*q >= '1' && *q <= '9' && q[1] == '$') {
+            index = static_cast<size_t>(*q - '1');
+            q += 2;
+        } else {
+            ++next;
+        }
+        if (*q != 's') {
+            out += *p;
+            continue;
+        }
+        if (index < count) out += arguments[index];
+        p = q;
+    }
     return out;
 }
+
+namespace {
 
 std::string ErrorReportEnglish(const Message& m)
 {
@@ -47,12 +75,6 @@ std::string ErrorReportEnglish(const Message& m)
     case ErrTimeSignature: return Tr("the time signature is wrong");
     default: return Fill(Tr("an error occurred in general processing (%s)"), MessageCodeName(m.code, m.error));
     }
-}
-
-// Marks a text for the catalogue where it is not translated at once.
-constexpr const char* N_(const char* english)
-{
-    return english;
 }
 
 // The names FileKind gives, for the catalogue.
@@ -214,6 +236,9 @@ void InitCliLocale()
     // Only the messages follow the user's language: numbers and character classes stay as the
     // program and its file formats expect them.
     if (!std::setlocale(LC_MESSAGES, "")) return;
+    // libgettextpo's own messages come in the same language: in UTF-8 too, not as "?" for
+    // every character the C character set lacks.
+    bind_textdomain_codeset("gettext-tools", "UTF-8");
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     fs::path catalogues;
@@ -225,6 +250,11 @@ void InitCliLocale()
     if (catalogues.empty() || !bindtextdomain(kDomain, catalogues.c_str())) return;
     bind_textdomain_codeset(kDomain, "UTF-8");
     g_translate = true;
+}
+
+void UseEnglishMessages()
+{
+    g_translate = false;
 }
 
 const char* Translated(const char* english)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,35 @@ std::string ItemLabel(ReplacementKind kind, uint16_t id);
 void InitCliLocale();
 // The text in the user's language, or `english` itself.
 const char* Translated(const char* english);
+// The same, under the name the catalogue's extraction looks for: Tr("...") marks a msgid.
+const char* Tr(const char* english);
+
+// Marks a text for the catalogue where it is not translated at once.
+constexpr const char* N_(const char* english)
+{
+    return english;
+}
+// From now on the lines are English whatever the environment says (a folder job whose
+// output is JSON).
+void UseEnglishMessages();
+
+// The pattern with its placeholders filled: "%s" takes the next argument, "%2$s" the second
+// (so a translation may put them in another order), "%%" is a percent sign. A whole sentence
+// is one msgid: Fill(Tr("wrote %s (%s bytes)"), path, size).
+std::string FillArguments(const char* pattern, const std::string* arguments, size_t count);
+inline std::string FillArgument(const std::string& text) { return text; }
+inline std::string FillArgument(const char* text) { return text; }
+template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>
+std::string FillArgument(Number number)
+{
+    return std::to_string(number);
+}
+template <typename... Arguments>
+std::string Fill(const char* pattern, const Arguments&... arguments)
+{
+    const std::string filled[] = {std::string(), FillArgument(arguments)...};
+    return FillArguments(pattern, filled + 1, sizeof...(Arguments));
+}
 
 // The message in English with the item it is about in front ("bitmap 5 (a.wav): ..."; the
 // movie is not named), never translated: the "english" of the JSON outputs.

@@ -1,5 +1,7 @@
 #include "cli/CodeStringsPo.h"
 
+#include "cli/CliMessages.h"
+
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -117,7 +119,7 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
     PoCatalog catalog;
     std::string problem;
     if (!ReadPoFile(poPath, catalog, problem)) {
-        Complain("cannot read the PO file " + poPath + ": " + problem);
+        Complain(Fill(Tr("cannot read the PO file %s: %s"), poPath, problem));
         return false;
     }
     struct Wanted {
@@ -131,7 +133,7 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
         if (!e.Translated() || !IsCodeStringContext(e.context)) continue;
         const auto [it, added] = wanted.emplace(e.context, Wanted{e.msgid, e.msgstr});
         if (!added && it->second.msgstr != e.msgstr) {
-            Complain(poPath + ": two entries of msgctxt " + e.context + " give different translations");
+            Complain(Fill(Tr("%s: two entries of msgctxt %s give different translations"), poPath, e.context));
             failed = true;
         }
     }
@@ -155,13 +157,13 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
         }
         const std::optional<std::string> bytes = DisplayToBytes(it->second.msgstr, page);
         if (!bytes) {
-            Complain(poPath + ": the translation of msgctxt " + context +
-                     " has characters that the movie's code page cannot hold");
+            Complain(Fill(Tr("%s: the translation of msgctxt %s has characters that the movie's code page cannot hold"),
+                          poPath, context));
             failed = true;
             return {};
         }
         if (bytes->find('\0') != std::string::npos) {
-            Complain(poPath + ": the translation of msgctxt " + context + " holds a zero byte");
+            Complain(Fill(Tr("%s: the translation of msgctxt %s holds a zero byte"), poPath, context));
             failed = true;
             return {};
         }
@@ -186,8 +188,9 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
     }
     for (const auto& [context, w] : wanted) {
         if (!w.found) {
-            said.push_back(kPrefix + std::string("warning: ") + poPath + ": the translation of \"" + w.msgid +
-                           "\" is left alone: the movie has no code string of msgctxt " + context);
+            said.push_back(kPrefix + Fill(Tr("warning: %s: the translation of \"%s\" is left alone: the movie has no "
+                                             "code string of msgctxt %s"),
+                                          poPath, w.msgid, context));
         }
     }
     if (failed) return false;

@@ -1,4 +1,6 @@
 // quorvant-cli convert: writes a movie in another compression and changes nothing else.
+
+#include "cli/CliMessages.h"
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -39,10 +41,11 @@ int RunConvert(const ConvertOptions& options)
     std::vector<uint8_t> file;
     if (!PackMovie("convert", movie.data(), movie.size(), *compression, file)) return kExitFailure;
     if (!WriteMovieFile(options.output, file.data(), file.size())) {
-        return kCli.Fail("cannot write " + options.output + ": " + LastFileError().reason);
+        return kCli.Fail(Fill(Tr("cannot write %s: %s"), options.output, LastFileError().reason));
     }
-    std::cout << "wrote " << options.output << " (" << file.size() << " bytes), compression " << CompressionName(*compression) << " (the movie was " << loaded.signature
-              << ", " << movie.size() << " bytes uncompressed)\n";
+    std::cout << Fill(Tr("wrote %s (%s bytes), compression %s (the movie was %s, %s bytes uncompressed)"),
+                      options.output, file.size(), CompressionName(*compression), loaded.signature, movie.size())
+              << "\n";
     return kExitOk;
 }
 

@@ -1,4 +1,6 @@
 // quorvant-cli diff: what differs between two movies, item by item, and with --render how
+
+#include "cli/CliMessages.h"
 // their frames differ on screen; --html writes a page to look at.
 #include <CLI/CLI.hpp>
 
@@ -46,8 +48,8 @@ int Trouble(const std::string& why)
 int RunDiffFolder(const DiffOptions& options)
 {
     if (!options.oldMovie.empty() || !options.newMovie.empty())
-        return Trouble("a folder is compared with --in-dir A --against B (without movies)");
-    if (options.against.empty()) return Trouble("--in-dir needs --against B, the folder of the movies to compare with");
+        return Trouble(Tr("a folder is compared with --in-dir A --against B (without movies)"));
+    if (options.against.empty()) return Trouble(Tr("--in-dir needs --against B, the folder of the movies to compare with"));
     std::vector<BatchMovie> movies;
     std::string problem;
     if (!ListFolderMovies(options.inDir, movies, problem)) return Trouble(problem);
@@ -72,9 +74,9 @@ int RunDiffFolder(const DiffOptions& options)
 int RunDiff(const DiffOptions& options)
 {
     if (!options.inDir.empty()) return RunDiffFolder(options);
-    if (options.oldMovie.empty() || options.newMovie.empty()) return Trouble("two movies are compared: diff A B");
+    if (options.oldMovie.empty() || options.newMovie.empty()) return Trouble(Tr("two movies are compared: diff A B"));
     PrivateFolder scratch;
-    if (options.render && !scratch.Create()) return Trouble("cannot make a working folder");
+    if (options.render && !scratch.Create()) return Trouble(Tr("cannot make a working folder"));
     const ComparedMovie compared =
         CompareMovieFiles(fs::path(options.newMovie).filename().string(), options.oldMovie, options.newMovie,
                           !options.html.empty(), options.render ? &options.selection : nullptr, scratch.Path());
@@ -107,14 +109,14 @@ int RunDiff(const DiffOptions& options)
             }
         }
     }
-    if (!compared.renderFailure.empty()) kCli.Say("frames not rendered: " + compared.renderFailure);
+    if (!compared.renderFailure.empty()) kCli.Say(Fill(Tr("frames not rendered: %s"), compared.renderFailure));
     if (!options.html.empty()) {
         std::string why;
         if (!WriteReportFile(options.html,
                              ReportHtml("Quorvant: " + options.oldMovie + " and " + options.newMovie, {ReportPieceOf(compared)}),
                              why))
             return Trouble(why);
-        kCli.Say("wrote the report " + options.html);
+        kCli.Say(Fill(Tr("wrote the report %s"), options.html));
     }
     if (options.render && !compared.renderFailure.empty()) return kDiffTrouble;
     return changed ? kDiffDifferent : kDiffEqual;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/CatalogueText.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/CodeStringsPo.h"
@@ -16,7 +15,7 @@ namespace {
 
 std::string Counted(size_t count, const char* one, const char* many)
 {
-    return Filled(count == 1 ? one : many, {std::to_string(count)});
+    return Fill(Tr(count == 1 ? one : many), count);
 }
 
 bool DefinesBitmap(uint16_t code)
@@ -49,7 +48,10 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
     const bool sound = r.kind == ReplacementKind::Sound;
     const char* name = r.kind == ReplacementKind::Url ? "url" : r.kind == ReplacementKind::Text ? "text" : sound ? "sound" : "bitmap";
     nlohmann::ordered_json item{{"kind", name}, {"id", r.id}};
-    std::string change;
+    // The change's pattern and what fills it: the JSON keeps the English line, the line
+    // shown is in the user's language.
+    const char* change = nullptr;
+    std::vector<std::string> changeArguments;
     if (r.kind == ReplacementKind::Bitmap || sound) {
         const auto before = DefinitionSizes(document.Data(), document.Size(), sound);
         const auto after = DefinitionSizes(written, size, sound);
@@ -70,8 +72,8 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
             if (b) item["new"] = {{"formatName", b->formatName}, {"rate", b->rate}, {"sampleCount", b->sampleCount}};
         }
         if (old != before.end() && now != after.end()) {
-            change = Filled(N_("record of %s bytes becomes %s bytes"),
-                            {std::to_string(old->second), std::to_string(now->second)});
+            change = N_("record of %s bytes becomes %s bytes");
+            changeArguments = {std::to_string(old->second), std::to_string(now->second)};
         }
     } else {
         std::string old;
@@ -87,37 +89,40 @@ void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const 
         }
         item["old"] = BytesToDisplay(old, codePage);
         item["new"] = BytesToDisplay(r.bytes, codePage);
-        change = Filled(N_("was \"%s\""), {BytesToDisplay(old, codePage)});
+        change = N_("was \"%s\"");
+        changeArguments = {BytesToDisplay(old, codePage)};
     }
-    const std::string line = described + (change.empty() ? "" : ": " + change);
-    item["line"] = line;
+    const auto line = [&](const char* pattern) {
+        if (!change) return described;
+        return described + ": " + FillArguments(pattern, changeArguments.data(), changeArguments.size());
+    };
+    item["line"] = line(change);
     dry.items.push_back(std::move(item));
-    if (report) *report << line << "\n";
+    if (report) *report << line(change ? Tr(change) : nullptr) << "\n";
 }
 
-std::string StaticTextLine(uint16_t id, const std::string& text)
+std::string StaticTextLine(uint16_t id, const std::string& text, bool english)
 {
-    return Filled(N_("static text %s: \"%s\""), {std::to_string(id), text});
+    const char* pattern = N_("static text %s: \"%s\"");
+    return Fill(english ? pattern : Tr(pattern), id, text);
 }
 
 void ReportDryRunStaticText(uint16_t id, const std::string& text, std::ostream* report, DryRunResult& dry)
 {
-    const std::string line = StaticTextLine(id, text);
-    dry.items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", line}});
-    if (report) *report << line << "\n";
+    dry.items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", StaticTextLine(id, text, true)}});
+    if (report) *report << StaticTextLine(id, text) << "\n";
 }
 
 void ReportApplied(std::ostream& out, bool dryRun, const std::string& target, const ApplyOutcome& outcome, bool rules)
 {
-    const std::vector<std::string> arguments{target, std::to_string(outcome.WrittenSize()),
-                                             CompressionName(outcome.compression),
-                                             Counted(outcome.Replaced(), N_("%s item"), N_("%s items"))};
-    out << Filled(dryRun ? N_("dry run: %s would be written (%s bytes, compression %s), %s replaced")
-                         : N_("wrote %s (%s bytes, compression %s), %s replaced"),
-                  {arguments[0], arguments[1], arguments[2], arguments[3]});
-    if (rules) out << Filled(N_(", %s rewritten"), {Counted(outcome.urlsRewritten, N_("%s URL"), N_("%s URLs"))});
-    if (outcome.codeStrings != 0) out << Filled(N_(", %s translated"), {CodeStringCount(outcome.codeStrings)});
-    if (dryRun) out << Translated(N_("; nothing was written"));
+    const std::string items = Counted(outcome.Replaced(), N_("%s item"), N_("%s items"));
+    out << (dryRun ? Fill(Tr("dry run: %s would be written (%s bytes, compression %s), %s replaced"), target,
+                          outcome.WrittenSize(), CompressionName(outcome.compression), items)
+                   : Fill(Tr("wrote %s (%s bytes, compression %s), %s replaced"), target, outcome.WrittenSize(),
+                          CompressionName(outcome.compression), items));
+    if (rules) out << Fill(Tr(", %s rewritten"), Counted(outcome.urlsRewritten, N_("%s URL"), N_("%s URLs")));
+    if (outcome.codeStrings != 0) out << Fill(Tr(", %s translated"), CodeStringCount(outcome.codeStrings));
+    if (dryRun) out << Tr("; nothing was written");
     out << "\n";
 }
 

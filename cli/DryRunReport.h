@@ -22,14 +22,14 @@
 std::map<uint16_t, uint32_t> DefinitionSizes(const uint8_t* movie, size_t size, bool sounds);
 
 // The dry run's line and JSON entry for a registered item: its old and new record size, or
-// its old and new string. `described` is the item's own line; `written` the uncompressed
+// its old and new string; the JSON's line in English. `described` is the item's own line; `written` the uncompressed
 // movie the run built. The line goes to `report` when there is one.
 void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const uint8_t* written, size_t size,
                   const Registered& r, const std::string& described, CodePage codePage, std::ostream* report,
                   DryRunResult& dry);
 
-// The line that tells a replaced static text.
-std::string StaticTextLine(uint16_t id, const std::string& text);
+// The line that tells a replaced static text, in the user's language unless `english`.
+std::string StaticTextLine(uint16_t id, const std::string& text, bool english = false);
 // The dry run's line and JSON entry for a static text's new text.
 void ReportDryRunStaticText(uint16_t id, const std::string& text, std::ostream* report, DryRunResult& dry);
 

@@ -1,5 +1,7 @@
 #include "cli/FolderBatch.h"
 
+#include "cli/CliMessages.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,7 +92,7 @@ public:
         line.append(filled, '#');
         line.append(kWidth - filled, '.');
         line += "] " + std::to_string(done) + "/" + std::to_string(total_);
-        if (running > 0) line += " (" + std::to_string(running) + " running)";
+        if (running > 0) line += Fill(Tr(" (%s running)"), running);
         line += "\033[K";
         WriteAll(STDERR_FILENO, line);
         drawn_ = true;
@@ -103,7 +105,7 @@ private:
 };
 
 // Starts the job in a child; false when no child could be made.
-bool Start(const BatchMovie& movie, const FolderJob& job, Running& slot)
+bool Start(const BatchMovie& movie, const FolderJob& job, bool english, Running& slot)
 {
     int outPipe[2];
     int errPipe[2];
@@ -124,6 +126,8 @@ bool Start(const BatchMovie& movie, const FolderJob& job, Running& slot)
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        // A job whose output is JSON says its lines in English, as the JSON carries them.
+        if (english) UseEnglishMessages();
         int status = 1;
         try {
             status = job(movie);
@@ -153,17 +157,14 @@ bool Start(const BatchMovie& movie, const FolderJob& job, Running& slot)
 
 std::string Outcome(int status, double seconds)
 {
-    char text[96];
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        std::snprintf(text, sizeof text, "ok (%.2f s)", seconds);
-    } else if (WIFEXITED(status)) {
-        std::snprintf(text, sizeof text, "failed (exit %d)", WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-        std::snprintf(text, sizeof text, "failed (signal %d, %s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
-    } else {
-        std::snprintf(text, sizeof text, "failed");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", seconds);
+        return Fill(Tr("ok (%s s)"), text);
     }
-    return text;
+    if (WIFEXITED(status)) return Fill(Tr("failed (exit %s)"), WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return Fill(Tr("failed (signal %s, %s)"), WTERMSIG(status), strsignal(WTERMSIG(status)));
+    return Tr("failed");
 }
 
 // The job's stderr with every line naming the movie: "quorvant-cli export: intro.swf: ...",
@@ -222,7 +223,8 @@ bool MakeOutputFolder(const std::string& folder, std::string& problem)
     if (fs::is_directory(folder, ec)) return true;
     fs::create_directories(folder, ec);
     if (!ec && fs::is_directory(folder, ec)) return true;
-    problem = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    problem = ec ? Fill(Tr("cannot make the folder %s: %s"), folder, ec.message())
+                 : Fill(Tr("cannot make the folder %s"), folder);
     return false;
 }
 
@@ -232,12 +234,12 @@ bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies
     movies.clear();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        problem = folder + " is not a folder";
+        problem = Fill(Tr("%s is not a folder"), folder);
         return false;
     }
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        problem = "cannot read the folder " + folder + ": " + ec.message();
+        problem = Fill(Tr("cannot read the folder %s: %s"), folder, ec.message());
         return false;
     }
     for (const fs::directory_entry& entry : it) {
@@ -250,8 +252,9 @@ bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies
         movie.name = name;
         movie.stem = name.substr(0, name.size() - 4);
         if (movie.stem == "." || movie.stem == "..") {
-            movie.refused = "refused: without \".swf\" its name is \"" + movie.stem +
-                            "\", which would lead out of the folder made for it";
+            movie.refused =
+                Fill(Tr("refused: without \".swf\" its name is \"%s\", which would lead out of the folder made for it"),
+                     movie.stem);
         }
         movies.push_back(std::move(movie));
     }
@@ -272,11 +275,14 @@ void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& fo
         if (ec) continue;
         // Inside: the folder's own path followed by one more part.
         if (target.parent_path() != base) {
-            movie.refused = "refused: " + what + " " + (fs::path(folder) / (movie.stem + suffix)).string() +
-                            " leads out of " + folder + " (to " + target.string() + ")";
+            movie.refused = Fill(Tr("refused: %s %s leads out of %s (to %s)"), Tr(what.c_str()),
+                                 (fs::path(folder) / (movie.stem + suffix)).string(), folder, target.string());
         }
     }
 }
+
+// What RefuseLeadingOutside's callers name, for the catalogue.
+[[maybe_unused]] constexpr const char* kLeadingOutsideWhat[] = {N_("the export folder"), N_("the output")};
 
 int BatchJobCount(int requested)
 {
@@ -340,15 +346,14 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
             const BatchMovie& movie = movies[next];
             const std::string skip = options.skip && movie.refused.empty() ? options.skip(movie) : std::string();
             if (!movie.refused.empty()) {
-                report(next, "", "", "failed (" + movie.refused + ")", false);
+                report(next, "", "", Fill(Tr("failed (%s)"), movie.refused), false);
             } else if (!skip.empty()) {
                 ++skipped;
-                report(next, "", "", "skipped (" + skip + ")", true);
-            } else if (Start(movie, job, slot)) {
+                report(next, "", "", Fill(Tr("skipped (%s)"), skip), true);
+            } else if (Start(movie, job, options.jsonLines, slot)) {
                 running.push_back(std::move(slot));
             } else {
-                report(next, "", "", std::string("failed (cannot start a job: ") + std::strerror(errno) + ")",
-                       false);
+                report(next, "", "", Fill(Tr("failed (cannot start a job: %s)"), std::strerror(errno)), false);
             }
             ++next;
         }
@@ -396,22 +401,26 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
             } while (waited < 0 && errno == EINTR);
             const double seconds = std::chrono::duration<double>(Clock::now() - r.started).count();
             const bool ok = waited == r.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            report(r.index, r.out, r.err, waited == r.pid ? Outcome(status, seconds) : "failed (lost)", ok,
+            report(r.index, r.out, r.err, waited == r.pid ? Outcome(status, seconds) : Tr("failed (lost)"), ok,
                    waited == r.pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
     bar.Clear();
 
-    std::string summary = prefix + std::to_string(total) + (total == 1 ? " movie, " : " movies, ") +
-                          std::to_string(total - failed.size() - skipped) + " ok, " +
-                          (skipped ? std::to_string(skipped) + " skipped, " : std::string()) +
-                          std::to_string(failed.size()) + " failed\n";
+    const size_t ok = total - failed.size() - skipped;
+    std::string summary =
+        prefix +
+        (skipped ? Fill(total == 1 ? Tr("%s movie, %s ok, %s skipped, %s failed") : Tr("%s movies, %s ok, %s skipped, %s failed"),
+                        total, ok, skipped, failed.size())
+                 : Fill(total == 1 ? Tr("%s movie, %s ok, %s failed") : Tr("%s movies, %s ok, %s failed"), total, ok,
+                        failed.size())) +
+        "\n";
     if (!failed.empty()) {
         std::sort(failed.begin(), failed.end());
-        summary += prefix + "failed:";
-        for (size_t i = 0; i < failed.size(); ++i) summary += (i == 0 ? " " : ", ") + movies[failed[i]].name;
-        summary += "\n";
+        std::string names;
+        for (size_t i = 0; i < failed.size(); ++i) names += (i == 0 ? "" : ", ") + movies[failed[i]].name;
+        summary += prefix + Fill(Tr("failed: %s"), names) + "\n";
     }
     WriteAll(STDERR_FILENO, summary);
     return failed.empty() ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "cli/FolderDiff.h"
 
+#include "cli/CliMessages.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,7 +31,7 @@ int CompareFolder(const std::vector<FolderPair>& pairs, const FolderCompareOptio
 {
     PrivateFolder scratch;
     if (!scratch.Create()) {
-        std::cerr << options.command << ": cannot make a working folder\n";
+        std::cerr << options.command << ": " << Tr("cannot make a working folder") << "\n";
         return kExitUsage;
     }
     std::vector<BatchMovie> movies;
@@ -107,7 +109,7 @@ int CompareFolder(const std::vector<FolderPair>& pairs, const FolderCompareOptio
             std::cerr << options.command << ": " << why << "\n";
             return kExitUsage;
         }
-        std::cerr << options.command << ": wrote the report " << options.html << "\n";
+        std::cerr << options.command << ": " << Fill(Tr("wrote the report %s"), options.html) << "\n";
     }
     return status;
 }

@@ -51,7 +51,7 @@ int RunFonts(const FontsOptions& options)
     LoadedMovie loaded;
     ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
-        if (options.json) std::cout << Json{{"fonts", Json::array()}, {"error", loaded.failure}}.dump(2) << "\n";
+        if (options.json) std::cout << Json{{"fonts", Json::array()}, {"error", loaded.failureEnglish}}.dump(2) << "\n";
         CliContext("fonts").Say(loaded.failure);
         return kExitFailure;
     }

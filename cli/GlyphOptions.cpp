@@ -1,5 +1,7 @@
 #include "cli/GlyphOptions.h"
 
+#include "cli/CliMessages.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -27,9 +29,9 @@ void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
 std::string GlyphOptionsProblem(const GlyphCliOptions& options)
 {
     if (options.textWidth != "grow" && options.textWidth != "keep" && options.textWidth != "cells") {
-        return "--text-width expects grow, keep or cells, not \"" + options.textWidth + "\"";
+        return Fill(Tr("--text-width expects grow, keep or cells, not \"%s\""), options.textWidth);
     }
-    if (options.noAddGlyphs && !options.fontSource.empty()) return "--font-source and --no-add-glyphs exclude each other";
+    if (options.noAddGlyphs && !options.fontSource.empty()) return Tr("--font-source and --no-add-glyphs exclude each other");
     return "";
 }
 
@@ -54,9 +56,13 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
     if (!missing.empty() && options.noAddGlyphs) {
         for (size_t i = 0; i < missing.size(); ++i) {
             const MissingGlyphs& m = missing[i];
-            std::cerr << prefix << (i < fields ? "edit text " : "static text ") << m.fieldId << ": font " << m.fontId
-                      << (m.fontName.empty() ? std::string() : " (" + m.fontName + ")") << " has no glyph for "
-                      << CharacterRanges(m.characters) << " (--no-add-glyphs)\n";
+            const std::string font = m.fontName.empty() ? std::to_string(m.fontId)
+                                                        : std::to_string(m.fontId) + " (" + m.fontName + ")";
+            std::cerr << prefix
+                      << Fill(i < fields ? Tr("edit text %s: font %s has no glyph for %s (--no-add-glyphs)")
+                                         : Tr("static text %s: font %s has no glyph for %s (--no-add-glyphs)"),
+                              m.fieldId, font, CharacterRanges(m.characters))
+                      << "\n";
         }
         return false;
     }
@@ -66,8 +72,11 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
         return false;
     }
     for (const GlyphSource& s : plan->sources) {
-        std::cerr << prefix << "glyphs for " << CharacterRanges(s.characters) << " added to font " << s.fontId
-                  << (s.fontName.empty() ? std::string() : " (" + s.fontName + ")") << " from " << s.file << "\n";
+        const std::string font = s.fontName.empty() ? std::to_string(s.fontId)
+                                                    : std::to_string(s.fontId) + " (" + s.fontName + ")";
+        std::cerr << prefix
+                  << Fill(Tr("glyphs for %s added to font %s from %s"), CharacterRanges(s.characters), font, s.file)
+                  << "\n";
     }
     if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems)) {
         for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";

@@ -148,7 +148,7 @@ int RunList(const ListOptions& options)
             for (const ItemListInfo& list : ItemLists()) out[list.name] = Json::array();
             out["staticTexts"] = Json::array();
         }
-        if (!loaded.failure.empty()) out["error"] = loaded.failure;
+        if (!loaded.failure.empty()) out["error"] = loaded.failureEnglish;
         // The editor's texts as they are; beside them each with its code and its English line.
         out["messages"] = nlohmann::ordered_json::array();
         out["messageDetails"] = nlohmann::ordered_json::array();

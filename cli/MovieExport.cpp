@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/CatalogueText.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/EditTextFields.h"
@@ -295,11 +294,11 @@ bool MayExport(const SwfDocument& document, const std::string& moviePath, const 
     std::error_code ec;
     const std::string earlier = EarlierExport(folder);
     if (!earlier.empty()) {
-        Fail(Filled(N_("%s is there already (from an earlier export?); give --force to write over it"), {earlier}));
+        Fail(Fill(Tr("%s is there already (from an earlier export?); give --force to write over it"), earlier));
         return false;
     }
     if (!poPath.empty() && fs::exists(fs::symlink_status(poPath, ec))) {
-        Fail(Filled(N_("%s is there already; give --force to write over it"), {poPath}));
+        Fail(Fill(Tr("%s is there already; give --force to write over it"), poPath));
         return false;
     }
     return true;
@@ -345,8 +344,8 @@ bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& im
         const bool isImage = file.list == ItemList::Images;
         Json& entry = (isImage ? images : sounds)[static_cast<size_t>(file.index)];
         if (file.kind == AssetFileKind::None) {
-            Fail(Filled(N_("%s has no file: %s"),
-                        {ItemLabel(isImage ? ReplacementKind::Bitmap : ReplacementKind::Sound, file.id), file.reason}));
+            Fail(Fill(Tr("%s has no file: %s"),
+                      ItemLabel(isImage ? ReplacementKind::Bitmap : ReplacementKind::Sound, file.id), file.reason));
             return;
         }
         if (!written) return;
@@ -413,6 +412,6 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
                 Counted(document.images.Count(), "bitmap").c_str(), Counted(document.sounds.Count(), "sound").c_str(),
                 Counted(document.urls.Count(), "URL").c_str(), Counted(document.editTexts.Count(), "edit text").c_str(),
                 Counted(files, "file").c_str());
-    if (!poPath.empty()) std::printf("%s\n", Filled(N_("%s: the texts for translation"), {poPath}).c_str());
+    if (!poPath.empty()) std::printf("%s\n", Fill(Tr("%s: the texts for translation"), poPath).c_str());
     return kExitOk;
 }

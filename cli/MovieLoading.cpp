@@ -1,5 +1,7 @@
 #include "cli/MovieLoading.h"
 
+#include "cli/CliMessages.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -28,6 +30,14 @@ const char* const kBitmapKindsHelp =
 
 namespace {
 
+// The refusal in the user's language for the lines, in English for the JSON outputs.
+template <typename... Arguments>
+void SetFailure(LoadedMovie& loaded, const char* pattern, const Arguments&... arguments)
+{
+    loaded.failure = Fill(Tr(pattern), arguments...);
+    loaded.failureEnglish = Fill(pattern, arguments...);
+}
+
 // The first bytes of a file that is not a movie, printable ASCII kept, the rest as \xNN.
 std::string ShowSignature(const uint8_t* data, size_t size)
 {
@@ -48,7 +58,7 @@ void RefuseSize(const std::string& path, LoadedMovie& loaded)
 {
     ShowPlainMessage(MessageCode::MovieTooLarge, MovieTooLargeMessage(kMaxLargeMovieBytes),
                      std::to_string(kMaxLargeMovieBytes));
-    loaded.failure = path + " is larger than " + std::to_string(kMaxLargeMovieBytes) + " bytes (64 MiB)";
+    SetFailure(loaded, N_("%s is larger than %s bytes (64 MiB)"), path, kMaxLargeMovieBytes);
 }
 
 }  // namespace
@@ -72,14 +82,14 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
     ByteBlock file = ByteBlock::Allocate(static_cast<size_t>(fileSize) + 1);
     if (!file.data()) {
         ReportError(ErrOutOfMemory);
-        loaded.failure = "cannot read " + path + ": not enough memory";
+        SetFailure(loaded, N_("cannot read %s: not enough memory"), path);
         return false;
     }
     uint32_t count = 0;
     ClearLastFileError();
     if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {
         ShowPlainMessage(MessageCode::FileReadFailed, "ファイルの読み込みに失敗しました。");
-        loaded.failure = "cannot read " + path + ": " + LastFileError().reason;
+        SetFailure(loaded, N_("cannot read %s: %s"), path, LastFileError().reason);
         return false;
     }
     file.Shrink(count);
@@ -89,7 +99,11 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
     if (!compression) {
         // The analysis says so in its own message.
         SwfDocument notMovie(file.data(), static_cast<uint32_t>(file.size()));
-        loaded.failure = file.empty() ? path + " is empty" : path + " is not a SWF movie";
+        if (file.empty()) {
+            SetFailure(loaded, N_("%s is empty"), path);
+        } else {
+            SetFailure(loaded, N_("%s is not a SWF movie"), path);
+        }
         return false;
     }
     loaded.compression = *compression;
@@ -104,8 +118,8 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
             const uint32_t length = static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16) |
                                     static_cast<uint32_t>(file[7]) << 24;
             if (file.size() < length) {
-                loaded.failure = path + ": the file is cut short: the header says " + std::to_string(length) +
-                                 " bytes, the file has " + std::to_string(file.size());
+                SetFailure(loaded, N_("%s: the file is cut short: the header says %s bytes, the file has %s"), path,
+                                      length, file.size());
                 return false;
             }
         }
@@ -114,21 +128,22 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
         std::string problem;
         std::vector<uint8_t> expanded;
         if (!DecompressMovie(file.data(), file.size(), kMaxLargeMovieBytes, expanded, problem)) {
-            loaded.failure = path + ": " + problem;
+            // The decompressor's own English.
+            loaded.failure = loaded.failureEnglish = path + ": " + problem;
             return false;
         }
         file = ByteBlock();
         movie = ByteBlock::Allocate(expanded.size());
         if (!movie.data()) {
             ReportError(ErrOutOfMemory);
-            loaded.failure = path + ": not enough memory for the decompressed movie";
+            SetFailure(loaded, N_("%s: not enough memory for the decompressed movie"), path);
             return false;
         }
         if (!expanded.empty()) std::memcpy(movie.data(), expanded.data(), expanded.size());
     }
     SwfHeader header;
     if (!ReadSwfHeader(movie.data(), movie.size(), header)) {
-        loaded.failure = path + " ends inside its header";
+        SetFailure(loaded, N_("%s ends inside its header"), path);
         return false;
     }
     return true;

@@ -20,6 +20,7 @@ struct LoadedMovie {
     // Empty when the movie was read and analysed; otherwise why not (for the command's own
     // line on stderr). The program's messages have been shown already.
     std::string failure;
+    std::string failureEnglish;  // the same in English, for the JSON outputs
 };
 
 // The largest file read: an uncompressed movie of the limit, or a compressed one of a little

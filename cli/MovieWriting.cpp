@@ -1,5 +1,7 @@
 #include "cli/MovieWriting.h"
 
+#include "cli/CliMessages.h"
+
 #include "cli/CliCommand.h"
 
 #include <iostream>
@@ -10,14 +12,14 @@ bool PackMovie(const char* command, const uint8_t* movie, size_t size, MovieComp
 {
     std::string problem;
     if (!CompressMovie(movie, size, compression, file, problem)) {
-        CliContext(command).Say(problem + "; nothing was written");
+        CliContext(command).Say(Fill(Tr("%s; nothing was written"), problem));
         return false;
     }
     const int version = movie[3];
     if (compression == MovieCompression::Lzma && version < kFirstLzmaVersion) {
-        CliContext(command).Say("warning: the movie is SWF version " + std::to_string(version) +
-                                "; players read LZMA-compressed movies from version " +
-                                std::to_string(kFirstLzmaVersion) + " on (it is written all the same)");
+        CliContext(command).Say(Fill(Tr("warning: the movie is SWF version %s; players read LZMA-compressed movies "
+                                        "from version %s on (it is written all the same)"),
+                                     version, kFirstLzmaVersion));
     }
     return true;
 }
@@ -25,7 +27,8 @@ bool PackMovie(const char* command, const uint8_t* movie, size_t size, MovieComp
 bool MovieWithinLimit(const char* command, size_t size)
 {
     if (size <= kMaxLargeMovieBytes) return true;
-    std::cerr << "quorvant-cli " << command << ": the movie would be " << size << " bytes uncompressed, more than the "
-              << kMaxLargeMovieBytes << " bytes (64 MiB) a movie may have: it is refused and not written\n";
+    CliContext(command).Say(Fill(Tr("the movie would be %s bytes uncompressed, more than the %s bytes (64 MiB) a "
+                                    "movie may have: it is refused and not written"),
+                                 size, kMaxLargeMovieBytes));
     return false;
 }

@@ -1,5 +1,7 @@
 #include "cli/PoFile.h"
 
+#include "cli/CliMessages.h"
+
 #include <gettext-po.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -319,7 +321,7 @@ bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string&
 {
     const std::string temporary = TemporaryBeside(path);
     if (temporary.empty()) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
+        problem = Fill(Tr("cannot write %s: %s"), path, std::strerror(errno));
         return false;
     }
     bool written = false;
@@ -362,7 +364,10 @@ bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string&
         }
         po_message_iterator_free(iterator);
         written = WriteFile(file, temporary.c_str()) && !g_failed;
-        if (!written) problem = "cannot write " + path + (g_problem.empty() ? std::string() : ": " + g_problem);
+        if (!written) {
+            problem = g_problem.empty() ? Fill(Tr("cannot write %s"), path)
+                                        : Fill(Tr("cannot write %s: %s"), path, g_problem);
+        }
         po_file_free(file);
     }
     if (!written) {
@@ -381,12 +386,12 @@ bool WritePoFile(const std::string& path, const PoCatalog& catalog, std::string&
         }
         std::remove(temporary.c_str());
         if (!in) {
-            problem = "cannot write " + path + ": " + std::strerror(errno);
+            problem = Fill(Tr("cannot write %s: %s"), path, std::strerror(errno));
             return false;
         }
     }
     if (!WriteFileAtomically(path, bytes.data(), bytes.size())) {
-        problem = "cannot write " + path + ": " + LastFileError().reason;
+        problem = Fill(Tr("cannot write %s: %s"), path, LastFileError().reason);
         return false;
     }
     return true;
@@ -400,7 +405,7 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
     {
         std::FILE* in = OpenRegularFile(path);
         if (!in) {
-            problem = "cannot read " + path + ": " + LastFileError().reason;
+            problem = Fill(Tr("cannot read %s: %s"), path, LastFileError().reason);
             return false;
         }
         uint8_t block[8192];
@@ -411,11 +416,11 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
         const bool failed = std::ferror(in) != 0;
         std::fclose(in);
         if (bytes.size() > kMaxPoFileBytes) {
-            problem = path + " is larger than " + std::to_string(kMaxPoFileBytes) + " bytes";
+            problem = Fill(Tr("%s is larger than %s bytes"), path, kMaxPoFileBytes);
             return false;
         }
         if (failed) {
-            problem = "cannot read " + path + ": " + std::strerror(errno);
+            problem = Fill(Tr("cannot read %s: %s"), path, std::strerror(errno));
             return false;
         }
     }
@@ -427,12 +432,12 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
     std::string readPath = path;
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         if (!copyFolder.Create()) {
-            problem = "cannot read " + path + ": no private temporary folder for a copy without its byte order mark";
+            problem = Fill(Tr("cannot read %s: no private temporary folder for a copy without its byte order mark"), path);
             return false;
         }
         readPath = copyFolder.File("unmarked.po");
         if (!WriteFileAtomically(readPath, bytes.data() + 3, bytes.size() - 3)) {
-            problem = "cannot read " + path + ": " + LastFileError().reason;
+            problem = Fill(Tr("cannot read %s: %s"), path, LastFileError().reason);
             return false;
         }
     }
@@ -442,7 +447,7 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
     g_failed = false;
     po_file_t file = ReadFile(readPath.c_str());
     if (!file || g_failed) {
-        problem = g_problem.empty() ? path + " is not a valid PO file" : g_problem;
+        problem = g_problem.empty() ? Fill(Tr("%s is not a valid PO file"), path) : g_problem;
         // The library names the copy; the user knows the file.
         if (readPath != path) {
             for (size_t at; (at = problem.find(readPath)) != std::string::npos;) problem.replace(at, readPath.size(), path);
@@ -458,7 +463,7 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
     if (!IsUtf8Name(charset)) {
         iconv_t converter = iconv_open("UTF-8", charset.c_str());
         if (converter == reinterpret_cast<iconv_t>(-1)) {
-            problem = path + ": the charset " + charset + " of its header is not known";
+            problem = Fill(Tr("%s: the charset %s of its header is not known"), path, charset);
             return false;
         }
         bool ok = true;
@@ -478,7 +483,7 @@ bool ReadPoFile(const std::string& path, PoCatalog& catalog, std::string& proble
         }
         iconv_close(converter);
         if (!ok) {
-            problem = path + ": a text is not valid " + charset;
+            problem = Fill(Tr("%s: a text is not valid %s"), path, charset);
             return false;
         }
     }

@@ -1,4 +1,6 @@
 // quorvant-cli preview: writes the preview picture of one bitmap, exactly as the image
+
+#include "cli/CliMessages.h"
 // library holds it, to a PNG or BMP file.
 #include <CLI/CLI.hpp>
 
@@ -82,7 +84,7 @@ int RunPreview(const PreviewOptions& options)
 {
     const std::string ext = LowerExtension(options.output);
     if (ext != ".png" && ext != ".bmp") {
-        return kCli.Fail("the output must end in .png or .bmp: " + options.output, kExitUsage);
+        return kCli.Fail(Fill(Tr("the output must end in .png or .bmp: %s"), options.output), kExitUsage);
     }
 
     StderrMessages messages;
@@ -93,21 +95,21 @@ int RunPreview(const PreviewOptions& options)
 
     const ImageEntry* entry = document.images.At(options.index);
     if (!entry) {
-        return Fail("there is no bitmap at index " + std::to_string(options.index) + "; the movie lists " +
-                    std::to_string(document.images.Count()));
+        return Fail(Fill(Tr("there is no bitmap at index %s; the movie lists %s"), options.index,
+                         document.images.Count()));
     }
     if (entry->preview == 0) {
         // Previews stop once those made hold the decode budget.
-        const std::string why = document.previewsExhausted
-                                    ? ": the previews of this movie reached the decode budget of " +
-                                          std::to_string(PreviewBudget() >> 20) + " MiB (--decode-budget MiB raises it)"
-                                    : "";
-        return Fail("bitmap " + std::to_string(options.index) + " (id " + std::to_string(entry->id) +
-                    ") has no preview" + why);
+        if (document.previewsExhausted) {
+            return Fail(Fill(Tr("bitmap %s (id %s) has no preview: the previews of this movie reached the decode "
+                                "budget of %s MiB (--decode-budget MiB raises it)"),
+                             options.index, entry->id, PreviewBudget() >> 20));
+        }
+        return Fail(Fill(Tr("bitmap %s (id %s) has no preview"), options.index, entry->id));
     }
     const DibAccess dib = CurrentImageLibrary().DescribeDib(entry->preview);
     if (!dib.header || !dib.rows || dib.header->width <= 0 || dib.header->height == 0) {
-        return Fail("the preview of bitmap " + std::to_string(options.index) + " cannot be read");
+        return Fail(Fill(Tr("the preview of bitmap %s cannot be read"), options.index));
     }
 
     const int32_t width = dib.header->width;
@@ -122,11 +124,12 @@ int RunPreview(const PreviewOptions& options)
         const int code = errno;
         std::string reason = output.Error().reason;
         if (reason.empty()) reason = output.File() && std::ferror(output.File()) ? ErrorFromErrno(code).reason
-                                                                                 : "the picture could not be encoded";
-        return Fail("cannot write " + options.output + ": " + reason);
+                                                                                 : Tr("the picture could not be encoded");
+        return Fail(Fill(Tr("cannot write %s: %s"), options.output, reason));
     }
-    std::cout << "wrote " << options.output << " (" << width << " x " << height << " pixels, "
-              << dib.header->bitCount << "-bit preview of bitmap id " << entry->id << ")\n";
+    std::cout << Fill(Tr("wrote %s (%s x %s pixels, %s-bit preview of bitmap id %s)"), options.output, width, height,
+                      dib.header->bitCount, entry->id)
+              << "\n";
     return kExitOk;
 }
 

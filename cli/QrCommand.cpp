@@ -1,4 +1,6 @@
 // quorvant-cli qr: the QR command of the editor in batch, writing the picture to a file.
+
+#include "cli/CliMessages.h"
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -52,36 +54,34 @@ int RunQr(QrOptions options)
 {
     if (options.sizeText) {
         options.size = WholeNumber(*options.sizeText);
-        if (!options.size) return Usage("--size expects a whole number of pixels, not \"" + *options.sizeText + "\"");
+        if (!options.size) return Usage(Fill(Tr("--size expects a whole number of pixels, not \"%s\""), *options.sizeText));
     }
     if (options.marginText) {
         const std::optional<int64_t> margin = WholeNumber(*options.marginText);
-        if (!margin) return Usage("--margin expects a whole number of modules, not \"" + *options.marginText + "\"");
+        if (!margin) return Usage(Fill(Tr("--margin expects a whole number of modules, not \"%s\""), *options.marginText));
         options.margin = *margin;
     }
     const std::string bytes = EncodeQrText(options.text);
-    if (bytes.empty()) return Fail("the text is empty");
+    if (bytes.empty()) return Fail(Tr("the text is empty"));
     if (bytes.size() > static_cast<size_t>(kQrMaxTextBytes)) {
-        return Fail("the text is " + std::to_string(bytes.size()) + " bytes long; at most " +
-                    std::to_string(kQrMaxTextBytes) + " bytes can be encoded");
+        return Fail(Fill(Tr("the text is %s bytes long; at most %s bytes can be encoded"), bytes.size(),
+                         kQrMaxTextBytes));
     }
-    if (bytes.find('\0') != std::string::npos) return Fail("the text contains a zero byte");
+    if (bytes.find('\0') != std::string::npos) return Fail(Tr("the text contains a zero byte"));
     if (options.size && !QrImageSizeFits(*options.size)) {
-        return Fail("the size must be from " + std::to_string(kQrMinImageSize) + " to " +
-                    std::to_string(kQrMaxImageSize) + " pixels");
+        return Fail(Fill(Tr("the size must be from %s to %s pixels"), kQrMinImageSize, kQrMaxImageSize));
     }
     if (!QrMarginFits(options.margin)) {
-        return Fail("the margin must be from 0 to " + std::to_string(kQrMaxMargin) + " modules");
+        return Fail(Fill(Tr("the margin must be from 0 to %s modules"), kQrMaxMargin));
     }
 
     auto encoder = std::make_unique<QrEncoder>();
-    if (!encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) return Fail("the text cannot be encoded");
+    if (!encoder->Encode(QrEncodeOptions{}, bytes.c_str(), 0)) return Fail(Tr("the text cannot be encoded"));
     const int64_t side = encoder->symbolSize + 2 * options.margin;
     // A picture with fewer pixels than the symbol has modules cannot be read.
     if (options.size && *options.size < side) {
-        return Fail("--size " + std::to_string(*options.size) + " is smaller than the " +
-                    std::to_string(encoder->symbolSize) + "-module symbol with its margins: at least " +
-                    std::to_string(side) + " pixels");
+        return Fail(Fill(Tr("--size %s is smaller than the %s-module symbol with its margins: at least %s pixels"),
+                         *options.size, encoder->symbolSize, side));
     }
     const auto margin = static_cast<int32_t>(options.margin);
     // Without a size the picture has one pixel per module.
@@ -101,18 +101,18 @@ int RunQr(QrOptions options)
     // The picture is made in a folder of this run's own, the .bmp step included, and then
     // takes the output's name through a temporary file beside it.
     PrivateFolder folder;
-    if (!folder.Create()) return Fail("no private temporary folder can be made for the picture");
+    if (!folder.Create()) return Fail(Tr("no private temporary folder can be made for the picture"));
     const std::string picture = folder.File("temp_qr.jpg");
     QrImageWriter writer(size, picture);
     writer.Generate(bytes, margin);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(picture, ec)) return Fail("the picture could not be made");
+    if (!std::filesystem::is_regular_file(picture, ec)) return Fail(Tr("the picture could not be made"));
     if (!CopyFileAtomically(picture, options.output)) {
-        return Fail("cannot write " + options.output + ": " + LastFileError().reason);
+        return Fail(Fill(Tr("cannot write %s: %s"), options.output, LastFileError().reason));
     }
     if (!options.matrix) {
-        std::cout << "wrote " << options.output << " (" << size << " x " << size << " pixels, version "
-                  << encoder->version << ")\n";
+        std::cout << Fill(Tr("wrote %s (%s x %s pixels, version %s)"), options.output, size, size, encoder->version)
+                  << "\n";
     }
     return kExitOk;
 }

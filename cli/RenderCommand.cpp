@@ -1,4 +1,6 @@
 // quorvant-cli render: frames of a movie as PNG pictures, drawn by the player the editor plays
+
+#include "cli/CliMessages.h"
 // movies in, without a display.
 #include <CLI/CLI.hpp>
 
@@ -60,7 +62,7 @@ int RunRender(const RenderCommandOptions& options)
     job.timeoutSeconds = options.selection.timeoutSeconds;
     if (intoFolder) {
         fs::create_directories(options.output, ec);
-        if (!fs::is_directory(options.output, ec)) return Fail("cannot make the folder " + options.output);
+        if (!fs::is_directory(options.output, ec)) return Fail(Fill(Tr("cannot make the folder %s"), options.output));
         for (int32_t f : frames) job.frames.emplace_back(f, (fs::path(options.output) / FrameFileName(f, stage.frameCount)).string());
     } else {
         job.frames.emplace_back(frames.front(), options.output);
@@ -73,18 +75,23 @@ int RunRender(const RenderCommandOptions& options)
         ++done;
         if (!bar) return;
         const int filled = static_cast<int>(30 * done / frames.size());
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu frames", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(30 - filled), ' ').c_str(), done, frames.size());
+        const std::string line = "\r[" + std::string(static_cast<size_t>(filled), '#') +
+                                 std::string(static_cast<size_t>(30 - filled), ' ') + "] " +
+                                 Fill(Tr("%s/%s frames"), done, frames.size());
+        std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     });
     if (bar) std::fprintf(stderr, "\n");
     if (!outcome.ok) return Fail(outcome.failure);
     if (intoFolder) {
-        std::cout << "wrote " << job.frames.size() << (job.frames.size() == 1 ? " frame" : " frames") << " of "
-                  << options.movie << " (" << width << " x " << height << ") into " << options.output << "\n";
+        std::cout << Fill(job.frames.size() == 1 ? Tr("wrote %s frame of %s (%s x %s) into %s")
+                                                 : Tr("wrote %s frames of %s (%s x %s) into %s"),
+                          job.frames.size(), options.movie, width, height, options.output)
+                  << "\n";
     } else {
-        std::cout << "wrote " << options.output << " (frame " << frames.front() + 1 << " of " << options.movie << ", "
-                  << width << " x " << height << ")\n";
+        std::cout << Fill(Tr("wrote %s (frame %s of %s, %s x %s)"), options.output, frames.front() + 1, options.movie,
+                          width, height)
+                  << "\n";
     }
     return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "cli/ReplacementFiles.h"
 
+#include "cli/CliMessages.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@ namespace {
 std::optional<std::string> Report(const std::string& item, const std::string& path, const ConvertedFile& converted)
 {
     if (converted.outcome == ConvertedFile::Unchanged) return path;
+    // The note is the converter's own English.
     CliContext("apply").Say(item + ": " + path + " is " + converted.note);
     if (converted.outcome == ConvertedFile::Converted) return converted.path;
     return std::nullopt;
@@ -53,7 +56,7 @@ std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::str
     const std::string item = "bitmap " + std::to_string(id);
     const std::string target = Target("bitmap_" + std::to_string(id));
     if (target.empty()) {
-        CliContext("apply").Say("no temporary folder for converted files");
+        CliContext("apply").Say(Tr("no temporary folder for converted files"));
         return std::nullopt;
     }
     return Report(item, path, ConvertPicture(path, target, &budget_));
@@ -65,7 +68,7 @@ std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::strin
     const std::string item = "sound " + std::to_string(id);
     const std::string target = Target("sound_" + std::to_string(id));
     if (target.empty()) {
-        CliContext("apply").Say("no temporary folder for converted files");
+        CliContext("apply").Say(Tr("no temporary folder for converted files"));
         return std::nullopt;
     }
     const ConvertedSound converted = ConvertSound(path, target);

@@ -130,7 +130,7 @@ int RunStrings(const StringsOptions& options)
         out["strings"] = Json::array();
         for (const CodeString& s : strings) out["strings"].push_back(CodeStringJson(s, codePage));
         for (const AbcString& s : abc) out["strings"].push_back(AbcStringJson(s));
-        if (!read) out["error"] = loaded.failure;
+        if (!read) out["error"] = loaded.failureEnglish;
         std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else if (read) {
         const size_t n = strings.size() + abc.size();

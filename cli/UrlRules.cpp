@@ -1,5 +1,7 @@
 #include "cli/UrlRules.h"
 
+#include "cli/CliMessages.h"
+
 #include <CLI/CLI.hpp>
 
 #include <re2/re2.h>
@@ -38,7 +40,6 @@ namespace {
 
 constexpr size_t kMaxActionData = 0xFFFF;
 const std::string kPrefix = CliContext("apply").Prefix() + ": ";
-const std::string kNoMatch = kPrefix + "warning: no get-URL action matches the URL rules";
 // The memory an expression's compiled forms may take; a larger one is refused.
 constexpr int64_t kMaxExpressionMemory = int64_t{64} << 20;
 // Groups nested deeper than this are refused before the expression is compiled.
@@ -136,8 +137,7 @@ std::shared_ptr<const re2::RE2> CompileExpression(const std::string& re, const s
                                                   std::string& why)
 {
     if (const int depth = NestingDepth(re); depth > kMaxNesting) {
-        why = "nests its groups " + std::to_string(depth) + " deep; at most " + std::to_string(kMaxNesting) +
-              " are taken";
+        why = Fill(Tr("nests its groups %s deep; at most %s are taken"), depth, kMaxNesting);
         return nullptr;
     }
     re2::RE2::Options options;
@@ -146,7 +146,8 @@ std::shared_ptr<const re2::RE2> CompileExpression(const std::string& re, const s
     options.set_max_mem(kMaxExpressionMemory);
     auto expression = std::make_shared<const re2::RE2>(re, options);
     if (!expression->ok()) {
-        why = "is not a regular expression of RE2 syntax: " + Shortened(expression->error());
+        // RE2's own English follows.
+        why = Fill(Tr("is not a regular expression of RE2 syntax: %s"), Shortened(expression->error()));
         return nullptr;
     }
     const int groups = expression->NumberOfCapturingGroups();
@@ -161,8 +162,9 @@ std::shared_ptr<const re2::RE2> CompileExpression(const std::string& re, const s
         }
         submatches = std::max(submatches, group + 1);
         if (group > groups) {
-            why = "has " + std::to_string(groups) + (groups == 1 ? " group" : " groups") + ", but its replacement \"" +
-                  to + "\" names $" + to.substr(i + 1, digits);
+            why = Fill(groups == 1 ? Tr("has %s group, but its replacement \"%s\" names $%s")
+                                   : Tr("has %s groups, but its replacement \"%s\" names $%s"),
+                       groups, to, to.substr(i + 1, digits));
             return nullptr;
         }
         i += digits;
@@ -205,20 +207,20 @@ void AddRule(UrlRules& rules, bool regex, const std::string& text)
     UrlRule rule;
     rule.regex = regex;
     if (!IsUtf8Text(text)) {
-        rules.usage.push_back(std::string(option) + " expects UTF-8 text; its value is not");
+        rules.usage.push_back(Fill(Tr("%s expects UTF-8 text; its value is not"), option));
         return;
     }
     rule.shown = std::string(option) + " " + Shortened(text);
     if (!SplitRule(text, rule.from, rule.to)) {
-        rules.usage.push_back(std::string(option) + (regex ? " expects RE=REPLACEMENT" : " expects FROM=TO") +
-                              ", not \"" + Shortened(text) + "\"");
+        rules.usage.push_back(Fill(regex ? Tr("%s expects RE=REPLACEMENT, not \"%s\"") : Tr("%s expects FROM=TO, not \"%s\""),
+                                   option, Shortened(text)));
         return;
     }
     if (regex) {
         std::string why;
         rule.expression = CompileExpression(rule.from, rule.to, rule.submatches, why);
         if (!rule.expression) {
-            rules.usage.push_back("--url-regex: \"" + Shortened(rule.from) + "\" " + why);
+            rules.usage.push_back(Fill(Tr("--url-regex: \"%s\" %s"), Shortened(rule.from), why));
             return;
         }
     }
@@ -394,10 +396,10 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
         rewritten += changed;
         unrewritable += mapping.unrewritable.size();
         if (!rules.rules.empty() && byRules + changed == 0) {
-            said.push_back(unrewritable == 0
-                               ? std::string(kNoMatch)
-                               : kPrefix + std::string("warning: the URL rules match only URLs they cannot rewrite (") +
-                                     std::to_string(unrewritable) + ")");
+            said.push_back(kPrefix + (unrewritable == 0
+                                          ? std::string(Tr("warning: no get-URL action matches the URL rules"))
+                                          : Fill(Tr("warning: the URL rules match only URLs they cannot rewrite (%s)"),
+                                                 unrewritable)));
         }
         return true;
     };
@@ -419,7 +421,7 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
                a.url == (want ? want : b.url);
     }
     if (!same) {
-        Complain("the rewritten movie does not hold the get-URL actions the rules give");
+        Complain(Tr("the rewritten movie does not hold the get-URL actions the rules give"));
         return false;
     }
 

@@ -66,7 +66,7 @@ int RunUrls(const UrlsOptions& options)
         nlohmann::ordered_json out;
         out["urls"] = nlohmann::ordered_json::array();
         for (const GetUrlEntry& e : entries) out["urls"].push_back(EntryJson(e, codePage));
-        if (!read) out["error"] = loaded.failure;
+        if (!read) out["error"] = loaded.failureEnglish;
         std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else if (read) {
         std::cout << options.movie << ": " << entries.size()

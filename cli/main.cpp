@@ -74,8 +74,9 @@ int RunCommandLine(int argc, char** argv)
             names += (names.empty() ? "" : ", ") + entry.name;
         }
         if (!known) {
-            std::fprintf(stderr, "quorvant-cli: there is no sub-command \"%s\"; the sub-commands are %s (see --help)\n",
-                         word.c_str(), names.c_str());
+            const std::string line =
+                Fill(Tr("there is no sub-command \"%s\"; the sub-commands are %s (see --help)"), word, names);
+            std::fprintf(stderr, "quorvant-cli: %s\n", line.c_str());
             return kExitUsage;
         }
         break;
@@ -102,6 +103,9 @@ int RunCommandLine(int argc, char** argv)
     for (auto& [sub, action] : actions) {
         if (!sub->parsed()) continue;
         MessageContext().command = CliContext(sub->get_name().c_str()).Prefix();
+        // apply's JSON carries the lines it says on stderr, and its English is English: with
+        // --json those lines are said in English.
+        if (sub->get_name() == "apply" && sub->count("--json") > 0) UseEnglishMessages();
         return action();
     }
     return kExitUsage;

@@ -114,8 +114,15 @@ grep -qi 'MPEG' err.txt && fail "WAV of 65535 channels: an MPEG message: $(cat e
 source_dir=${QUORVANT_SOURCE_DIR:-}
 if [ -n "$source_dir" ] && command -v xgettext >/dev/null && command -v msgcmp >/dev/null; then
     # Every text the command line translates has its Japanese.
-    xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=N_ -o texts.pot "$source_dir/cli/CliMessages.cpp" &&
-        msgcmp "$source_dir/po/ja.po" texts.pot 2>msgcmp.txt || fail "po/ja.po lacks texts: $(cat msgcmp.txt)"
+    # Every text the command line translates, in every file of it, has its Japanese.
+    xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=N_ -o texts.pot "$source_dir"/cli/*.cpp \
+        "$source_dir"/cli/*.h && msgcmp "$source_dir/po/ja.po" texts.pot 2>msgcmp.txt ||
+        fail "po/ja.po lacks texts: $(cat msgcmp.txt)"
+    # The command line's own sentences are in it, not only the core's messages.
+    for text in 'wrote %s (%s x %s pixels, version %s)' '%s movies, %s ok, %s failed' \
+        '%s: the file is cut short: the header says %s bytes, the file has %s'; do
+        grep -qxF "msgid \"$text\"" texts.pot || fail "not extracted for the catalogue: $text"
+    done
 else
     echo "skipped: the catalogue's completeness (no QUORVANT_SOURCE_DIR or no xgettext)"
 fi
@@ -134,6 +141,71 @@ if locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
     grep -q '警告: ムービーにストリーミングサウンドがあり、置き換えられません' err.txt || fail "Japanese list: $(cat err.txt)"
     python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert "warning: the movie holds streaming sound, which cannot be replaced" in [m["english"] for m in d["messageDetails"]]' out.txt ||
         fail "Japanese list: the JSON's english is not English"
+    # The command line's own lines, a sample of each sub-command: the expected Japanese is
+    # written here by hand, the numbers worked out from the fixtures.
+    printf 'FWS\x06\x00\x01\x00\x00' >short.swf  # says 256 bytes, has 8
+    printf 'not a movie' >text.swf
+    mkdir -p batch && cp fx/sample.swf batch/a.swf && cp text.swf batch/b.swf
+    while IFS='|' read -r stream expected args; do
+        # shellcheck disable=SC2086
+        ja "$cli" $args
+        file=err.txt
+        [ "$stream" = out ] && file=out.txt
+        grep -qxF -- "$expected" "$file" || fail "Japanese: $args: expected \"$expected\", got: $(cat out.txt err.txt)"
+    done <<'CASES'
+err|quorvant-cli list: short.swf: ファイルが途中で切れています。ヘッダーでは 256 バイトですが、ファイルは 8 バイトです|list short.swf
+err|quorvant-cli urls: text.swf はSWFムービーではありません|urls text.swf
+err|quorvant-cli strings: short.swf: ファイルが途中で切れています。ヘッダーでは 256 バイトですが、ファイルは 8 バイトです|strings short.swf
+err|quorvant-cli fonts: text.swf はSWFムービーではありません|fonts text.swf
+err|quorvant-cli convert: text.swf はSWFムービーではありません|convert text.swf -o c.swf --compress zlib
+err|quorvant-cli qr: --size にはピクセル数を整数で指定してください（「x」は整数ではありません）|qr a --size x -o q.jpg
+err|quorvant-cli qr: --size 4 は、余白を含めた 21 モジュールのシンボルより小さい値です。29 ピクセル以上にしてください|qr a --size 4 --margin 4 -o q.jpg
+out|q.jpg を書き出しました（21 x 21 ピクセル、バージョン 1）|qr a -o q.jpg
+err|quorvant-cli preview: 出力先の名前は .png か .bmp で終わる必要があります: p.gif|preview fx/sample.swf 0 -o p.gif
+err|quorvant-cli preview: インデックス 99 のビットマップはありません。ムービーにあるビットマップは 2 個です|preview fx/sample.swf 99 -o p.png
+err|quorvant-cli diff: 比較するのは2つのムービーです: diff A B|diff fx/sample.swf
+err|quorvant-cli export: text.swf はSWFムービーではありません|export text.swf -o exp
+err|quorvant-cli apply: text.swf はSWFムービーではありません|apply text.swf -o none.swf --url 6=http://x/
+err|quorvant-cli apply: 警告: URLの規則に合うget-URLアクションはありません|apply fx/sample.swf -o x.swf --url-replace zzz:=y
+err|quorvant-cli apply: --url-replace は FROM=TO の形で指定してください（「zzz」ではありません）|apply fx/sample.swf -o x.swf --url-replace zzz
+err|quorvant-cli export: ムービー 2 件: 成功 1 件、失敗 1 件|export --in-dir batch --out-dir bexp
+err|quorvant-cli export: 失敗: b.swf|export --in-dir batch --out-dir bexp2
+err|quorvant-cli: サブコマンド「foo」はありません。サブコマンドは apply, convert, diff, export, fonts, list, preview, qr, render, strings, texts, urls です（--help を参照）|foo
+CASES
+    # The convert line names the file, its bytes and the compression.
+    ja "$cli" convert fx/sample.swf -o c.swf --compress none
+    size=$(stat -c %s c.swf)
+    grep -qx "c.swf を書き出しました（$size バイト、圧縮 none。元のムービーは FWS、非圧縮で $size バイト）" out.txt ||
+        fail "Japanese convert line: $(cat out.txt)"
+    # A folder of JSON lines keeps every text English, the children's lines too.
+    ja "$cli" apply --in-dir batch --manifest bexp --out-dir bout --dry-run --json
+    python3 - out.txt <<'PY' || fail "Japanese folder JSON lines are not English: $(cat out.txt)"
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+bad = [r for r in rows if not r.get("ok", True)]
+assert bad, rows
+# The editor's own texts stay as they are; the English beside them and the command
+# line's lines are English.
+lines = [d for r in bad for d in r["messageDetails"] if d["code"] == "cli"]
+assert lines, bad
+for r in bad:
+    for d in r["messageDetails"]:
+        assert d["english"].isascii(), d
+        assert d["code"] != "cli" or d["text"].isascii(), d
+PY
+    # libgettextpo's own Japanese comes in UTF-8, not as question marks.
+    printf 'msgid "a\nmsgstr' >bad.po
+    ja "$cli" apply fx/sample.swf -o none.swf --po bad.po
+    grep -q '^quorvant-cli apply: cannot read the PO file bad.po: bad.po:2: ' err.txt && ! grep -q '??' err.txt ||
+        fail "Japanese from libgettextpo: $(cat err.txt)"
+    # A dry run's JSON carries the lines apply says: they are English.
+    ja "$cli" apply text.swf --dry-run --json --url 6=http://x/
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); l=[x for x in d["messageDetails"] if x["code"] == "cli"]; assert l and all(x["text"] == x["english"] and x["english"].isascii() for x in l), d' out.txt ||
+        fail "Japanese apply --dry-run --json: $(cat out.txt)"
+    # The JSON's error stays English.
+    ja "$cli" urls short.swf --json
+    python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["error"] == "short.swf: the file is cut short: the header says 256 bytes, the file has 8", d' out.txt ||
+        fail "Japanese urls --json error: $(cat out.txt)"
     # Installed: the program in PREFIX/bin finds PREFIX/share/locale.
     catalogue=$(dirname "$cli")/locale/ja/LC_MESSAGES/quorvant-cli.mo
     mkdir -p prefix/bin prefix/share/locale/ja/LC_MESSAGES alone
@@ -148,6 +220,9 @@ if locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
 else
     echo "skipped: the Japanese messages (no ja_JP.UTF-8 locale; scripts/install-deps.sh generates it)"
 fi
+LANG=C "$cli" list short.swf 2>err.txt
+grep -qx 'quorvant-cli list: short.swf: the file is cut short: the header says 256 bytes, the file has 8' err.txt ||
+    fail "English under LANG=C: $(cat err.txt)"
 LANG=C.UTF-8 "$cli" apply fx/sample.swf -o none.swf --url 6=http:// 2>err.txt
 grep -qx 'quorvant-cli apply: the URL of button 6: it is empty or only "http://"' err.txt || fail "English: $(cat err.txt)"
 

@@ -173,8 +173,12 @@ def check_render_time_limit():
     # The player gives up on a script only after 15 s: the time limit comes first.
     if code != 1 or "within 4 s (--timeout)" not in stderr or took > 15:
         s.fail("render of an endless script: exit %d after %.1f s: %s" % (code, took, stderr))
-    time.sleep(0.5)
+    # The player's engine processes end with their group; on a busy machine that takes a moment.
+    deadline = time.monotonic() + 15
     after = player_processes()
+    while len(after) > len(before) and time.monotonic() < deadline:
+        time.sleep(0.25)
+        after = player_processes()
     if len(after) > len(before):
         s.fail("processes left behind: %s" % [p for p in after if p not in before])
     if os.path.exists(s.path("forever.png")) and code != 0:
