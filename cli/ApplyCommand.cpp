@@ -29,6 +29,7 @@
 #include "cli/FolderBatch.h"
 #include "cli/FolderDiff.h"
 #include "cli/GlyphOptions.h"
+#include "cli/Manifest.h"
 #include "cli/ManifestApply.h"
 #include "cli/MovieLoading.h"
 #include "cli/MovieWriting.h"
@@ -79,29 +80,10 @@ struct ApplyOptions {
     std::vector<std::string> staticTexts;  // --static-text ID=TEXT
 };
 
-// What a dry run found, for its JSON object.
-struct DryRunResult {
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    nlohmann::ordered_json urls = nlohmann::ordered_json::array();  // the URL rules' changes
-    bool built = false;
-    size_t bytes = 0;
-    std::string compression;
-};
-
 // One ID=VALUE option.
 struct Request {
     uint16_t id = 0;
     std::string value;
-};
-
-// What was registered, to be told and checked once the movie is written. A QR picture is
-// registered as a bitmap.
-struct Registered {
-    ReplacementKind kind;
-    uint16_t id;
-    std::string shown;  // what the user gave, as they typed it
-    std::string bytes;  // for URLs and texts: the movie bytes
-    std::string note;   // said after the item's line
 };
 
 // The folder for the QR pictures of one run, made on first use and removed with everything
@@ -627,69 +609,19 @@ std::string Describe(const SwfDocument& document, const Registered& r, CodePage 
     return ApplyKindOf(r.kind).describe(document, r, codePage);
 }
 
-// The dry run's line and JSON entry for a registered item: its old and new record size, or
-// its old and new string.
-void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const uint8_t* written, size_t size,
-                  const Registered& r, CodePage codePage, std::ostream* report, DryRunResult& dry)
-{
-    const bool sound = r.kind == ReplacementKind::Sound;
-    const char* name = r.kind == ReplacementKind::Url ? "url" : r.kind == ReplacementKind::Text ? "text" : sound ? "sound" : "bitmap";
-    nlohmann::ordered_json item{{"kind", name}, {"id", r.id}};
-    std::string change;
-    if (r.kind == ReplacementKind::Bitmap || sound) {
-        const auto before = DefinitionSizes(document.Data(), document.Size(), sound);
-        const auto after = DefinitionSizes(written, size, sound);
-        item["file"] = r.shown;
-        const auto old = before.find(r.id);
-        const auto now = after.find(r.id);
-        item["oldSize"] = old == before.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(old->second);
-        item["newSize"] = now == after.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(now->second);
-        if (!sound) {
-            const ImageEntry* a = document.images.At(document.FindImageById(r.id));
-            const ImageEntry* b = result ? result->images.At(result->FindImageById(r.id)) : nullptr;
-            if (a) item["old"] = {{"kind", a->kind}, {"width", a->width}, {"height", a->height}};
-            if (b) item["new"] = {{"kind", b->kind}, {"width", b->width}, {"height", b->height}};
-        } else {
-            const SoundEntry* a = document.sounds.At(document.FindSoundById(r.id));
-            const SoundEntry* b = result ? result->sounds.At(result->FindSoundById(r.id)) : nullptr;
-            if (a) item["old"] = {{"formatName", a->formatName}, {"rate", a->rate}, {"sampleCount", a->sampleCount}};
-            if (b) item["new"] = {{"formatName", b->formatName}, {"rate", b->rate}, {"sampleCount", b->sampleCount}};
-        }
-        if (old != before.end() && now != after.end()) {
-            change = "record of " + std::to_string(old->second) + " bytes becomes " + std::to_string(now->second) + " bytes";
-        }
-    } else {
-        std::string old;
-        if (r.kind == ReplacementKind::Url) {
-            for (const auto& entry : document.urls) {
-                if (entry->buttonId == r.id) {
-                    old = entry->url;
-                    break;
-                }
-            }
-        } else if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(r.id))) {
-            old = entry->initialText;
-        }
-        item["old"] = BytesToDisplay(old, codePage);
-        item["new"] = BytesToDisplay(r.bytes, codePage);
-        change = "was \"" + BytesToDisplay(old, codePage) + "\"";
-    }
-    const std::string line = Describe(document, r, codePage) + r.note + (change.empty() ? "" : ": " + change);
-    item["line"] = line;
-    dry.items.push_back(std::move(item));
-    if (report) *report << line << "\n";
-}
+// The run, step by step in the order the movie is built. Each step says its own refusals and
+// returns false when the run ends there; what it found goes into the run's ApplyOutcome.
 
-int RunApply(const ApplyOptions& options, DryRunResult* dry)
+using Requests = std::array<std::vector<Request>, kReplacementKindCount>;
+
+// The requests of the options, checked before the movie is opened: kExitOk, or kExitUsage
+// after the usage messages.
+int ParseApplyRequests(const ApplyOptions& options, Requests& requests, std::map<uint16_t, std::string>& staticTexts)
 {
-    // CLI11 took only names it knows (CompressionChoice, FitChoice).
-    const std::optional<MovieCompression> compression = CompressionFromName(options.compress);
-    const PictureFit fit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     if (options.poStale != "skip" && options.poStale != "apply" && options.poStale != "refuse") {
         return Usage("--po-stale expects skip, apply or refuse, not \"" + options.poStale + "\"");
     }
     if (const std::string problem = GlyphOptionsProblem(options.glyphs); !problem.empty()) return Usage(problem);
-    std::array<std::vector<Request>, kReplacementKindCount> requests;
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         const size_t k = KindIndex(kind.kind);
         if (!ParseRequests(options.values[k], OptionOf(kind.kind).option, requests[k])) return kExitUsage;
@@ -701,51 +633,55 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         std::string problem;
         if (!SplitQrValue(r.value, text, size, margin, problem)) return Usage(problem);
     }
-    std::map<uint16_t, std::string> staticTexts;
     if (std::string problem; !ParseStaticTextOptions(options.staticTexts, staticTexts, problem)) return Usage(problem);
     for (const std::string& problem : options.urlRules->usage) Usage(problem);
     if (!options.urlRules->usage.empty()) return kExitUsage;
+    return kExitOk;
+}
+
+// The movie, opened as the editor opens one: its size limit and its judgement of what a
+// movie is. Its document is null after the reason was said.
+LoadedMovie LoadApplyMovie(const ApplyOptions& options)
+{
     // Both fits scale the bitmap fills of DefineShape2 shapes, which the editor warns it does not.
     MessageContext().strict = options.strict;
     MessageContext().fitHandlesShape2 = true;
-    // Opened as the editor opens a movie: its size limit and its judgement of what a movie is.
     // No preview is shown, so none is decoded.
     LoadedMovie loaded = LoadMovie(options.movie, SwfDocument::Previews::Skipped);
     if (!loaded.failure.empty()) {
         Complain(loaded.failure);
-        return kExitFailure;
+        loaded.document.reset();
     }
-    SwfDocument& document = *loaded.document;
-    const CodePage codePage = CodePageForVersion(document.Version());
-    const MovieCompression outputCompression = compression.value_or(loaded.compression);
-    if (!AddExportedRequests(options, document, codePage, requests, staticTexts)) {
-        Complain(NothingWritten(options));
-        return kExitFailure;
+    return loaded;
+}
+
+// Sends the PNG decoder's trace lines to stderr for its lifetime, when `on`: with "-o -" the
+// movie itself goes to stdout.
+class TraceToStderr {
+public:
+    explicit TraceToStderr(bool on) : active_(on)
+    {
+        if (active_) previous_ = SetTraceSink([](std::string_view line) { std::cerr << line; });
     }
+    ~TraceToStderr()
+    {
+        if (active_) SetTraceSink(previous_);
+    }
+    TraceToStderr(const TraceToStderr&) = delete;
+    TraceToStderr& operator=(const TraceToStderr&) = delete;
 
-    // "-o -" sends the movie to standard output; the lines about the run, and the PNG
-    // decoder's trace lines of the pictures decoded from here on, then go to stderr.
-    const bool toStdout = options.output == "-" && !options.dryRun;
-    std::ostream& report = toStdout ? std::cerr : std::cout;
-    struct TraceToStderr {
-        bool active;
-        TraceSink previous;
-        explicit TraceToStderr(bool on) : active(on)
-        {
-            if (active) previous = SetTraceSink([](std::string_view line) { std::cerr << line; });
-        }
-        ~TraceToStderr()
-        {
-            if (active) SetTraceSink(previous);
-        }
-    } traceToStderr(toStdout && CliOptions().trace);
+private:
+    bool active_;
+    TraceSink previous_;
+};
 
-    // Every request is tried, so that one run reports every refusal.
+// Registers every request, so that one run reports every refusal; then the glyphs the new
+// texts need and the fit of the shapes.
+bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests& requests,
+                      const std::map<uint16_t, std::string>& staticTexts)
+{
+    SwfDocument& document = run.document;
     bool refused = false;
-    std::vector<Registered> done;
-    ReplacementFiles files(options.strict, CliOptions().decodeBudgetMiB << 20);
-    QrFolder qrFolder;
-    ApplyRun run{document, codePage, files, qrFolder, done};
     for (const ReplacementKindInfo& kind : ReplacementKinds()) {
         for (const Request& r : requests[KindIndex(kind.kind)]) {
             const bool file = kind.kind == ReplacementKind::Bitmap || kind.kind == ReplacementKind::Sound;
@@ -760,13 +696,14 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
     }
     if (refused) {
         Complain(NothingWritten(options));
-        return kExitFailure;
+        return false;
     }
-    document.pictureFit = fit;
+    // CLI11 took only the names FitChoice knows.
+    document.pictureFit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
     if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ", StaticTextCharacters(staticTexts))) {
         Complain("nothing was written");
-        return kExitFailure;
+        return false;
     }
     for (const auto& r : document.imageReplacements) {
         const ImageEntry* old = document.images.At(document.FindImageById(r->id));
@@ -776,54 +713,63 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
                      " in the movie is unknown; the fills of the shapes showing it are left as they are");
         }
     }
+    return true;
+}
 
-    // The pass runs once, into memory. Its result is read back and checked: an item that did
-    // not come out as registered fails the run before anything is written, and the bytes
-    // checked are the bytes written.
-    StreamPtr out(CreateMemoryWriter());
-    auto* movie = static_cast<MemoryWriter*>(out.get());
+// The rebuild pass, once, into memory.
+bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome& outcome)
+{
+    outcome.built.reset(CreateMemoryWriter());
     // Room for a movie of the old one's size, taken in one piece.
-    movie->Reserve(int64_t{document.size} + 1);
-    const bool built = document.RebuildInto(out.get());
-    if (!built || movie->Failed()) {
+    outcome.Built().Reserve(int64_t{document.size} + 1);
+    const bool built = document.RebuildInto(outcome.built.get());
+    if (!built || outcome.Built().Failed()) {
         Complain(NothingWritten(options));
-        return kExitFailure;
+        return false;
     }
-    // The buttons' new URLs and the URL rules rewrite the rebuilt movie, through one rewriting
-    // that brings every size and branch that spans a URL up to date; the buttons keep their own.
-    std::vector<uint8_t> rewritten;
-    std::vector<std::string> urlLines;
+    return true;
+}
+
+// The translated strings of the code, then the buttons' new URLs and the URL rules, rewrite
+// the rebuilt movie, through one rewriting that brings every size and branch that spans a
+// string up to date; the buttons keep their own URLs. The URL rules see the strings
+// translated.
+bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
+{
+    MemoryWriter& movie = outcome.Built();
     std::map<uint16_t, std::string> buttonUrls;
-    for (const Registered& r : done) {
+    for (const Registered& r : outcome.done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
-    // The translated strings of the code come first; the URL rules see them translated.
-    size_t codeStrings = 0;
     if (!options.po.empty()) {
-        rewritten.assign(movie->Data(), movie->Data() + movie->Size());
-        if (!ApplyPoCodeStrings(options.po, rewritten, urlLines, codeStrings)) {
+        outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        if (!ApplyPoCodeStrings(options.po, outcome.rewritten, outcome.urlLines, outcome.codeStrings)) {
             Complain("nothing was written");
-            return kExitFailure;
+            return false;
         }
-        if (codeStrings == 0) rewritten.clear();
+        if (outcome.codeStrings == 0) outcome.rewritten.clear();
     }
     if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
-        if (rewritten.empty()) rewritten.assign(movie->Data(), movie->Data() + movie->Size());
-        if (!RewriteMovieUrls(*options.urlRules, buttonUrls, rewritten, urlLines,
-                              options.dryRun ? &dry->urls : nullptr)) {
+        if (outcome.rewritten.empty()) outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        if (!RewriteMovieUrls(*options.urlRules, buttonUrls, outcome.rewritten, outcome.urlLines,
+                              outcome.urlsRewritten, options.dryRun ? &outcome.dry.urls : nullptr)) {
             Complain("nothing was written");
-            return kExitFailure;
+            return false;
         }
     }
-    const uint8_t* finalBytes = rewritten.empty() ? movie->Data() : rewritten.data();
-    const size_t finalSize = rewritten.empty() ? static_cast<size_t>(movie->Size()) : rewritten.size();
-    if (!MovieWithinLimit("apply", finalSize)) return kExitFailure;
+    return true;
+}
 
+// The final movie read back and checked: an item that did not come out as registered fails
+// the run before anything is written, and the bytes checked are the bytes written.
+bool VerifyWritten(const ApplyOptions& options, const SwfDocument& document, CodePage codePage, ApplyOutcome& outcome)
+{
     // Each static text reads back as the text it was given.
-    if (!staticTexts.empty()) {
-        const std::map<uint16_t, std::string> got = CurrentStaticTexts(finalBytes, static_cast<uint32_t>(finalSize));
+    if (!outcome.staticTexts.empty()) {
+        const std::map<uint16_t, std::string> got =
+            CurrentStaticTexts(outcome.FinalBytes(), static_cast<uint32_t>(outcome.FinalSize()));
         bool failed = false;
-        for (const auto& [id, text] : staticTexts) {
+        for (const auto& [id, text] : outcome.staticTexts) {
             const auto it = got.find(id);
             std::string wanted = text;
             std::erase(wanted, '\r');
@@ -835,87 +781,119 @@ int RunApply(const ApplyOptions& options, DryRunResult* dry)
         }
         if (failed) {
             Complain(NothingWritten(options));
-            return kExitFailure;
+            return false;
         }
     }
-    const size_t replaced = done.size() + staticTexts.size();
-    auto staticLines = [&staticTexts](std::ostream& lines) {
-        for (const auto& [id, text] : staticTexts) lines << "static text " << id << ": \"" << text << "\"\n";
-    };
-    std::unique_ptr<SwfDocument> result;
-    if (!done.empty()) {
-        // The result's own analysis repeats what the movie's showed; it stays quiet.
-        RecordingMessages quiet;
-        {
-            ScopedMessages scope(quiet);
-            result = std::make_unique<SwfDocument>(finalBytes, static_cast<uint32_t>(finalSize),
-                                                   SwfDocument::Previews::Skipped);
-        }
-        bool failed = false;
-        for (Registered& r : done) {
-            const std::string why = CheckWritten(document, *result, r);
-            if (!why.empty()) {
-                Complain(Describe(document, r, codePage) + " was not replaced: " + why);
-                failed = true;
-            }
-        }
-        if (failed) {
-            Complain(NothingWritten(options));
-            return kExitFailure;
+    if (outcome.done.empty()) return true;
+    // The result's own analysis repeats what the movie's showed; it stays quiet.
+    RecordingMessages quiet;
+    {
+        ScopedMessages scope(quiet);
+        outcome.result = std::make_unique<SwfDocument>(outcome.FinalBytes(), static_cast<uint32_t>(outcome.FinalSize()),
+                                                       SwfDocument::Previews::Skipped);
+    }
+    bool failed = false;
+    for (const Registered& r : outcome.done) {
+        const std::string why = CheckWritten(document, *outcome.result, r);
+        if (!why.empty()) {
+            Complain(Describe(document, r, codePage) + " was not replaced: " + why);
+            failed = true;
         }
     }
+    if (failed) {
+        Complain(NothingWritten(options));
+        return false;
+    }
+    return true;
+}
 
-    // The checked movie in the compression asked for; uncompressed, its bytes as they are.
-    std::vector<uint8_t> packed;
-    const uint8_t* bytes = finalBytes;
-    size_t written = finalSize;
-    if (outputCompression != MovieCompression::None) {
-        if (!PackMovie("apply", bytes, written, outputCompression, packed)) return kExitFailure;
-        bytes = packed.data();
-        written = packed.size();
-    }
-    if (options.dryRun) {
-        std::ostream* lines = options.json ? nullptr : &report;
-        for (const std::string& line : urlLines) std::cerr << line << "\n";
-        for (const Registered& r : done) ReportDryRun(document, result.get(), finalBytes, finalSize, r, codePage, lines, *dry);
-        for (const auto& [id, text] : staticTexts) {
-            const std::string line = "static text " + std::to_string(id) + ": \"" + text + "\"";
-            dry->items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", line}});
-            if (lines) *lines << line << "\n";
-        }
-        dry->built = true;
-        dry->bytes = written;
-        dry->compression = CompressionName(outputCompression);
-        if (lines) {
-            *lines << "dry run: " << (options.output.empty() ? std::string("the movie") : options.output)
-                   << " would be written (" << written << " bytes, compression "
-                   << CompressionName(outputCompression) << "), " << replaced
-                   << (replaced == 1 ? " item" : " items") << " replaced";
-            if (!options.urlRules->rules.empty()) *lines << ", " << UrlRewriteCount(urlLines) << " rewritten";
-            if (codeStrings != 0) *lines << ", " << CodeStringCount(codeStrings) << " translated";
-            *lines << "; nothing was written\n";
-        }
-        return kExitOk;
-    }
+// The checked movie in the compression asked for; uncompressed, its bytes as they are.
+bool PackWritten(MovieCompression compression, ApplyOutcome& outcome)
+{
+    outcome.compression = compression;
+    if (compression == MovieCompression::None) return true;
+    return PackMovie("apply", outcome.FinalBytes(), outcome.FinalSize(), compression, outcome.packed);
+}
+
+// The movie into its file, or to standard output.
+bool WriteApplied(const ApplyOptions& options, bool toStdout, const ApplyOutcome& outcome)
+{
+    const size_t size = outcome.WrittenSize();
     if (toStdout) {
         std::cout.flush();
-        if (std::fwrite(bytes, 1, written, stdout) != written || std::fflush(stdout) != 0) {
+        if (std::fwrite(outcome.WrittenBytes(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
             Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
-            return kExitFailure;
+            return false;
         }
-    } else if (!WriteMovieFile(options.output, bytes, written)) {
+    } else if (!WriteMovieFile(options.output, outcome.WrittenBytes(), size)) {
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
+        return false;
+    }
+    return true;
+}
+
+// What the run did, once it went well: the lines of the URL rules and code strings on stderr,
+// a line a replaced item, and the last line on `report`; for a dry run each item's change,
+// which with --json goes into the JSON object instead.
+void ReportApply(const ApplyOptions& options, bool toStdout, const SwfDocument& document, CodePage codePage,
+                 ApplyOutcome& outcome, std::ostream& report)
+{
+    for (const std::string& line : outcome.urlLines) std::cerr << line << "\n";
+    const bool rules = !options.urlRules->rules.empty();
+    if (options.dryRun) {
+        std::ostream* lines = options.json ? nullptr : &report;
+        for (const Registered& r : outcome.done) {
+            ReportDryRun(document, outcome.result.get(), outcome.FinalBytes(), outcome.FinalSize(), r,
+                         Describe(document, r, codePage) + r.note, codePage, lines, outcome.dry);
+        }
+        for (const auto& [id, text] : outcome.staticTexts) ReportDryRunStaticText(id, text, lines, outcome.dry);
+        outcome.dry.built = true;
+        outcome.dry.bytes = outcome.WrittenSize();
+        outcome.dry.compression = CompressionName(outcome.compression);
+        if (lines) {
+            ReportApplied(*lines, true, options.output.empty() ? std::string(Tr("the movie")) : options.output,
+                          outcome, rules);
+        }
+        return;
+    }
+    for (const Registered& r : outcome.done) report << Describe(document, r, codePage) << r.note << "\n";
+    for (const auto& [id, text] : outcome.staticTexts) report << StaticTextLine(id, text) << "\n";
+    ReportApplied(report, false, toStdout ? std::string(Tr("standard output")) : options.output, outcome,
+                  rules);
+}
+
+int RunApply(const ApplyOptions& options, ApplyOutcome& outcome)
+{
+    Requests requests;
+    if (const int status = ParseApplyRequests(options, requests, outcome.staticTexts); status != kExitOk) {
+        return status;
+    }
+    LoadedMovie loaded = LoadApplyMovie(options);
+    if (!loaded.document) return kExitFailure;
+    SwfDocument& document = *loaded.document;
+    const CodePage codePage = CodePageForVersion(document.Version());
+    if (!AddExportedRequests(options, document, codePage, requests, outcome.staticTexts)) {
+        Complain(NothingWritten(options));
         return kExitFailure;
     }
-    for (const std::string& line : urlLines) std::cerr << line << "\n";
-    for (const Registered& r : done) report << Describe(document, r, codePage) << r.note << "\n";
-    staticLines(report);
-    report << "wrote " << (toStdout ? std::string("standard output") : options.output) << " (" << written
-           << " bytes, compression " << CompressionName(outputCompression) << "), " << replaced
-           << (replaced == 1 ? " item" : " items") << " replaced";
-    if (!options.urlRules->rules.empty()) report << ", " << UrlRewriteCount(urlLines) << " rewritten";
-    if (codeStrings != 0) report << ", " << CodeStringCount(codeStrings) << " translated";
-    report << "\n";
+    // "-o -" sends the movie to standard output; the lines about the run, and the PNG
+    // decoder's trace lines of the pictures decoded from here on, then go to stderr.
+    const bool toStdout = options.output == "-" && !options.dryRun;
+    std::ostream& report = toStdout ? std::cerr : std::cout;
+    const TraceToStderr trace(toStdout && CliOptions().trace);
+
+    ReplacementFiles files(options.strict, CliOptions().decodeBudgetMiB << 20);
+    QrFolder qrFolder;
+    ApplyRun run{document, codePage, files, qrFolder, outcome.done};
+    // CLI11 took only the names CompressionChoice knows.
+    const MovieCompression compression = CompressionFromName(options.compress).value_or(loaded.compression);
+    const bool done = RegisterRequests(options, run, requests, outcome.staticTexts) &&
+                      BuildMovie(options, document, outcome) && RewriteStrings(options, outcome) &&
+                      MovieWithinLimit("apply", outcome.FinalSize()) &&
+                      VerifyWritten(options, document, codePage, outcome) && PackWritten(compression, outcome) &&
+                      (options.dryRun || WriteApplied(options, toStdout, outcome));
+    if (!done) return kExitFailure;
+    ReportApply(options, toStdout, document, codePage, outcome, report);
     return kExitOk;
 }
 
@@ -924,31 +902,19 @@ int RunApplyCommand(const ApplyOptions& options)
 {
     if (options.movie.empty()) return Usage("MOVIE is needed (or --in-dir MOVIES for a folder)");
     if (options.output.empty() && !options.dryRun) return Usage("-o OUT is needed (or --dry-run)");
-    DryRunResult dry;
-    if (!options.json) return RunApply(options, &dry);
+    ApplyOutcome outcome;
+    if (!options.json) return RunApply(options, outcome);
     int status;
     std::vector<std::string> messages;
     nlohmann::ordered_json details;
     {
         MessageLog log;
-        status = RunApply(options, &dry);
+        status = RunApply(options, outcome);
         messages = log.Lines();
         details = log.Details();
     }
-    nlohmann::ordered_json out;
-    out["movie"] = options.movie;
-    out["output"] = options.output;
-    out["dryRun"] = true;
-    out["ok"] = status == kExitOk;
-    out["exitStatus"] = status;
-    if (dry.built) {
-        out["bytes"] = dry.bytes;
-        out["compression"] = dry.compression;
-    }
-    out["items"] = dry.items;
-    if (!options.urlRules->rules.empty()) out["urls"] = dry.urls;
-    out["messages"] = messages;
-    out["messageDetails"] = details;
+    const nlohmann::ordered_json out = DryRunJson(options.movie, options.output, status, outcome.dry,
+                                                  !options.urlRules->rules.empty(), messages, details);
     std::cout << out.dump(options.jsonLines ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
     return status;
@@ -965,7 +931,7 @@ int RunApplyFolder(const ApplyOptions& options)
     if (options.outDir.empty() && !options.dryRun && !options.inPlace) {
         return Usage("--in-dir needs --out-dir OUT (or --in-place, or --dry-run)");
     }
-    if (!options.po.empty() && (options.po.find('/') != std::string::npos || options.po == "." || options.po == "..")) {
+    if (!options.po.empty() && !IsPlainFileName(options.po)) {
         return Usage("with --in-dir, --po names a file (no folder) in each movie's export folder");
     }
     std::vector<BatchMovie> movies;
@@ -986,10 +952,8 @@ int RunApplyFolder(const ApplyOptions& options)
     if (options.inPlace && !inPlace) {
         return Usage("--in-place writes the movies back into --in-dir; leave out --out-dir or give that folder");
     }
-    std::error_code ec;
-    if (!options.dryRun && !fs::is_directory(folderOptions.outDir, ec) &&
-        !fs::create_directories(folderOptions.outDir, ec)) {
-        Complain("cannot make the folder " + folderOptions.outDir + ": " + ec.message());
+    if (!options.dryRun && !MakeOutputFolder(folderOptions.outDir, problem)) {
+        Complain(problem);
         return kExitFailure;
     }
     RefuseLeadingOutside(movies, options.manifest, "", "the export folder");
@@ -1018,7 +982,7 @@ int RunApplyFolder(const ApplyOptions& options)
             one.inDir.clear();
             one.movie = movie.path;
             const fs::path exported = fs::path(options.manifest) / movie.stem;
-            one.manifest = (exported / "manifest.json").string();
+            one.manifest = (exported / kManifestFileName).string();
             std::error_code missing;
             one.po = !options.po.empty() && fs::exists(exported / options.po, missing) ? (exported / options.po).string()
                                                                                        : std::string();

@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
+#include "cli/CodeStringsPo.h"
 #include "swf/SwfContainer.h"
 #include "swf/TagCode.h"
 
 namespace {
+
+std::string Counted(size_t count, const char* one, const char* many)
+{
+    return Fill(Tr(count == 1 ? one : many), count);
+}
 
 bool DefinesBitmap(uint16_t code)
 {
@@ -32,6 +39,112 @@ std::map<uint16_t, uint32_t> DefinitionSizes(const uint8_t* movie, size_t size, 
         if (code == TagEnd) break;
     }
     return sizes;
+}
+
+void ReportDryRun(const SwfDocument& document, const SwfDocument* result, const uint8_t* written, size_t size,
+                  const Registered& r, const std::string& described, CodePage codePage, std::ostream* report,
+                  DryRunResult& dry)
+{
+    const bool sound = r.kind == ReplacementKind::Sound;
+    const char* name = r.kind == ReplacementKind::Url ? "url" : r.kind == ReplacementKind::Text ? "text" : sound ? "sound" : "bitmap";
+    nlohmann::ordered_json item{{"kind", name}, {"id", r.id}};
+    // The change's pattern and what fills it: the JSON keeps the English line, the line
+    // shown is in the user's language.
+    const char* change = nullptr;
+    std::vector<std::string> changeArguments;
+    if (r.kind == ReplacementKind::Bitmap || sound) {
+        const auto before = DefinitionSizes(document.Data(), document.Size(), sound);
+        const auto after = DefinitionSizes(written, size, sound);
+        item["file"] = r.shown;
+        const auto old = before.find(r.id);
+        const auto now = after.find(r.id);
+        item["oldSize"] = old == before.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(old->second);
+        item["newSize"] = now == after.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(now->second);
+        if (!sound) {
+            const ImageEntry* a = document.images.At(document.FindImageById(r.id));
+            const ImageEntry* b = result ? result->images.At(result->FindImageById(r.id)) : nullptr;
+            if (a) item["old"] = {{"kind", a->kind}, {"width", a->width}, {"height", a->height}};
+            if (b) item["new"] = {{"kind", b->kind}, {"width", b->width}, {"height", b->height}};
+        } else {
+            const SoundEntry* a = document.sounds.At(document.FindSoundById(r.id));
+            const SoundEntry* b = result ? result->sounds.At(result->FindSoundById(r.id)) : nullptr;
+            if (a) item["old"] = {{"formatName", a->formatName}, {"rate", a->rate}, {"sampleCount", a->sampleCount}};
+            if (b) item["new"] = {{"formatName", b->formatName}, {"rate", b->rate}, {"sampleCount", b->sampleCount}};
+        }
+        if (old != before.end() && now != after.end()) {
+            change = N_("record of %s bytes becomes %s bytes");
+            changeArguments = {std::to_string(old->second), std::to_string(now->second)};
+        }
+    } else {
+        std::string old;
+        if (r.kind == ReplacementKind::Url) {
+            for (const auto& entry : document.urls) {
+                if (entry->buttonId == r.id) {
+                    old = entry->url;
+                    break;
+                }
+            }
+        } else if (const EditTextEntry* entry = document.editTexts.At(document.FindEditTextById(r.id))) {
+            old = entry->initialText;
+        }
+        item["old"] = BytesToDisplay(old, codePage);
+        item["new"] = BytesToDisplay(r.bytes, codePage);
+        change = N_("was \"%s\"");
+        changeArguments = {BytesToDisplay(old, codePage)};
+    }
+    const auto line = [&](const char* pattern) {
+        if (!change) return described;
+        return described + ": " + FillArguments(pattern, changeArguments.data(), changeArguments.size());
+    };
+    item["line"] = line(change);
+    dry.items.push_back(std::move(item));
+    if (report) *report << line(change ? Tr(change) : nullptr) << "\n";
+}
+
+std::string StaticTextLine(uint16_t id, const std::string& text, bool english)
+{
+    const char* pattern = N_("static text %s: \"%s\"");
+    return Fill(english ? pattern : Tr(pattern), id, text);
+}
+
+void ReportDryRunStaticText(uint16_t id, const std::string& text, std::ostream* report, DryRunResult& dry)
+{
+    dry.items.push_back({{"kind", "staticText"}, {"id", id}, {"new", text}, {"line", StaticTextLine(id, text, true)}});
+    if (report) *report << StaticTextLine(id, text) << "\n";
+}
+
+void ReportApplied(std::ostream& out, bool dryRun, const std::string& target, const ApplyOutcome& outcome, bool rules)
+{
+    const std::string items = Counted(outcome.Replaced(), N_("%s item"), N_("%s items"));
+    out << (dryRun ? Fill(Tr("dry run: %s would be written (%s bytes, compression %s), %s replaced"), target,
+                          outcome.WrittenSize(), CompressionName(outcome.compression), items)
+                   : Fill(Tr("wrote %s (%s bytes, compression %s), %s replaced"), target, outcome.WrittenSize(),
+                          CompressionName(outcome.compression), items));
+    if (rules) out << Fill(Tr(", %s rewritten"), Counted(outcome.urlsRewritten, N_("%s URL"), N_("%s URLs")));
+    if (outcome.codeStrings != 0) out << Fill(Tr(", %s translated"), CodeStringCount(outcome.codeStrings));
+    if (dryRun) out << Tr("; nothing was written");
+    out << "\n";
+}
+
+nlohmann::ordered_json DryRunJson(const std::string& movie, const std::string& output, int status,
+                                  const DryRunResult& dry, bool rules, const std::vector<std::string>& messages,
+                                  const nlohmann::ordered_json& details)
+{
+    nlohmann::ordered_json out;
+    out["movie"] = movie;
+    out["output"] = output;
+    out["dryRun"] = true;
+    out["ok"] = status == kExitOk;
+    out["exitStatus"] = status;
+    if (dry.built) {
+        out["bytes"] = dry.bytes;
+        out["compression"] = dry.compression;
+    }
+    out["items"] = dry.items;
+    if (rules) out["urls"] = dry.urls;
+    out["messages"] = messages;
+    out["messageDetails"] = details;
+    return out;
 }
 
 // Passes what is written to std::cerr on to stderr and keeps it, line by line.

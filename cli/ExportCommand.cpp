@@ -14,6 +14,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/FolderBatch.h"
+#include "cli/Manifest.h"
 #include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
@@ -43,7 +44,7 @@ struct ExportOptions {
 bool ExportedAlready(const fs::path& folder)
 {
     std::error_code ec;
-    return fs::is_regular_file(folder / "manifest.json", ec);
+    return fs::is_regular_file(folder / kManifestFileName, ec);
 }
 
 // A language code as the PO header's Language field takes it: ll, ll_CC, with @variant.
@@ -62,11 +63,6 @@ void Fail(const std::string& text)
     std::fprintf(stderr, "%s: %s\n", kCli.Prefix().c_str(), text.c_str());
 }
 
-
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
 
 int RunExport(const ExportOptions& options)
 {
@@ -112,10 +108,8 @@ int RunExport(const ExportOptions& options)
             Fail(problem);
             return kExitFailure;
         }
-        std::error_code ec;
-        fs::create_directories(options.outDir, ec);
-        if (ec || !fs::is_directory(options.outDir)) {
-            Fail("cannot make the folder " + options.outDir + (ec ? ": " + ec.message() : std::string()));
+        if (!MakeOutputFolder(options.outDir, problem)) {
+            Fail(problem);
             return kExitFailure;
         }
         RefuseLeadingOutside(movies, options.outDir, "", "the export folder");

@@ -211,6 +211,23 @@ std::string JsonString(const std::string& text)
 
 }  // namespace
 
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool MakeOutputFolder(const std::string& folder, std::string& problem)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    if (!ec && fs::is_directory(folder, ec)) return true;
+    problem = ec ? Fill(Tr("cannot make the folder %s: %s"), folder, ec.message())
+                 : Fill(Tr("cannot make the folder %s"), folder);
+    return false;
+}
+
 bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies, std::string& problem)
 {
     namespace fs = std::filesystem;

@@ -32,6 +32,14 @@ struct BatchMovie {
 // is "." or ".." (from "..swf" or "...swf") is listed with `refused` set.
 bool ListFolderMovies(const std::string& folder, std::vector<BatchMovie>& movies, std::string& problem);
 
+// Whether `name` names a file with no folder in it (nor "." or ".."), as a file made or read
+// in each movie's own folder must.
+bool IsPlainFileName(const std::string& name);
+
+// Makes the folder the movies are written to, with the folders above it, when it is not
+// there. False with `problem` ("cannot make the folder OUT: why") when it cannot be made.
+bool MakeOutputFolder(const std::string& folder, std::string& problem);
+
 // The job for one movie: runs in the child, returns the exit status (0 for success). Its
 // stdout is passed on to the program's stdout, its stderr to the program's stderr, each in
 // one piece when the job ends.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/FileHash.h"
+#include "cli/Manifest.h"
 #include "cli/PoFile.h"
 #include "platform/FileAccess.h"
 
@@ -54,11 +55,10 @@ public:
         if (!Load(root)) return false;
         const size_t before = problems_.size();
         std::vector<ExportedChange> found;
-        ReadFiles(root, "images", "bitmap", "images/", {".jpg", ".png", ".gif"}, ReplacementKind::Bitmap, found);
-        ReadFiles(root, "sounds", "sound", "sounds/", {".mp3", ".wav"}, ReplacementKind::Sound, found);
-        ReadStrings(root, "urls", "buttonId", "url", "urlHex", "the URL of button", ReplacementKind::Url, found);
-        ReadStrings(root, "editTexts", "id", "initialText", "initialTextHex", "the text of edit text",
-                    ReplacementKind::Text, found);
+        ReadFiles(root, kManifestImages, "bitmap", {".jpg", ".png", ".gif"}, ReplacementKind::Bitmap, found);
+        ReadFiles(root, kManifestSounds, "sound", {".mp3", ".wav"}, ReplacementKind::Sound, found);
+        ReadStrings(root, kManifestUrls, "the URL of button", ReplacementKind::Url, found);
+        ReadStrings(root, kManifestEditTexts, "the text of edit text", ReplacementKind::Text, found);
         ReadStaticTexts(root, found);
         if (problems_.size() != before) return false;
         changes.insert(changes.end(), found.begin(), found.end());
@@ -91,12 +91,12 @@ private:
             Problem("not valid JSON");
             return false;
         }
-        if (!root.is_object() || !root.contains("manifest") || !root["manifest"].is_number_integer() ||
-            root["manifest"].get<int64_t>() != 1) {
+        if (!root.is_object() || !root.contains(kManifestFormat) || !root[kManifestFormat].is_number_integer() ||
+            root[kManifestFormat].get<int64_t>() != kManifestFormatVersion) {
             Problem("not a manifest of an exported movie (\"manifest\": 1 is missing)");
             return false;
         }
-        for (const char* list : {"images", "sounds", "urls", "editTexts"}) {
+        for (const char* list : {kManifestImages.list, kManifestSounds.list, kManifestUrls.list, kManifestEditTexts.list}) {
             if (root.contains(list) && !root[list].is_array()) {
                 Problem(std::string("\"") + list + "\" is not a list");
                 return false;
@@ -157,18 +157,20 @@ private:
         return path.string();
     }
 
-    void ReadFiles(const Json& root, const char* list, const char* noun, const std::string& folder,
+    void ReadFiles(const Json& root, const ManifestFileList& files, const char* noun,
                    std::initializer_list<const char*> extensions, ReplacementKind kind,
                    std::vector<ExportedChange>& found)
     {
+        const char* list = files.list;
+        const std::string folder = std::string(files.folder) + "/";
         if (!root.contains(list)) return;
         size_t index = 0;
         for (const Json& item : root[list]) {
-            const std::optional<uint16_t> id = IdOf(item, "id", list, index++);
+            const std::optional<uint16_t> id = IdOf(item, kManifestEntryId, list, index++);
             if (!id) continue;
             const std::string what = std::string(noun) + " " + std::to_string(*id);
-            const Json file = item.value("file", Json());
-            const Json sha = item.value("sha256", Json());
+            const Json file = item.value(kManifestEntryFile, Json());
+            const Json sha = item.value(kManifestEntrySha256, Json());
             if (file.is_null()) continue;
             if (!file.is_string() || !(sha.is_null() || sha.is_string())) {
                 Problem("the entry for " + what + " has a \"file\" or \"sha256\" that is not a string or null");
@@ -186,8 +188,8 @@ private:
             // The file the export wrote for the item, as it wrote it, changes nothing: ID.ext, or
             // ID-INDEX.ext for a later item of the same id.
             std::vector<std::string> own{folder + std::to_string(*id)};
-            if (item.contains("index") && item["index"].is_number_integer()) {
-                own.push_back(own[0] + "-" + std::to_string(item["index"].get<int64_t>()));
+            if (item.contains(kManifestEntryIndex) && item[kManifestEntryIndex].is_number_integer()) {
+                own.push_back(own[0] + "-" + std::to_string(item[kManifestEntryIndex].get<int64_t>()));
             }
             bool ownName = false;
             for (const std::string& stem : own) {
@@ -198,13 +200,16 @@ private:
         }
     }
 
-    void ReadStrings(const Json& root, const char* list, const char* idKey, const char* textKey, const char* hexKey,
-                     const char* noun, ReplacementKind kind, std::vector<ExportedChange>& found)
+    void ReadStrings(const Json& root, const ManifestStringList& strings, const char* noun, ReplacementKind kind,
+                     std::vector<ExportedChange>& found)
     {
+        const char* list = strings.list;
+        const char* textKey = strings.textKey;
+        const char* hexKey = strings.hexKey;
         if (!root.contains(list)) return;
         size_t index = 0;
         for (const Json& item : root[list]) {
-            const std::optional<uint16_t> id = IdOf(item, idKey, list, index++);
+            const std::optional<uint16_t> id = IdOf(item, strings.idKey, list, index++);
             if (!id) continue;
             const std::string what = std::string(noun) + " " + std::to_string(*id);
             const Json text = item.value(textKey, Json());
@@ -231,13 +236,14 @@ private:
     // Static texts: "text" edited, "textHex" the UTF-8 of the text when the manifest was written.
     void ReadStaticTexts(const Json& root, std::vector<ExportedChange>& found)
     {
-        if (!root.contains("staticTexts")) return;
+        const ManifestStringList& list = kManifestStaticTexts;
+        if (!root.contains(list.list)) return;
         size_t index = 0;
-        for (const Json& item : root["staticTexts"]) {
-            const std::optional<uint16_t> id = IdOf(item, "id", "staticTexts", index++);
+        for (const Json& item : root[list.list]) {
+            const std::optional<uint16_t> id = IdOf(item, list.idKey, list.list, index++);
             if (!id) continue;
-            const Json text = item.value("text", Json());
-            const Json hex = item.value("textHex", Json());
+            const Json text = item.value(list.textKey, Json());
+            const Json hex = item.value(list.hexKey, Json());
             std::optional<std::string> recorded;
             if (!text.is_string() || !hex.is_string() || !(recorded = FromHex(hex.get<std::string>()))) {
                 Problem("the entry for static text " + std::to_string(*id) +

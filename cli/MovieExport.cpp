@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessages.h"
 #include "cli/EditTextFields.h"
 #include "cli/ListJson.h"
+#include "cli/Manifest.h"
 #include "cli/MovieLoading.h"
 #include "cli/StaticTextJson.h"
 #include "cli/FileHash.h"
@@ -41,7 +43,7 @@ void Fail(const std::string& text)
 std::string EarlierExport(const fs::path& folder)
 {
     std::error_code ec;
-    for (const char* name : {"manifest.json", "images", "sounds"}) {
+    for (const char* name : {kManifestFileName, kManifestImages.folder, kManifestSounds.folder}) {
         if (fs::exists(fs::symlink_status(folder / name, ec))) return (folder / name).string();
     }
     return {};
@@ -169,7 +171,7 @@ public:
             return false;
         }
         work_ = staging_.Path();
-        for (const char* sub : {"images", "sounds"}) {
+        for (const char* sub : {kManifestImages.folder, kManifestSounds.folder}) {
             fs::create_directory(work_ / sub, ec);
             if (ec) {
                 Fail("cannot make the folder " + (folder_ / sub).string() + ": " + ec.message());
@@ -202,12 +204,12 @@ public:
         }
         // Until the new manifest is in place, none names files that may be half replaced.
         std::error_code ec;
-        fs::remove(folder_ / "manifest.json", ec);
-        for (const char* sub : {"images", "sounds"}) {
+        fs::remove(folder_ / kManifestFileName, ec);
+        for (const char* sub : {kManifestImages.folder, kManifestSounds.folder}) {
             if (!MoveInto(work_ / sub, folder_ / sub)) return false;
         }
         if (!poName_.empty() && !Rename(work_ / poName_, folder_ / poName_)) return false;
-        return Rename(work_ / "manifest.json", folder_ / "manifest.json");
+        return Rename(work_ / kManifestFileName, folder_ / kManifestFileName);
     }
 
 private:
@@ -277,54 +279,35 @@ PoCatalog TextsCatalog(const SwfDocument& document, const std::string& movieName
     return catalog;
 }
 
-int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
-                bool quiet, const ExportSettings& settings)
+namespace {
+
+// Whether the export may go ahead: the movie's pictures within the decode budget, and no
+// earlier export in the way unless `force`. False after saying why.
+bool MayExport(const SwfDocument& document, const std::string& moviePath, const fs::path& folder,
+               const std::string& poPath, bool force, uint64_t decodeBudget)
 {
-    // No picture is decoded for a preview: the files are the records' own data.
-    const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
-    if (!loaded.failure.empty()) {
-        Fail(loaded.failure);
-        return kExitFailure;
-    }
-    const SwfDocument& document = *loaded.document;
-    const std::string movieName = fs::path(moviePath).filename().string();
-    if (const std::string refusal = OverDecodeBudget(document, settings.decodeBudget); !refusal.empty()) {
+    if (const std::string refusal = OverDecodeBudget(document, decodeBudget); !refusal.empty()) {
         Fail(moviePath + ": " + refusal);
-        return kExitFailure;
+        return false;
     }
-
+    if (force) return true;
     std::error_code ec;
-    if (!force) {
-        const std::string earlier = EarlierExport(folder);
-        if (!earlier.empty()) {
-            Fail(earlier + " is there already (from an earlier export?); give --force to write over it");
-            return kExitFailure;
-        }
-        if (!poPath.empty() && fs::exists(fs::symlink_status(poPath, ec))) {
-            Fail(poPath + " is there already; give --force to write over it");
-            return kExitFailure;
-        }
+    const std::string earlier = EarlierExport(folder);
+    if (!earlier.empty()) {
+        Fail(Fill(Tr("%s is there already (from an earlier export?); give --force to write over it"), earlier));
+        return false;
     }
-    // Everything is written into a staging folder and moved into place once complete: an
-    // export that fails (a full disk, a file that cannot be written) leaves nothing behind,
-    // and one that is killed leaves only the staging folder, which the next export there
-    // removes.
-    ExportStaging staging(folder, poPath);
-    if (!staging.Begin()) return kExitFailure;
-    const fs::path work = staging.Work();
-    const CodePage codePage = CodePageForVersion(document.Version());
-    Json images = ListImagesJson(document, codePage);
-    Json sounds = ListSoundsJson(document, codePage);
-    for (Json* list : {&images, &sounds}) {
-        for (Json& entry : *list) {
-            entry["file"] = nullptr;
-            entry["sha256"] = nullptr;
-        }
+    if (!poPath.empty() && fs::exists(fs::symlink_status(poPath, ec))) {
+        Fail(Fill(Tr("%s is there already; give --force to write over it"), poPath));
+        return false;
     }
-    // Whether the editor would show a preview is not worked out here (that takes decoding),
-    // so the key is left out.
-    for (Json& entry : images) entry.erase("preview");
+    return true;
+}
 
+// Writes the files of the movie's bitmaps and sounds into `work` and names each in its
+// manifest entry; `files` counts those written. False after a file could not be written.
+bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& images, Json& sounds, int& files)
+{
     // The files are taken out in batches: the digests of a batch are worked out on a second
     // thread while its files are written. A batch holds at most kBatchBytes of files made here
     // (the others are views of the movie).
@@ -337,7 +320,6 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
     std::vector<Pending> batch;
     size_t batchBytes = 0;
     bool written = true;
-    int files = 0;
     const auto writeBatch = [&] {
         std::vector<std::span<const uint8_t>> runs;
         runs.reserve(batch.size());
@@ -352,10 +334,7 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         }
         const std::vector<std::string> digests = hashing.Wait();
         if (written) {
-            for (size_t i = 0; i < batch.size(); ++i) {
-                (*batch[i].entry)["file"] = batch[i].name;
-                (*batch[i].entry)["sha256"] = digests[i];
-            }
+            for (size_t i = 0; i < batch.size(); ++i) SetManifestFile(*batch[i].entry, batch[i].name, digests[i]);
         }
         batch.clear();
         batchBytes = 0;
@@ -365,13 +344,13 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         const bool isImage = file.list == ItemList::Images;
         Json& entry = (isImage ? images : sounds)[static_cast<size_t>(file.index)];
         if (file.kind == AssetFileKind::None) {
-            std::fprintf(stderr, "%s: %s %u has no file: %s\n", kCli.Prefix().c_str(), isImage ? "bitmap" : "sound", file.id,
-                         file.reason.c_str());
+            Fail(Fill(Tr("%s has no file: %s"),
+                      ItemLabel(isImage ? ReplacementKind::Bitmap : ReplacementKind::Sound, file.id), file.reason));
             return;
         }
         if (!written) return;
         // A second item of the same id gets its list index in the name.
-        const std::string sub = isImage ? "images" : "sounds";
+        const std::string sub = isImage ? kManifestImages.folder : kManifestSounds.folder;
         std::string name = sub + "/" + std::to_string(file.id) + "." + AssetFileExtension(file.kind);
         if (!used.insert(std::to_string(file.id) + sub).second) {
             name = sub + "/" + std::to_string(file.id) + "-" + std::to_string(file.index) + "." +
@@ -383,8 +362,35 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
         batch.push_back({std::move(file), std::move(name), &entry});
     });
     if (written && !batch.empty()) writeBatch();
-    if (!written) return kExitFailure;
+    return written;
+}
 
+}  // namespace
+
+int ExportMovie(const std::string& moviePath, const fs::path& folder, const std::string& poPath, bool force,
+                bool quiet, const ExportSettings& settings)
+{
+    // No picture is decoded for a preview: the files are the records' own data.
+    const LoadedMovie loaded = LoadMovie(moviePath, SwfDocument::Previews::Skipped);
+    if (!loaded.failure.empty()) {
+        Fail(loaded.failure);
+        return kExitFailure;
+    }
+    const SwfDocument& document = *loaded.document;
+    const std::string movieName = fs::path(moviePath).filename().string();
+    if (!MayExport(document, moviePath, folder, poPath, force, settings.decodeBudget)) return kExitFailure;
+    // Everything is written into a staging folder and moved into place once complete: an
+    // export that fails (a full disk, a file that cannot be written) leaves nothing behind,
+    // and one that is killed leaves only the staging folder, which the next export there
+    // removes.
+    ExportStaging staging(folder, poPath);
+    if (!staging.Begin()) return kExitFailure;
+    const fs::path work = staging.Work();
+    const CodePage codePage = CodePageForVersion(document.Version());
+    Json images = ManifestImageEntries(document, codePage);
+    Json sounds = ManifestSoundEntries(document, codePage);
+    int files = 0;
+    if (!WriteAssetFiles(document, work, images, sounds, files)) return kExitFailure;
     if (!poPath.empty()) {
         std::string problem;
         PoCatalog catalog = TextsCatalog(document, movieName, settings.language);
@@ -394,31 +400,18 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             return kExitFailure;
         }
     }
-
-    Json manifest;
-    manifest["manifest"] = 1;
-    manifest["movie"] = movieName;
-    manifest["signature"] = loaded.signature;
-    manifest["compression"] = CompressionName(loaded.compression);
-    manifest["version"] = document.Version();
-    manifest["codePage"] = CodePageName(codePage);
-    manifest["images"] = std::move(images);
-    manifest["sounds"] = std::move(sounds);
-    manifest["urls"] = ListUrlsJson(document, codePage);
-    manifest["editTexts"] = ListEditTextsJson(document, codePage);
-    manifest["staticTexts"] = ManifestStaticTexts(document.Data(), document.Size());
-    const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (!WriteManifest(work / "manifest.json", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+    const std::string text = ManifestText(loaded, movieName, std::move(images), std::move(sounds));
+    if (!WriteManifest(work / kManifestFileName,
+                       std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return kExitFailure;
     if (!staging.Finish()) return kExitFailure;
-    const fs::path manifestPath = folder / "manifest.json";
+    const fs::path manifestPath = folder / kManifestFileName;
 
     if (quiet) return kExitOk;
     std::printf("%s: %s, %s, %s, %s; %s\n", manifestPath.string().c_str(),
                 Counted(document.images.Count(), "bitmap").c_str(), Counted(document.sounds.Count(), "sound").c_str(),
                 Counted(document.urls.Count(), "URL").c_str(), Counted(document.editTexts.Count(), "edit text").c_str(),
                 Counted(files, "file").c_str());
-    if (!poPath.empty()) std::printf("%s: the texts for translation\n", poPath.c_str());
+    if (!poPath.empty()) std::printf("%s\n", Fill(Tr("%s: the texts for translation"), poPath).c_str());
     return kExitOk;
 }
-

@@ -359,8 +359,10 @@ void AddUrlRuleOptions(CLI::App& sub, const std::shared_ptr<UrlRules>& rules)
 }
 
 bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::string>& buttonUrls,
-                      std::vector<uint8_t>& movie, std::vector<std::string>& said, nlohmann::ordered_json* json)
+                      std::vector<uint8_t>& movie, std::vector<std::string>& said, size_t& rewritten,
+                      nlohmann::ordered_json* json)
 {
+    rewritten = 0;
     if (rules.rules.empty() && buttonUrls.empty()) return true;
     const CodePage codePage = CodePageForVersion(movie.size() > 3 ? movie[3] : 0);
     RuleMapping mapping(rules, codePage, buttonUrls);
@@ -391,6 +393,7 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
         size_t changed = 0;
         size_t unrewritable = 0;
         if (!RewriteCodeUrls(rules, bytes, said, changed, unrewritable, json)) return false;
+        rewritten += changed;
         unrewritable += mapping.unrewritable.size();
         if (!rules.rules.empty() && byRules + changed == 0) {
             said.push_back(kPrefix + (unrewritable == 0
@@ -428,6 +431,7 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
         said.push_back("URL of " + DescribePlace(c.place) + ": " + BytesToDisplay(c.from, codePage) + " -> " +
                        BytesToDisplay(c.to, codePage) + " (target \"" + BytesToDisplay(c.target, codePage) + "\")");
         if (json) json->push_back(ChangeJson(c, codePage));
+        ++rewritten;
     }
     movie = std::move(rewrite.movie);
     return codeUrls(movie);
@@ -436,12 +440,4 @@ bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::strin
 std::optional<std::string> ApplyUrlRules(const UrlRules& rules, const std::string& url, const UrlRule*& used)
 {
     return Rewritten(rules, url, used);
-}
-
-std::string UrlRewriteCount(const std::vector<std::string>& said)
-{
-    // Each change is told on a line of its own; the warnings and other lines are not changes.
-    const size_t n = static_cast<size_t>(std::count_if(
-        said.begin(), said.end(), [](const std::string& line) { return line.rfind("URL of ", 0) == 0; }));
-    return std::to_string(n) + (n == 1 ? " URL" : " URLs");
 }

@@ -46,13 +46,12 @@ extern const char* const kUrlRulesHelp;
 // of `buttonUrls` (the URLs --url, --po and a manifest give, movie bytes by button id) get
 // theirs in every static get-URL action of their DefineButton2, and the other URLs follow the
 // rules. Both go through the same rewriting, branches and sizes included. On success `movie`
-// holds the new movie (unchanged when no URL changed) and `said` the lines about every change
+// holds the new movie (unchanged when no URL changed), `said` the lines about every change
 // the rules made and the warnings (that none matched, or matched only URLs that cannot be
-// rewritten). False after the reasons on stderr: nothing may be written then. When `json` is
-// given, each change of the rules is also added to it as {"url", "urlHex", "newUrl",
-// "newUrlHex", "target", "targetHex", "where": {"tag", "id", "frame", "sprite"}}.
+// rewritten), and `rewritten` how many URLs the rules changed. False after the reasons on
+// stderr: nothing may be written then. When `json` is given, each change of the rules is also
+// added to it as {"url", "urlHex", "newUrl", "newUrlHex", "target", "targetHex", "where":
+// {"tag", "id", "frame", "sprite"}}.
 bool RewriteMovieUrls(const UrlRules& rules, const std::map<uint16_t, std::string>& buttonUrls,
-                      std::vector<uint8_t>& movie, std::vector<std::string>& said,
+                      std::vector<uint8_t>& movie, std::vector<std::string>& said, size_t& rewritten,
                       nlohmann::ordered_json* json = nullptr);
-// "3 URLs": how many URLs the rules rewrote, by the lines RewriteMovieUrls said.
-std::string UrlRewriteCount(const std::vector<std::string>& said);

@@ -351,6 +351,8 @@ def fixture_tests():
         found, _ = checked(read(path("five-url.swf")), "--url with rules")
         check(found and [u for _, u, _ in found] == [b"http://n/a", b"http://n/b", b"http://n/c", b"http://own/",
                                                      b"http://n/e"], "--url with rules: %r" % found)
+        # The button's own URL is told with the button, not counted with the rules' four.
+        check("4 URLs rewritten" in out and err.count("URL of ") == 4, "--url with rules: %r %r" % (out, err))
 
     # Compressed movies are rewritten and written in their own compression.
     cws = b"CWS" + original[3:8] + zlib.compress(original[8:])

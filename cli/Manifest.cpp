@@ -1,0 +1,57 @@
+#include "cli/Manifest.h"
+
+#include <utility>
+
+#include "cli/StaticTextJson.h"
+
+namespace {
+
+Json FileEntries(Json list)
+{
+    for (Json& entry : list) {
+        entry[kManifestEntryFile] = nullptr;
+        entry[kManifestEntrySha256] = nullptr;
+    }
+    return list;
+}
+
+}  // namespace
+
+Json ManifestImageEntries(const SwfDocument& document, CodePage codePage)
+{
+    Json images = FileEntries(ListImagesJson(document, codePage));
+    // Whether the editor would show a preview is not worked out here (that takes decoding),
+    // so the key is left out.
+    for (Json& entry : images) entry.erase("preview");
+    return images;
+}
+
+Json ManifestSoundEntries(const SwfDocument& document, CodePage codePage)
+{
+    return FileEntries(ListSoundsJson(document, codePage));
+}
+
+void SetManifestFile(Json& entry, const std::string& name, const std::string& sha256)
+{
+    entry[kManifestEntryFile] = name;
+    entry[kManifestEntrySha256] = sha256;
+}
+
+std::string ManifestText(const LoadedMovie& loaded, const std::string& movieName, Json images, Json sounds)
+{
+    const SwfDocument& document = *loaded.document;
+    const CodePage codePage = CodePageForVersion(document.Version());
+    Json manifest;
+    manifest[kManifestFormat] = kManifestFormatVersion;
+    manifest[kManifestMovie] = movieName;
+    manifest[kManifestSignature] = loaded.signature;
+    manifest[kManifestCompression] = CompressionName(loaded.compression);
+    manifest[kManifestVersion] = document.Version();
+    manifest[kManifestCodePage] = CodePageName(codePage);
+    manifest[kManifestImages.list] = std::move(images);
+    manifest[kManifestSounds.list] = std::move(sounds);
+    manifest[kManifestUrls.list] = ListUrlsJson(document, codePage);
+    manifest[kManifestEditTexts.list] = ListEditTextsJson(document, codePage);
+    manifest[kManifestStaticTexts.list] = ManifestStaticTexts(document.Data(), document.Size());
+    return manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
