@@ -376,6 +376,9 @@ std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
     const bool wide = font.wideOffsets || count * 2 + 2 + shapes > 0xFFFF;
     if (count > 0xFFFF || (wide ? count * 4 + 4 : count * 2 + 2) + shapes > 0xFFFFFFFFu) return {};
     Bytes b;
+    // Room for all of it at once: a RECT takes at most 17 bytes, a kerning pair 6.
+    b.out.reserve(8 + font.nameBytes.size() + (wide ? 4 : 2) * (count + 1) + shapes + 2 * count +
+                  (font.hasLayout ? 8 + count * 19 + font.kerning.size() * 6 : 0));
     b.U16(font.id);
     const uint8_t flags = (font.hasLayout ? kFontHasLayout : 0) | (font.shiftJis ? kFontShiftJis : 0) |
                           (font.smallText ? kFontSmallText : 0) | (font.ansi ? kFontAnsi : 0) |
@@ -557,7 +560,9 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
                                 const std::vector<CharacterKerning>& kerning)
 {
     const size_t oldCount = font.glyphs.size();
-    std::vector<FontGlyph> all = font.glyphs;
+    std::vector<FontGlyph> all;
+    all.reserve(oldCount + glyphs.size());
+    all = font.glyphs;
     CharacterSet have = font.Covered();
     for (const NewGlyph& n : glyphs) {
         if (std::binary_search(have.begin(), have.end(), n.character)) continue;
@@ -605,6 +610,7 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a].code < all[b].code; });
     std::vector<uint16_t> remap(oldCount);
     font.glyphs.clear();
+    font.glyphs.reserve(order.size());
     for (size_t k = 0; k < order.size(); ++k) {
         if (order[k] < oldCount) remap[order[k]] = static_cast<uint16_t>(k);
         font.glyphs.push_back(std::move(all[order[k]]));
