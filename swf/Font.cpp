@@ -63,6 +63,9 @@ std::optional<uint8_t> NarrowCharacterCode(char32_t c, bool shiftJis, bool ansi,
     return std::nullopt;
 }
 
+uint16_t LittleU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t LittleU32(const uint8_t* p) { return LittleU16(p) | static_cast<uint32_t>(LittleU16(p + 2)) << 16; }
+
 std::string NameText(const std::string& bytes, int version)
 {
     std::string name = bytes;
@@ -203,8 +206,16 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         return;
     }
     const uint32_t base = reader.Position();
-    std::vector<uint32_t> offsets;
-    for (uint32_t i = 0; i < count; ++i) offsets.push_back(font.wideOffsets ? reader.U32() : reader.U16());
+    std::vector<uint32_t> offsets(count);
+    const uint32_t offsetSize = font.wideOffsets ? 4 : 2;
+    if (reader.Holds(uint64_t{count} * offsetSize)) {
+        // Read straight from the body, which holds them all.
+        const uint8_t* at = reader.Here();
+        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? LittleU32(at + i * 4) : LittleU16(at + i * 2);
+        reader.Skip(uint64_t{count} * offsetSize);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? reader.U32() : reader.U16();
+    }
     // A font without glyphs may end here (or hold a code table offset and nothing else).
     if (count == 0 && !font.hasLayout) return;
     const uint32_t codeTableOffset = font.wideOffsets ? reader.U32() : reader.U16();
@@ -220,15 +231,31 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         return;
     }
     reader.Seek(codeTable);
-    for (FontGlyph& g : font.glyphs) {
-        g.code = font.wideCodes ? reader.U16() : reader.U8();
-        g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
+    const size_t glyphCount = font.glyphs.size();
+    if (font.wideCodes && reader.Holds(uint64_t{glyphCount} * 2)) {
+        const uint8_t* at = reader.Here();
+        for (size_t i = 0; i < glyphCount; ++i) {
+            font.glyphs[i].code = LittleU16(at + 2 * i);
+            font.glyphs[i].character = font.glyphs[i].code;
+        }
+        reader.Skip(uint64_t{glyphCount} * 2);
+    } else {
+        for (FontGlyph& g : font.glyphs) {
+            g.code = font.wideCodes ? reader.U16() : reader.U8();
+            g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
+        }
     }
     if (font.hasLayout) {
         font.ascent = static_cast<int16_t>(reader.U16());
         font.descent = static_cast<int16_t>(reader.U16());
         font.leading = static_cast<int16_t>(reader.U16());
-        for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
+        if (reader.Holds(uint64_t{glyphCount} * 2)) {
+            const uint8_t* at = reader.Here();
+            for (size_t i = 0; i < glyphCount; ++i) font.glyphs[i].advance = static_cast<int16_t>(LittleU16(at + 2 * i));
+            reader.Skip(uint64_t{glyphCount} * 2);
+        } else {
+            for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
+        }
         for (FontGlyph& g : font.glyphs) {
             if (reading.outlines) {
                 g.bounds = ReadGlyphRect(reader);
@@ -472,11 +499,22 @@ int32_t SwfFont::GlyphFor(char32_t character) const
 
 CharacterSet SwfFont::Missing(const CharacterSet& text) const
 {
-    const CharacterSet covered = Covered();
+    // A code table sorted by character (as players want it) is searched as it stands.
+    const auto byCharacter = [](const FontGlyph& g, char32_t c) { return g.character < c; };
+    const bool sorted = std::is_sorted(glyphs.begin(), glyphs.end(),
+                                       [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    const CharacterSet covered = sorted ? CharacterSet() : Covered();
     CharacterSet missing;
     for (char32_t c : SortedSet(text)) {
         if (c < 0x20 || c == 0x7F) continue;
-        if (!std::binary_search(covered.begin(), covered.end(), c)) missing.push_back(c);
+        bool has = false;
+        if (sorted) {
+            const auto it = std::lower_bound(glyphs.begin(), glyphs.end(), c, byCharacter);
+            has = it != glyphs.end() && it->character == c;
+        } else {
+            has = std::binary_search(covered.begin(), covered.end(), c);
+        }
+        if (!has) missing.push_back(c);
     }
     return missing;
 }
@@ -484,8 +522,13 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
 CharacterSet SwfFont::Covered() const
 {
     CharacterSet all;
-    for (const FontGlyph& g : glyphs) all.push_back(g.character);
-    return SortedSet(std::move(all));
+    all.reserve(glyphs.size());
+    bool ascending = true;
+    for (const FontGlyph& g : glyphs) {
+        ascending = ascending && (all.empty() || all.back() < g.character);
+        all.push_back(g.character);
+    }
+    return ascending ? all : SortedSet(std::move(all));
 }
 
 const SwfFont* FontTable::Find(uint16_t id) const
@@ -681,13 +724,22 @@ std::string Utf8OfCharacters(const CharacterSet& characters)
 
 std::string CharacterRanges(const CharacterSet& characters)
 {
-    const CharacterSet set = SortedSet(characters);
+    // Sets come sorted, each character once, as a rule: those are not copied.
+    const bool ascending = std::adjacent_find(characters.begin(), characters.end(),
+                                              [](char32_t a, char32_t b) { return a >= b; }) == characters.end();
+    const CharacterSet sortedCopy = ascending ? CharacterSet() : SortedSet(characters);
+    const CharacterSet& set = ascending ? characters : sortedCopy;
     const auto shown = [](char32_t c) {
         // Spaces and control characters by their numbers, everything else as itself.
         if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
             char hex[16];
-            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-            return std::string(hex);
+            // "U+%04X" without the formatting library.
+            static const char kDigits[] = "0123456789ABCDEF";
+            int n = 0;
+            for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
+            std::string text = "U+";
+            while (n > 0) text.push_back(hex[--n]);
+            return text;
         }
         return Utf8OfCharacters(CharacterSet(1, c));
     };
@@ -705,6 +757,11 @@ std::string CharacterRanges(const CharacterSet& characters)
 
 CharacterSet SortedSet(CharacterSet characters)
 {
+    // Most sets come sorted already.
+    if (std::adjacent_find(characters.begin(), characters.end(), [](char32_t a, char32_t b) { return a >= b; }) ==
+        characters.end()) {
+        return characters;
+    }
     std::sort(characters.begin(), characters.end());
     characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
     return characters;
