@@ -256,14 +256,16 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         } else {
             for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
         }
-        for (FontGlyph& g : font.glyphs) {
-            if (reading.outlines) {
-                g.bounds = ReadGlyphRect(reader);
-            } else if (reader.Remaining() > 0) {
-                reader.Skip((5 + 4 * (*reader.Here() >> 3) + 7) / 8);  // passed by its size alone
-            } else {
-                reader.Skip(1);
-            }
+        if (reading.outlines) {
+            for (FontGlyph& g : font.glyphs) g.bounds = ReadGlyphRect(reader);
+        } else {
+            // Each RECT passed by its size alone, as its first byte gives it; past the end of
+            // the body each counts one byte.
+            const uint8_t* bytes = reader.Bytes();
+            const uint64_t length = reader.Length();
+            uint64_t at = reader.Position();
+            for (size_t i = 0; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
+            reader.Seek(at);
         }
         const uint32_t kerningCount = reader.U16();
         for (uint32_t i = 0; i < kerningCount && !reader.Overrun(); ++i) {
@@ -521,12 +523,11 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
 
 CharacterSet SwfFont::Covered() const
 {
-    CharacterSet all;
-    all.reserve(glyphs.size());
+    CharacterSet all(glyphs.size(), 0);
     bool ascending = true;
-    for (const FontGlyph& g : glyphs) {
-        ascending = ascending && (all.empty() || all.back() < g.character);
-        all.push_back(g.character);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        all[i] = glyphs[i].character;
+        ascending = ascending && (i == 0 || all[i - 1] < all[i]);
     }
     return ascending ? all : SortedSet(std::move(all));
 }
