@@ -3,9 +3,9 @@
 // analysis `list` runs over the same movie: BM_FontsVsList reports their ratio (the fonts
 // should take at most 1.2 times the listing).
 //
-// BM_AddKanjiVsFreeType: adding 2136 kanji (the first 2136 that IPAGothic has from U+4E00 on,
-// as many as the jōyō kanji) to a Latin DefineFont3 and writing the font, against FreeType
-// loading and decomposing those outlines alone (the adding should take at most 1.5 times).
+// BM_AddKanjiVsFreeType: adding the 2136 jōyō kanji (JoyoKanji.h) to a Latin DefineFont3 and
+// writing the font, against FreeType loading and decomposing those outlines alone (the adding
+// should take at most 1.5 times).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "JoyoKanji.h"
 #include "SideBySide.h"
 #include "platform/ErrorReport.h"
 #include "platform/Messages.h"
@@ -107,18 +108,18 @@ void BM_FontsVsList(benchmark::State& state)
 }
 BENCHMARK(BM_FontsVsList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The jōyō kanji; empty when IPAGothic lacks one of them.
 std::u32string Kanji()
 {
-    std::u32string out;
+    const std::u32string kanji(kJoyoKanji);
     FT_Library lib;
     FT_Face face;
-    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, kIpaGothic, 0, &face) != 0) return out;
-    for (char32_t c = 0x4E00; out.size() < 2136 && c < 0xA000; ++c) {
-        if (FT_Get_Char_Index(face, c) != 0) out.push_back(c);
-    }
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, kIpaGothic, 0, &face) != 0) return {};
+    bool all = true;
+    for (char32_t c : kanji) all = all && FT_Get_Char_Index(face, c) != 0;
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
-    return out;
+    return all ? kanji : std::u32string();
 }
 
 int Nothing(const FT_Vector*, void*) { return 0; }
@@ -146,6 +147,10 @@ void BM_AddKanjiVsFreeType(benchmark::State& state)
         return;
     }
     const std::u32string kanji = Kanji();
+    if (kanji.size() != 2136) {
+        state.SkipWithError("IPAGothic lacks some of the jōyō kanji");
+        return;
+    }
     Font2Spec latin;
     latin.id = 1;
     latin.flags = 0x80 | 0x04;

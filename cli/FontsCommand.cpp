@@ -77,6 +77,7 @@ int RunFonts(const FontsOptions& options)
     }
 
     Json list = Json::array();
+    std::string text;
     for (const auto& [id, font] : fonts.fonts) {
         const CharacterSet covered = font.Covered();
         if (options.json) {
@@ -114,24 +115,28 @@ int RunFonts(const FontsOptions& options)
             list.push_back(std::move(f));
             continue;
         }
-        std::cout << "font " << id << " (" << TagName(font.tagCode) << "): \"" << font.name << "\""
-                  << (font.bold ? " bold" : "") << (font.italic ? " italic" : "") << ", "
-                  << (font.Embedded() ? "embedded outlines" : "device font") << ", " << font.glyphs.size()
-                  << (font.glyphs.size() == 1 ? " glyph" : " glyphs") << ", EM " << font.em
-                  << (font.whole ? "" : ", not read whole") << "\n";
-        if (!covered.empty()) std::cout << "  covers: " << CharacterRanges(covered) << "\n";
+        // The lines are gathered and written at once.
+        text += "font " + std::to_string(id) + " (" + TagName(font.tagCode) + "): \"" + font.name + "\"";
+        text += font.bold ? " bold" : "";
+        text += font.italic ? " italic" : "";
+        text += font.Embedded() ? ", embedded outlines" : ", device font";
+        text += ", " + std::to_string(font.glyphs.size()) + (font.glyphs.size() == 1 ? " glyph" : " glyphs") +
+                ", EM " + std::to_string(font.em) + (font.whole ? "" : ", not read whole") + "\n";
+        if (!covered.empty()) text += "  covers: " + CharacterRanges(covered) + "\n";
         for (const FieldUse& u : uses[id]) {
-            std::cout << "  edit text " << u.id << ": \"" << ForTerminal(u.text, codePage) << "\"";
-            if (!u.embedded) std::cout << " (device font)";
-            if (!u.missing.empty()) std::cout << ", missing " << CharacterRanges(u.missing);
-            std::cout << "\n";
+            text += "  edit text " + std::to_string(u.id) + ": \"" + ForTerminal(u.text, codePage) + "\"";
+            if (!u.embedded) text += " (device font)";
+            if (!u.missing.empty()) text += ", missing " + CharacterRanges(u.missing);
+            text += "\n";
         }
-        for (uint16_t t : textUses[id]) std::cout << "  static text " << t << "\n";
+        for (uint16_t t : textUses[id]) text += "  static text " + std::to_string(t) + "\n";
     }
     if (options.json) {
         std::cout << Json{{"fonts", list}}.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else if (fonts.fonts.empty()) {
         std::cout << "no fonts\n";
+    } else {
+        std::cout << text;
     }
     return kExitOk;
 }

@@ -29,18 +29,27 @@ public:
 
     void Move(Point p)
     {
-        steps.push_back({OutlineStep::Move, 0, 0, p.x, p.y});
+        Push({OutlineStep::Move, 0, 0, p.x, p.y});
         current_ = p;
     }
     void Line(Point p)
     {
-        steps.push_back({OutlineStep::Line, 0, 0, p.x, p.y});
+        Push({OutlineStep::Line, 0, 0, p.x, p.y});
         current_ = p;
     }
     void Quad(Point c, Point p)
     {
-        steps.push_back({OutlineStep::Quad, c.x, c.y, p.x, p.y});
+        Push({OutlineStep::Quad, c.x, c.y, p.x, p.y});
         current_ = p;
+    }
+    // Room for `count` steps, made once: steps are then stored without a check of capacity
+    // in the vector's own push.
+    void Expect(size_t count) { steps.resize(count); }
+    // The steps stored, the rest of the room given back.
+    std::vector<OutlineStep> Done()
+    {
+        steps.resize(used_);
+        return std::move(steps);
     }
     void Cubic(Point c1, Point c2, Point p)
     {
@@ -73,9 +82,15 @@ public:
         }
     }
 
-    std::vector<OutlineStep> steps;
-
 private:
+    void Push(const OutlineStep& step)
+    {
+        if (used_ == steps.size()) steps.resize(steps.size() * 2 + 16);
+        steps[used_++] = step;
+    }
+
+    std::vector<OutlineStep> steps;
+    size_t used_ = 0;
     double scale_;
     double tolerance_;
     Point current_{0, 0};
@@ -161,7 +176,7 @@ std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
     const double scale = em / face->units_per_EM;
     OutlineSink sink(scale, em * kToleranceOfEm);
-    sink.steps.reserve(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
+    sink.Expect(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
     FT_Outline_Funcs funcs{};
     funcs.move_to = MoveTo;
     funcs.line_to = LineTo;
@@ -169,7 +184,7 @@ std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
     funcs.cubic_to = CubicTo;
     if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
     SourceGlyph glyph;
-    glyph.outline = std::move(sink.steps);
+    glyph.outline = sink.Done();
     const FT_Glyph_Metrics& m = face->glyph->metrics;
     glyph.advance = m.horiAdvance * scale;
     glyph.xMin = m.horiBearingX * scale;

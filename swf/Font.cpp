@@ -61,6 +61,9 @@ std::optional<uint8_t> NarrowCharacterCode(char32_t c, bool shiftJis, bool ansi,
     return std::nullopt;
 }
 
+uint16_t LittleU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t LittleU32(const uint8_t* p) { return LittleU16(p) | static_cast<uint32_t>(LittleU16(p + 2)) << 16; }
+
 std::string NameText(const std::string& bytes, int version)
 {
     std::string name = bytes;
@@ -201,8 +204,16 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         return;
     }
     const uint32_t base = reader.Position();
-    std::vector<uint32_t> offsets;
-    for (uint32_t i = 0; i < count; ++i) offsets.push_back(font.wideOffsets ? reader.U32() : reader.U16());
+    std::vector<uint32_t> offsets(count);
+    const uint32_t offsetSize = font.wideOffsets ? 4 : 2;
+    if (reader.Holds(uint64_t{count} * offsetSize)) {
+        // Read straight from the body, which holds them all.
+        const uint8_t* at = reader.Here();
+        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? LittleU32(at + i * 4) : LittleU16(at + i * 2);
+        reader.Skip(uint64_t{count} * offsetSize);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? reader.U32() : reader.U16();
+    }
     // A font without glyphs may end here (or hold a code table offset and nothing else).
     if (count == 0 && !font.hasLayout) return;
     const uint32_t codeTableOffset = font.wideOffsets ? reader.U32() : reader.U16();
@@ -218,23 +229,41 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         return;
     }
     reader.Seek(codeTable);
-    for (FontGlyph& g : font.glyphs) {
-        g.code = font.wideCodes ? reader.U16() : reader.U8();
-        g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
+    const size_t glyphCount = font.glyphs.size();
+    if (font.wideCodes && reader.Holds(uint64_t{glyphCount} * 2)) {
+        const uint8_t* at = reader.Here();
+        for (size_t i = 0; i < glyphCount; ++i) {
+            font.glyphs[i].code = LittleU16(at + 2 * i);
+            font.glyphs[i].character = font.glyphs[i].code;
+        }
+        reader.Skip(uint64_t{glyphCount} * 2);
+    } else {
+        for (FontGlyph& g : font.glyphs) {
+            g.code = font.wideCodes ? reader.U16() : reader.U8();
+            g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
+        }
     }
     if (font.hasLayout) {
         font.ascent = static_cast<int16_t>(reader.U16());
         font.descent = static_cast<int16_t>(reader.U16());
         font.leading = static_cast<int16_t>(reader.U16());
-        for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
-        for (FontGlyph& g : font.glyphs) {
-            if (reading.outlines) {
-                g.bounds = ReadGlyphRect(reader);
-            } else if (reader.Remaining() > 0) {
-                reader.Skip((5 + 4 * (*reader.Here() >> 3) + 7) / 8);  // passed by its size alone
-            } else {
-                reader.Skip(1);
-            }
+        if (reader.Holds(uint64_t{glyphCount} * 2)) {
+            const uint8_t* at = reader.Here();
+            for (size_t i = 0; i < glyphCount; ++i) font.glyphs[i].advance = static_cast<int16_t>(LittleU16(at + 2 * i));
+            reader.Skip(uint64_t{glyphCount} * 2);
+        } else {
+            for (FontGlyph& g : font.glyphs) g.advance = static_cast<int16_t>(reader.U16());
+        }
+        if (reading.outlines) {
+            for (FontGlyph& g : font.glyphs) g.bounds = ReadGlyphRect(reader);
+        } else {
+            // Each RECT passed by its size alone, as its first byte gives it; past the end of
+            // the body each counts one byte.
+            const uint8_t* bytes = reader.Bytes();
+            const uint64_t length = reader.Length();
+            uint64_t at = reader.Position();
+            for (size_t i = 0; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
+            reader.Seek(at);
         }
         const uint32_t kerningCount = reader.U16();
         for (uint32_t i = 0; i < kerningCount && !reader.Overrun(); ++i) {
@@ -374,6 +403,9 @@ std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
     const bool wide = font.wideOffsets || count * 2 + 2 + shapes > 0xFFFF;
     if (count > 0xFFFF || (wide ? count * 4 + 4 : count * 2 + 2) + shapes > 0xFFFFFFFFu) return {};
     Bytes b;
+    // Room for all of it at once: a RECT takes at most 17 bytes, a kerning pair 6.
+    b.out.reserve(8 + font.nameBytes.size() + (wide ? 4 : 2) * (count + 1) + shapes + 2 * count +
+                  (font.hasLayout ? 8 + count * 19 + font.kerning.size() * 6 : 0));
     b.U16(font.id);
     const uint8_t flags = (font.hasLayout ? kFontHasLayout : 0) | (font.shiftJis ? kFontShiftJis : 0) |
                           (font.smallText ? kFontSmallText : 0) | (font.ansi ? kFontAnsi : 0) |
@@ -467,20 +499,35 @@ int32_t SwfFont::GlyphFor(char32_t character) const
 
 CharacterSet SwfFont::Missing(const CharacterSet& text) const
 {
-    const CharacterSet covered = Covered();
+    // A code table sorted by character (as players want it) is searched as it stands.
+    const auto byCharacter = [](const FontGlyph& g, char32_t c) { return g.character < c; };
+    const bool sorted = std::is_sorted(glyphs.begin(), glyphs.end(),
+                                       [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    const CharacterSet covered = sorted ? CharacterSet() : Covered();
     CharacterSet missing;
     for (char32_t c : SortedSet(text)) {
         if (c < 0x20 || c == 0x7F) continue;
-        if (!std::binary_search(covered.begin(), covered.end(), c)) missing.push_back(c);
+        bool has = false;
+        if (sorted) {
+            const auto it = std::lower_bound(glyphs.begin(), glyphs.end(), c, byCharacter);
+            has = it != glyphs.end() && it->character == c;
+        } else {
+            has = std::binary_search(covered.begin(), covered.end(), c);
+        }
+        if (!has) missing.push_back(c);
     }
     return missing;
 }
 
 CharacterSet SwfFont::Covered() const
 {
-    CharacterSet all;
-    for (const FontGlyph& g : glyphs) all.push_back(g.character);
-    return SortedSet(std::move(all));
+    CharacterSet all(glyphs.size(), 0);
+    bool ascending = true;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        all[i] = glyphs[i].character;
+        ascending = ascending && (i == 0 || all[i - 1] < all[i]);
+    }
+    return ascending ? all : SortedSet(std::move(all));
 }
 
 const SwfFont* FontTable::Find(uint16_t id) const
@@ -555,7 +602,9 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
                                 const std::vector<CharacterKerning>& kerning)
 {
     const size_t oldCount = font.glyphs.size();
-    std::vector<FontGlyph> all = font.glyphs;
+    std::vector<FontGlyph> all;
+    all.reserve(oldCount + glyphs.size());
+    all = font.glyphs;
     CharacterSet have = font.Covered();
     for (const NewGlyph& n : glyphs) {
         if (std::binary_search(have.begin(), have.end(), n.character)) continue;
@@ -603,6 +652,7 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a].code < all[b].code; });
     std::vector<uint16_t> remap(oldCount);
     font.glyphs.clear();
+    font.glyphs.reserve(order.size());
     for (size_t k = 0; k < order.size(); ++k) {
         if (order[k] < oldCount) remap[order[k]] = static_cast<uint16_t>(k);
         font.glyphs.push_back(std::move(all[order[k]]));
@@ -673,13 +723,22 @@ std::string Utf8OfCharacters(const CharacterSet& characters)
 
 std::string CharacterRanges(const CharacterSet& characters)
 {
-    const CharacterSet set = SortedSet(characters);
+    // Sets come sorted, each character once, as a rule: those are not copied.
+    const bool ascending = std::adjacent_find(characters.begin(), characters.end(),
+                                              [](char32_t a, char32_t b) { return a >= b; }) == characters.end();
+    const CharacterSet sortedCopy = ascending ? CharacterSet() : SortedSet(characters);
+    const CharacterSet& set = ascending ? characters : sortedCopy;
     const auto shown = [](char32_t c) {
         // Spaces and control characters by their numbers, everything else as itself.
         if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
             char hex[16];
-            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-            return std::string(hex);
+            // "U+%04X" without the formatting library.
+            static const char kDigits[] = "0123456789ABCDEF";
+            int n = 0;
+            for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
+            std::string text = "U+";
+            while (n > 0) text.push_back(hex[--n]);
+            return text;
         }
         return Utf8OfCharacters(CharacterSet(1, c));
     };
@@ -697,6 +756,11 @@ std::string CharacterRanges(const CharacterSet& characters)
 
 CharacterSet SortedSet(CharacterSet characters)
 {
+    // Most sets come sorted already.
+    if (std::adjacent_find(characters.begin(), characters.end(), [](char32_t a, char32_t b) { return a >= b; }) ==
+        characters.end()) {
+        return characters;
+    }
     std::sort(characters.begin(), characters.end());
     characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
     return characters;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "swf/BodyReader.h"
@@ -25,42 +26,6 @@ constexpr uint8_t kEditUseOutlines = 0x01;
 constexpr int kMaxEdgeBits = 17;
 constexpr int kMaxMoveBits = 31;
 
-// Bit fields, most significant bit first, gathered in a machine word and written out 32
-// bits at a time.
-class BitSink {
-public:
-    void Put(int64_t value, int n)
-    {
-        // Fields hold at most 31 bits and fewer than 32 wait: the word never overflows.
-        const uint64_t bits = static_cast<uint64_t>(value) & ((uint64_t{1} << n) - 1);
-        pending_ = (pending_ << n) | bits;
-        count_ += n;
-        if (count_ >= 32) {
-            count_ -= 32;
-            const uint32_t word = static_cast<uint32_t>(pending_ >> count_);
-            const uint8_t out[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
-                                    static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
-            bytes.insert(bytes.end(), out, out + 4);
-        }
-    }
-    // The bytes, the last one padded with zeros.
-    std::vector<uint8_t>& Done()
-    {
-        while (count_ >= 8) {
-            count_ -= 8;
-            bytes.push_back(static_cast<uint8_t>(pending_ >> count_));
-        }
-        if (count_ > 0) bytes.push_back(static_cast<uint8_t>(pending_ << (8 - count_)));
-        count_ = 0;
-        return bytes;
-    }
-    std::vector<uint8_t> bytes;
-
-private:
-    uint64_t pending_ = 0;
-    int count_ = 0;
-};
-
 // The smallest n with -2^(n-1) <= v < 2^(n-1).
 int SignedBits(int64_t v)
 {
@@ -68,8 +33,9 @@ int SignedBits(int64_t v)
     return magnitude == 0 ? 1 : 65 - __builtin_clzll(magnitude);
 }
 
-// To the nearest whole number, halves away from zero (as llround, without the library call).
-int64_t Round(double v) { return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(-v + 0.5); }
+// To the nearest whole number, halves away from zero (as llround, without a library call or a
+// branch on the sign).
+int64_t Round(double v) { return static_cast<int64_t>(v + std::copysign(0.5, v)); }
 
 std::string FontLabel(uint16_t id, const std::string& name)
 {
@@ -321,97 +287,106 @@ std::vector<MissingGlyphs> FindMissingGlyphs(const SwfDocument& document, const 
 
 std::vector<uint8_t> GlyphShape(const std::vector<OutlineStep>& outline)
 {
-    BitSink bits;
-    bits.bytes.reserve(outline.size() * 7 + 4);
-    bits.Put(1, 4);  // NumFillBits
-    bits.Put(0, 4);  // NumLineBits
+    // At most 115 bits a step (a closing line of 41 bits and a move of 74), and the style
+    // bits and end: the shape is written into scratch space of that size (and the 8 bytes a
+    // word stored at the end may reach), then copied out.
+    static thread_local std::vector<uint8_t> scratch;
+    const size_t most = outline.size() * 15 + 32;
+    if (scratch.size() < most) scratch.resize(most);
+    // The bit writer's state in locals, so that it stays in registers through the loop: the
+    // bits not yet written wait at the top of `pending` (fewer than 8 of them).
+    uint8_t* out = scratch.data();
+    uint64_t pending = 0;
+    int count = 0;
+    // Puts `n` bits (at most 56; `value` holds no others): the word is stored whole each
+    // time and the whole bytes in it kept, so that no branch guesses. A field of no bits
+    // puts nothing.
+    const auto put = [&](uint64_t value, int n) __attribute__((always_inline)) {
+        pending |= (value << (63 - count - n)) << 1;
+        count += n;
+        const uint64_t word = __builtin_bswap64(pending);
+        std::memcpy(out, &word, 8);
+        const int whole = count & ~7;
+        out += whole >> 3;
+        pending <<= whole;
+        count -= whole;
+    };
+    const auto field = [](int64_t v, int n) __attribute__((always_inline)) {
+        return static_cast<uint64_t>(v) & ((uint64_t{1} << n) - 1);
+    };
+    // The bits of the widest of the values' magnitudes (as SignedBits, and at least 2),
+    // limited to what an edge's field holds.
+    const auto edgeBits = [](uint64_t magnitudes) __attribute__((always_inline)) {
+        return std::min(kMaxEdgeBits, 65 - __builtin_clzll(magnitudes | 1));
+    };
+    const auto magnitude = [](int64_t v) __attribute__((always_inline)) {
+        return static_cast<uint64_t>(v ^ (v >> 63));
+    };
+    put(0x10, 8);  // NumFillBits 1, NumLineBits 0
     int64_t x = 0;
     int64_t y = 0;
     int64_t startX = 0;
     int64_t startY = 0;
     bool open = false;
     bool styled = false;
-    const auto line = [&](int64_t tx, int64_t ty) {
+    // A straight edge from (x, y); none when it has no length.
+    const auto line = [&](int64_t tx, int64_t ty) __attribute__((always_inline)) {
         const int64_t dx = tx - x;
         const int64_t dy = ty - y;
-        if (dx == 0 && dy == 0) return;
-        const int n = std::min(kMaxEdgeBits, std::max({2, SignedBits(dx), SignedBits(dy)}));
-        bits.Put(1, 1);  // edge
-        bits.Put(1, 1);  // straight
-        bits.Put(n - 2, 4);
-        if (dx != 0 && dy != 0) {
-            bits.Put(1, 1);  // general line
-            bits.Put(dx, n);
-            bits.Put(dy, n);
-        } else {
-            bits.Put(0, 1);
-            bits.Put(dx == 0 ? 1 : 0, 1);  // vertical
-            bits.Put(dx == 0 ? dy : dx, n);
-        }
         x = tx;
         y = ty;
-    };
-    const auto close = [&]() {
-        if (open) line(startX, startY);
-        open = false;
+        const int n = edgeBits(magnitude(dx) | magnitude(dy));
+        if (dx != 0 && dy != 0) {
+            // Edge, straight, n - 2, general line; dx, dy.
+            put((uint64_t{0x61u | static_cast<uint32_t>(n - 2) << 1} << (2 * n)) | (field(dx, n) << n) | field(dy, n),
+                7 + 2 * n);
+        } else if (dx != 0 || dy != 0) {
+            // Edge, straight, n - 2, not general, vertical or not; the one delta.
+            put((uint64_t{0xC0u | static_cast<uint32_t>(n - 2) << 2 | (dx == 0 ? 1u : 0u)} << n) | field(dx | dy, n),
+                8 + n);
+        }
     };
     for (const OutlineStep& step : outline) {
         const int64_t tx = Round(step.x);
         const int64_t ty = Round(step.y);
-        switch (step.kind) {
-        case OutlineStep::Move: {
-            close();
+        if (step.kind == OutlineStep::Line) {
+            line(tx, ty);
+            continue;
+        }
+        if (step.kind == OutlineStep::Move) {
+            if (open) line(startX, startY);
             const int n = std::min(kMaxMoveBits, std::max(SignedBits(tx), SignedBits(ty)));
-            bits.Put(0, 1);  // style change
-            bits.Put(0, 1);  // new styles
-            bits.Put(0, 1);  // line style
-            bits.Put(0, 1);  // fill style 1
-            bits.Put(styled ? 0 : 1, 1);  // fill style 0, set once
-            bits.Put(1, 1);  // move to
-            bits.Put(n, 5);
-            bits.Put(tx, n);
-            bits.Put(ty, n);
-            if (!styled) bits.Put(1, 1);  // FillStyle0 = 1
+            // A style change: no new styles, line style or fill style 1; fill style 0 the
+            // first time; move to; then FillStyle0 = 1 the first time.
+            put((uint64_t{styled ? 0x01u : 0x03u} << (5 + n)) | (uint64_t(n) << n) | field(tx, n), 11 + n);
+            put(styled ? field(ty, n) : (field(ty, n) << 1) | 1, styled ? n : n + 1);
             styled = true;
             x = startX = tx;
             y = startY = ty;
             open = true;
-            break;
+            continue;
         }
-        case OutlineStep::Line: line(tx, ty); break;
-        case OutlineStep::Quad: {
-            const int64_t cx = Round(step.cx);
-            const int64_t cy = Round(step.cy);
-            const int64_t cdx = cx - x;
-            const int64_t cdy = cy - y;
-            const int64_t adx = tx - cx;
-            const int64_t ady = ty - cy;
-            if (cdx == 0 && cdy == 0) {
-                line(tx, ty);
-                break;
-            }
-            if (adx == 0 && ady == 0) {
-                line(tx, ty);
-                break;
-            }
-            const int n = std::min(kMaxEdgeBits,
-                                   std::max({2, SignedBits(cdx), SignedBits(cdy), SignedBits(adx), SignedBits(ady)}));
-            bits.Put(1, 1);  // edge
-            bits.Put(0, 1);  // curved
-            bits.Put(n - 2, 4);
-            bits.Put(cdx, n);
-            bits.Put(cdy, n);
-            bits.Put(adx, n);
-            bits.Put(ady, n);
-            x = tx;
-            y = ty;
-            break;
+        const int64_t cdx = Round(step.cx) - x;
+        const int64_t cdy = Round(step.cy) - y;
+        const int64_t adx = tx - x - cdx;
+        const int64_t ady = ty - y - cdy;
+        // A curve whose control point sits on one of its ends is drawn as a straight edge.
+        if ((cdx == 0 && cdy == 0) || (adx == 0 && ady == 0)) {
+            line(tx, ty);
+            continue;
         }
-        }
+        const int n = edgeBits(magnitude(cdx) | magnitude(cdy) | magnitude(adx) | magnitude(ady));
+        // Edge, curved, n - 2, control deltas; anchor deltas.
+        put((uint64_t{0x20u | static_cast<uint32_t>(n - 2)} << (2 * n)) | (field(cdx, n) << n) | field(cdy, n), 6 + 2 * n);
+        put((field(adx, n) << n) | field(ady, n), 2 * n);
+        x = tx;
+        y = ty;
     }
-    close();
-    bits.Put(0, 6);  // end of shape
-    return std::move(bits.Done());
+    if (open) line(startX, startY);
+    put(0, 6);  // end of shape
+    // The last byte, padded with zeros.
+    if (count > 0) *out++ = static_cast<uint8_t>(pending >> 56);
+    return std::vector<uint8_t>(scratch.data(), out);
 }
 
 NewGlyph GlyphFromSource(char32_t character, const SourceGlyph& source)
@@ -491,6 +466,7 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
             }
         }
         std::vector<NewGlyph> glyphs;
+        glyphs.reserve(need.size());
         std::vector<CharacterKerning> kerning;
         for (const auto& entry : byFile) {
             FontFile* const file = entry.first;
