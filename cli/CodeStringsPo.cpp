@@ -196,19 +196,9 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
     if (failed) return false;
 
     if (!want.empty()) {
-        std::map<std::string, std::string> byContext;
-        for (const auto& [i, to] : want) byContext[CodeStringContext(before[i])] = to;
-        CodeStringRewrite rewrite = RewriteCodeStrings(movie.data(), size, [&](const CodeString& s) -> std::optional<std::string> {
-            const auto it = byContext.find(CodeStringContext(s));
-            if (it == byContext.end()) return {};
-            return it->second;
-        });
-        for (const std::string& r : rewrite.refused) Complain(r);
-        if (!rewrite.refused.empty()) return false;
-        if (!SameStrings(before, rewrite.movie, ListCodeStrings, [](const CodeString& s) { return s.bytes; }, want)) {
-            Complain("the rewritten movie does not hold the code strings the PO file gives");
-            return false;
-        }
+        std::optional<CodeStringRewrite> rewritten = RewriteListedCodeStrings(movie, before, want, kPrefix, "the PO file");
+        if (!rewritten) return false;
+        CodeStringRewrite& rewrite = *rewritten;
         for (const CodeStringChange& c : rewrite.changes) {
             std::string line = "code string " + CodeStringContext(c.string) + " of " + DescribePlace(c.string.place) +
                                ": \"" + BytesToDisplay(c.string.bytes, codePage) + "\" -> \"" +
@@ -223,20 +213,10 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
         movie = std::move(rewrite.movie);
     }
     if (!abcWant.empty()) {
-        std::map<std::string, std::string> byContext;
-        for (const auto& [i, to] : abcWant) byContext[AbcStringContext(abcBefore[i])] = to;
-        AbcStringRewrite rewrite = RewriteAbcStrings(movie.data(), static_cast<uint32_t>(movie.size()),
-                                                     [&](const AbcString& s) -> std::optional<std::string> {
-                                                         const auto it = byContext.find(AbcStringContext(s));
-                                                         if (it == byContext.end()) return {};
-                                                         return it->second;
-                                                     });
-        for (const std::string& r : rewrite.refused) Complain(r);
-        if (!rewrite.refused.empty()) return false;
-        if (!SameStrings(abcBefore, rewrite.movie, ListAbcStrings, [](const AbcString& s) { return s.text; }, abcWant)) {
-            Complain("the rewritten movie does not hold the ActionScript 3 strings the PO file gives");
-            return false;
-        }
+        std::optional<AbcStringRewrite> rewritten =
+            RewriteListedAbcStrings(movie, abcBefore, abcWant, kPrefix, "the PO file");
+        if (!rewritten) return false;
+        AbcStringRewrite& rewrite = *rewritten;
         for (const AbcStringChange& c : rewrite.changes) {
             said.push_back("code string " + AbcStringContext(c.string) + " of DoABC " + std::to_string(c.string.tag) +
                            ": \"" + c.string.text + "\" -> \"" + c.to + "\"");
@@ -247,3 +227,46 @@ bool ApplyPoCodeStrings(const std::string& poPath, std::vector<uint8_t>& movie, 
     return true;
 }
 
+std::optional<CodeStringRewrite> RewriteListedCodeStrings(const std::vector<uint8_t>& movie,
+                                                          const std::vector<CodeString>& before,
+                                                          const std::map<size_t, std::string>& want,
+                                                          const std::string& prefix, const std::string& what)
+{
+    std::map<std::string, std::string> byContext;
+    for (const auto& [i, to] : want) byContext[CodeStringContext(before[i])] = to;
+    CodeStringRewrite rewrite = RewriteCodeStrings(movie.data(), static_cast<uint32_t>(movie.size()),
+                                                   [&](const CodeString& s) -> std::optional<std::string> {
+                                                       const auto it = byContext.find(CodeStringContext(s));
+                                                       if (it == byContext.end()) return {};
+                                                       return it->second;
+                                                   });
+    for (const std::string& r : rewrite.refused) std::cerr << prefix << r << "\n";
+    if (!rewrite.refused.empty()) return std::nullopt;
+    if (!SameStrings(before, rewrite.movie, ListCodeStrings, [](const CodeString& s) { return s.bytes; }, want)) {
+        std::cerr << prefix << "the rewritten movie does not hold the code strings " << what << " gives\n";
+        return std::nullopt;
+    }
+    return rewrite;
+}
+
+std::optional<AbcStringRewrite> RewriteListedAbcStrings(const std::vector<uint8_t>& movie,
+                                                        const std::vector<AbcString>& before,
+                                                        const std::map<size_t, std::string>& want,
+                                                        const std::string& prefix, const std::string& what)
+{
+    std::map<std::string, std::string> byContext;
+    for (const auto& [i, to] : want) byContext[AbcStringContext(before[i])] = to;
+    AbcStringRewrite rewrite = RewriteAbcStrings(movie.data(), static_cast<uint32_t>(movie.size()),
+                                                 [&](const AbcString& s) -> std::optional<std::string> {
+                                                     const auto it = byContext.find(AbcStringContext(s));
+                                                     if (it == byContext.end()) return {};
+                                                     return it->second;
+                                                 });
+    for (const std::string& r : rewrite.refused) std::cerr << prefix << r << "\n";
+    if (!rewrite.refused.empty()) return std::nullopt;
+    if (!SameStrings(before, rewrite.movie, ListAbcStrings, [](const AbcString& s) { return s.text; }, want)) {
+        std::cerr << prefix << "the rewritten movie does not hold the ActionScript 3 strings " << what << " gives\n";
+        return std::nullopt;
+    }
+    return rewrite;
+}

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <optional>
+
 #include "cli/PoFile.h"
+#include "swf/AbcStrings.h"
+#include "swf/CodeStrings.h"
 
 struct UrlRules;
 
@@ -42,3 +47,18 @@ std::string CodeStringCount(size_t count);
 // but may not change; `changed` and `unrewritable` count them. False after the reasons on stderr.
 bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::vector<std::string>& said,
                      size_t& changed, size_t& unrewritable, nlohmann::ordered_json* json);
+
+// The movie with the code strings (AS1/AS2) whose place in `before` (the movie's strings as
+// listed) has a new text in `want` rewritten, and walked once more to check that every string
+// stands where it stood with the text it should have. Nothing, with the refusals said after
+// `prefix`, when a block cannot be written again or the check fails; `what` names the source
+// of the texts in that message ("the PO file", "the URL rules").
+std::optional<CodeStringRewrite> RewriteListedCodeStrings(const std::vector<uint8_t>& movie,
+                                                          const std::vector<CodeString>& before,
+                                                          const std::map<size_t, std::string>& want,
+                                                          const std::string& prefix, const std::string& what);
+// The same for the string constants of the movie's ActionScript 3.
+std::optional<AbcStringRewrite> RewriteListedAbcStrings(const std::vector<uint8_t>& movie,
+                                                        const std::vector<AbcString>& before,
+                                                        const std::map<size_t, std::string>& want,
+                                                        const std::string& prefix, const std::string& what);

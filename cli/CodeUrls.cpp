@@ -19,21 +19,6 @@ void Complain(const std::string& message)
     std::cerr << kPrefix << message << "\n";
 }
 
-// The movie again after a rewrite is walked once more: every string stands where it stood,
-// with the text the mapping gives it.
-template <typename String, typename Lister, typename Text>
-bool SameStrings(const std::vector<String>& before, const std::vector<uint8_t>& movie, Lister list, Text text,
-                 const std::map<size_t, std::string>& want)
-{
-    const std::vector<String> after = list(movie.data(), static_cast<uint32_t>(movie.size()));
-    if (after.size() != before.size()) return false;
-    for (size_t i = 0; i < before.size(); ++i) {
-        const auto it = want.find(i);
-        if (text(after[i]) != (it != want.end() ? it->second : text(before[i]))) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::vector<std::string>& said,
@@ -82,7 +67,6 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
 
     const std::vector<CodeString> before = ListCodeStrings(movie.data(), size);
     std::map<size_t, std::string> want;
-    std::map<std::string, std::string> byContext;
     for (size_t i = 0; i < before.size(); ++i) {
         const CodeString& s = before[i];
         bool url = false;
@@ -93,15 +77,11 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
         const std::string where = "code string " + CodeStringContext(s) + " of " + DescribePlace(s.place);
         if (auto to = rewritten(s.bytes, codePage, where, allowed,
                                 "it is not the URL of an ActionGetURL2; --code-urls rewrites every URL in code")) {
-            if (*to != s.bytes) {
-                want[i] = *to;
-                byContext[CodeStringContext(s)] = *to;
-            }
+            if (*to != s.bytes) want[i] = *to;
         }
     }
     const std::vector<AbcString> abcBefore = ListAbcStrings(movie.data(), size);
     std::map<size_t, std::string> abcWant;
-    std::map<std::string, std::string> abcByContext;
     for (size_t i = 0; i < abcBefore.size(); ++i) {
         const AbcString& s = abcBefore[i];
         if (!s.LooksLikeUrl()) continue;
@@ -110,10 +90,7 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
                                                    : "no pushstring of the code pushes it";
         const std::string where = "ActionScript 3 string " + AbcStringContext(s);
         if (auto to = rewritten(s.text, CodePage::Utf8, where, allowed, whyNot)) {
-            if (*to != s.text) {
-                abcWant[i] = *to;
-                abcByContext[AbcStringContext(s)] = *to;
-            }
+            if (*to != s.text) abcWant[i] = *to;
         }
     }
     if (failed) return false;
@@ -137,17 +114,9 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
         ++changed;
     };
     if (!want.empty()) {
-        CodeStringRewrite rewrite = RewriteCodeStrings(movie.data(), size, [&](const CodeString& s) -> std::optional<std::string> {
-            const auto it = byContext.find(CodeStringContext(s));
-            if (it == byContext.end()) return {};
-            return it->second;
-        });
-        for (const std::string& r : rewrite.refused) Complain(r);
-        if (!rewrite.refused.empty()) return false;
-        if (!SameStrings(before, rewrite.movie, ListCodeStrings, [](const CodeString& s) { return s.bytes; }, want)) {
-            Complain("the rewritten movie does not hold the code strings the URL rules give");
-            return false;
-        }
+        std::optional<CodeStringRewrite> done = RewriteListedCodeStrings(movie, before, want, kPrefix, "the URL rules");
+        if (!done) return false;
+        CodeStringRewrite& rewrite = *done;
         for (const CodeStringChange& c : rewrite.changes) {
             const ActionPlace& p = c.string.place;
             record(CodeStringContext(c.string), DescribePlace(p),
@@ -157,18 +126,10 @@ bool RewriteCodeUrls(const UrlRules& rules, std::vector<uint8_t>& movie, std::ve
         movie = std::move(rewrite.movie);
     }
     if (!abcWant.empty()) {
-        AbcStringRewrite rewrite = RewriteAbcStrings(movie.data(), static_cast<uint32_t>(movie.size()),
-                                                     [&](const AbcString& s) -> std::optional<std::string> {
-                                                         const auto it = abcByContext.find(AbcStringContext(s));
-                                                         if (it == abcByContext.end()) return {};
-                                                         return it->second;
-                                                     });
-        for (const std::string& r : rewrite.refused) Complain(r);
-        if (!rewrite.refused.empty()) return false;
-        if (!SameStrings(abcBefore, rewrite.movie, ListAbcStrings, [](const AbcString& s) { return s.text; }, abcWant)) {
-            Complain("the rewritten movie does not hold the ActionScript 3 strings the URL rules give");
-            return false;
-        }
+        std::optional<AbcStringRewrite> done =
+            RewriteListedAbcStrings(movie, abcBefore, abcWant, kPrefix, "the URL rules");
+        if (!done) return false;
+        AbcStringRewrite& rewrite = *done;
         for (const AbcStringChange& c : rewrite.changes) {
             record(AbcStringContext(c.string), "DoABC " + std::to_string(c.string.tag),
                    {{"tag", "DoABC"}, {"id", nullptr}, {"frame", nullptr}, {"sprite", nullptr}}, c.string.text, c.to,
