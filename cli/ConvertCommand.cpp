@@ -52,9 +52,10 @@ int RunConvert(const ConvertOptions& options)
 const CliCommandEntry kConvertCommand(
     "convert",
     "Writes MOVIE to OUT uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS).\n"
-    "Only the compression changes: OUT lists exactly as MOVIE does, and converting back gives\n"
-    "the same bytes. The editor opens uncompressed movies only: convert a compressed movie\n"
-    "with --compress none first.",
+    "Only the compression changes: OUT lists exactly as MOVIE does. An uncompressed movie\n"
+    "compressed and converted back gives the same bytes; a compressed movie converted and back\n"
+    "gives the same content, not always the same bytes (its encoder was another). The editor\n"
+    "opens uncompressed movies only: convert a compressed movie with --compress none first.",
     [](CLI::App& sub) -> std::function<int()> {
         auto options = std::make_shared<ConvertOptions>();
         sub.add_option("MOVIE", options->movie, "The SWF movie to read")->required();
