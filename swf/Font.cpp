@@ -269,7 +269,11 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         font.leading = static_cast<int16_t>(reader.U16());
         if (font.listing) {
             // A listing shows no advances: they are passed.
-            for (size_t i = 0; i < glyphCount; ++i) reader.U16();
+            if (reader.Holds(uint64_t{glyphCount} * 2)) {
+                reader.Skip(uint64_t{glyphCount} * 2);
+            } else {
+                for (size_t i = 0; i < glyphCount; ++i) reader.U16();
+            }
         } else if (reader.Holds(uint64_t{glyphCount} * 2)) {
             const uint8_t* at = reader.Here();
             for (size_t i = 0; i < glyphCount; ++i) font.glyphs[i].advance = static_cast<int16_t>(LittleU16(at + 2 * i));
@@ -512,11 +516,6 @@ bool Utf8Next(const std::string& s, size_t& i, char32_t& c)
 
 }  // namespace
 
-char32_t SwfFont::CharacterOf(size_t glyph) const
-{
-    return listing ? listedCharacters[glyph] : glyphs[glyph].character;
-}
-
 int32_t SwfFont::GlyphFor(char32_t character) const
 {
     for (size_t i = 0; i < GlyphCount(); ++i) {
@@ -559,6 +558,11 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
 
 CharacterSet SwfFont::Covered() const
 {
+    if (listing) {
+        const bool ascending = std::adjacent_find(listedCharacters.begin(), listedCharacters.end(),
+                                                  [](char32_t a, char32_t b) { return a >= b; }) == listedCharacters.end();
+        return ascending ? listedCharacters : SortedSet(listedCharacters);
+    }
     const size_t count = GlyphCount();
     CharacterSet all(count, 0);
     bool ascending = true;

@@ -82,7 +82,7 @@ struct SwfFont {
     bool Embedded() const { return GlyphCount() != 0; }
     size_t GlyphCount() const { return listing ? listedCharacters.size() : glyphs.size(); }
     // The character glyph `glyph` (below GlyphCount()) draws.
-    char32_t CharacterOf(size_t glyph) const;
+    char32_t CharacterOf(size_t glyph) const { return listing ? listedCharacters[glyph] : glyphs[glyph].character; }
     // The index of the glyph that draws the character; -1 when there is none.
     int32_t GlyphFor(char32_t character) const;
     // The characters of `text` (a set, ascending) that no glyph draws. Line breaks and other
