@@ -75,7 +75,7 @@ const Bytes& MovieOfFonts()
 void ReadFontsOf(const Bytes& movie)
 {
     const uint32_t size = static_cast<uint32_t>(movie.size());
-    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Codes);
+    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Listing);
     const auto fields = ReadMovieEditTexts(movie.data(), size);
     const auto texts = ReadStaticTextFonts(movie.data(), size);
     size_t missing = 0;

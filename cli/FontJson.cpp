@@ -3,7 +3,7 @@
 DocumentFonts ReadDocumentFonts(const SwfDocument& document)
 {
     DocumentFonts out;
-    out.fonts = ReadMovieFonts(document.Data(), document.Size(), FontReading::Codes);
+    out.fonts = ReadMovieFonts(document.Data(), document.Size(), FontReading::Listing);
     out.fields = ReadMovieEditTexts(document.Data(), document.Size());
     out.version = document.Version();
     return out;

@@ -58,7 +58,7 @@ int RunFonts(const FontsOptions& options)
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const int version = movie[3];
     const CodePage codePage = CodePageForVersion(version);
-    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Codes);
+    const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Listing);
     const std::map<uint16_t, EditTextFacts> fields = ReadMovieEditTexts(movie.data(), size);
     const std::map<uint16_t, std::vector<uint16_t>> texts = ReadStaticTextFonts(movie.data(), size);
 
@@ -89,7 +89,7 @@ int RunFonts(const FontsOptions& options)
             f["bold"] = font.bold;
             f["italic"] = font.italic;
             f["embedded"] = font.Embedded();
-            f["glyphs"] = font.glyphs.size();
+            f["glyphs"] = font.GlyphCount();
             f["em"] = font.em;
             f["wideCodes"] = font.wideCodes;
             f["layout"] = font.hasLayout;
@@ -120,7 +120,7 @@ int RunFonts(const FontsOptions& options)
         text += font.bold ? " bold" : "";
         text += font.italic ? " italic" : "";
         text += font.Embedded() ? ", embedded outlines" : ", device font";
-        text += ", " + std::to_string(font.glyphs.size()) + (font.glyphs.size() == 1 ? " glyph" : " glyphs") +
+        text += ", " + std::to_string(font.GlyphCount()) + (font.GlyphCount() == 1 ? " glyph" : " glyphs") +
                 ", EM " + std::to_string(font.em) + (font.whole ? "" : ", not read whole") + "\n";
         if (!covered.empty()) text += "  covers: " + CharacterRanges(covered) + "\n";
         for (const FieldUse& u : uses[id]) {

@@ -82,7 +82,11 @@ struct Reading {
 bool ReadShapes(const uint8_t* body, uint32_t length, uint32_t base, const std::vector<uint32_t>& offsets,
                 uint32_t end, SwfFont& font, const Reading& reading)
 {
-    font.glyphs.resize(offsets.size());
+    if (font.listing) {
+        font.listedCharacters.assign(offsets.size(), 0);
+    } else {
+        font.glyphs.resize(offsets.size());
+    }
     for (size_t i = 0; i < offsets.size(); ++i) {
         const uint64_t from = uint64_t{base} + offsets[i];
         const uint64_t to = i + 1 < offsets.size() ? uint64_t{base} + offsets[i + 1] : end;
@@ -151,6 +155,23 @@ void ReadDefineFont(BodyReader reader, SwfFont& font, const Reading& reading)
     if (reader.Overrun() || !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, reader.Length(), font, reading)) {
         font.whole = false;
         font.glyphs.clear();
+        font.listedCharacters.clear();
+    }
+}
+
+// The code table of the font's glyphs, one code each (a byte, or UCS-2 with wide codes).
+void ReadCodes(BodyReader& reader, SwfFont& font, int version)
+{
+    const auto characterOf = [&](uint16_t code) -> char32_t {
+        return font.wideCodes ? code : NarrowCodeCharacter(static_cast<uint8_t>(code), font.shiftJis, font.ansi, version);
+    };
+    if (font.listing) {
+        for (char32_t& c : font.listedCharacters) c = characterOf(font.wideCodes ? reader.U16() : reader.U8());
+        return;
+    }
+    for (FontGlyph& g : font.glyphs) {
+        g.code = font.wideCodes ? reader.U16() : reader.U8();
+        g.character = characterOf(g.code);
     }
 }
 
@@ -171,10 +192,7 @@ void ReadFontInfo(BodyReader reader, uint16_t code, SwfFont& font, int version)
     font.italic = (flags & kInfoItalic) != 0;
     font.bold = (flags & kInfoBold) != 0;
     font.wideCodes = (flags & kInfoWideCodes) != 0;
-    for (FontGlyph& g : font.glyphs) {
-        g.code = font.wideCodes ? reader.U16() : reader.U8();
-        g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
-    }
+    ReadCodes(reader, font, version);
     if (reader.Overrun()) font.whole = false;
 }
 
@@ -226,28 +244,37 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
         !ReadShapes(reader.Bytes(), reader.Length(), base, offsets, static_cast<uint32_t>(codeTable), font, reading)) {
         font.whole = false;
         font.glyphs.clear();
+        font.listedCharacters.clear();
         return;
     }
     reader.Seek(codeTable);
-    const size_t glyphCount = font.glyphs.size();
+    const size_t glyphCount = font.GlyphCount();
     if (font.wideCodes && reader.Holds(uint64_t{glyphCount} * 2)) {
         const uint8_t* at = reader.Here();
-        for (size_t i = 0; i < glyphCount; ++i) {
-            font.glyphs[i].code = LittleU16(at + 2 * i);
-            font.glyphs[i].character = font.glyphs[i].code;
+        if (font.listing) {
+            for (size_t i = 0; i < glyphCount; ++i) font.listedCharacters[i] = LittleU16(at + 2 * i);
+        } else {
+            for (size_t i = 0; i < glyphCount; ++i) {
+                font.glyphs[i].code = LittleU16(at + 2 * i);
+                font.glyphs[i].character = font.glyphs[i].code;
+            }
         }
         reader.Skip(uint64_t{glyphCount} * 2);
     } else {
-        for (FontGlyph& g : font.glyphs) {
-            g.code = font.wideCodes ? reader.U16() : reader.U8();
-            g.character = font.wideCodes ? g.code : NarrowCodeCharacter(static_cast<uint8_t>(g.code), font.shiftJis, font.ansi, version);
-        }
+        ReadCodes(reader, font, version);
     }
     if (font.hasLayout) {
         font.ascent = static_cast<int16_t>(reader.U16());
         font.descent = static_cast<int16_t>(reader.U16());
         font.leading = static_cast<int16_t>(reader.U16());
-        if (reader.Holds(uint64_t{glyphCount} * 2)) {
+        if (font.listing) {
+            // A listing shows no advances: they are passed.
+            if (reader.Holds(uint64_t{glyphCount} * 2)) {
+                reader.Skip(uint64_t{glyphCount} * 2);
+            } else {
+                for (size_t i = 0; i < glyphCount; ++i) reader.U16();
+            }
+        } else if (reader.Holds(uint64_t{glyphCount} * 2)) {
             const uint8_t* at = reader.Here();
             for (size_t i = 0; i < glyphCount; ++i) font.glyphs[i].advance = static_cast<int16_t>(LittleU16(at + 2 * i));
             reader.Skip(uint64_t{glyphCount} * 2);
@@ -282,7 +309,7 @@ void ReadAlignZones(BodyReader reader, SwfFont& font, const Reading& reading)
     reader.U16();
     font.alignHint = reader.U8();
     font.hasAlignZones = true;
-    for (FontGlyph& g : font.glyphs) {
+    for (size_t i = 0; i < font.GlyphCount(); ++i) {
         const uint32_t start = reader.Position();
         const uint32_t zones = reader.U8();
         reader.Skip(uint64_t{zones} * 4 + 1);
@@ -290,7 +317,7 @@ void ReadAlignZones(BodyReader reader, SwfFont& font, const Reading& reading)
             font.whole = false;
             return;
         }
-        if (reading.outlines) g.zone.assign(reader.Bytes() + start, reader.Here());
+        if (reading.outlines) font.glyphs[i].zone.assign(reader.Bytes() + start, reader.Here());
     }
 }
 
@@ -491,8 +518,8 @@ bool Utf8Next(const std::string& s, size_t& i, char32_t& c)
 
 int32_t SwfFont::GlyphFor(char32_t character) const
 {
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        if (glyphs[i].character == character) return static_cast<int32_t>(i);
+    for (size_t i = 0; i < GlyphCount(); ++i) {
+        if (CharacterOf(i) == character) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -500,17 +527,27 @@ int32_t SwfFont::GlyphFor(char32_t character) const
 CharacterSet SwfFont::Missing(const CharacterSet& text) const
 {
     // A code table sorted by character (as players want it) is searched as it stands.
-    const auto byCharacter = [](const FontGlyph& g, char32_t c) { return g.character < c; };
-    const bool sorted = std::is_sorted(glyphs.begin(), glyphs.end(),
-                                       [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    const size_t count = GlyphCount();
+    bool sorted = true;
+    for (size_t i = 1; i < count && sorted; ++i) sorted = !(CharacterOf(i) < CharacterOf(i - 1));
     const CharacterSet covered = sorted ? CharacterSet() : Covered();
     CharacterSet missing;
     for (char32_t c : SortedSet(text)) {
         if (c < 0x20 || c == 0x7F) continue;
         bool has = false;
         if (sorted) {
-            const auto it = std::lower_bound(glyphs.begin(), glyphs.end(), c, byCharacter);
-            has = it != glyphs.end() && it->character == c;
+            // The first glyph whose character is not below c.
+            size_t low = 0;
+            size_t high = count;
+            while (low < high) {
+                const size_t middle = low + (high - low) / 2;
+                if (CharacterOf(middle) < c) {
+                    low = middle + 1;
+                } else {
+                    high = middle;
+                }
+            }
+            has = low < count && CharacterOf(low) == c;
         } else {
             has = std::binary_search(covered.begin(), covered.end(), c);
         }
@@ -521,10 +558,16 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
 
 CharacterSet SwfFont::Covered() const
 {
-    CharacterSet all(glyphs.size(), 0);
+    if (listing) {
+        const bool ascending = std::adjacent_find(listedCharacters.begin(), listedCharacters.end(),
+                                                  [](char32_t a, char32_t b) { return a >= b; }) == listedCharacters.end();
+        return ascending ? listedCharacters : SortedSet(listedCharacters);
+    }
+    const size_t count = GlyphCount();
+    CharacterSet all(count, 0);
     bool ascending = true;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        all[i] = glyphs[i].character;
+    for (size_t i = 0; i < count; ++i) {
+        all[i] = CharacterOf(i);
         ascending = ascending && (i == 0 || all[i - 1] < all[i]);
     }
     return ascending ? all : SortedSet(std::move(all));
@@ -570,6 +613,7 @@ FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what)
             if (table.fonts.count(id)) continue;
             SwfFont font;
             font.movieVersion = version;
+            font.listing = what == FontReading::Listing;
             if (code == TagDefineFont) {
                 ReadDefineFont(walk.Reader(), font, reading);
             } else {

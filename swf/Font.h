@@ -55,6 +55,10 @@ struct SwfFont {
     // The format version of the movie, which says how a narrow code table is read.
     int movieVersion = 0;
     std::vector<FontGlyph> glyphs;
+    // A listing reading keeps no glyph records (`glyphs` stays empty): the characters of the
+    // code table, in its order, stand for the glyphs.
+    bool listing = false;
+    CharacterSet listedCharacters;
     int16_t ascent = 0;
     int16_t descent = 0;
     int16_t leading = 0;
@@ -75,7 +79,10 @@ struct SwfFont {
     bool whole = true;
 
     // Embedded outlines (the font has glyphs), or a device font.
-    bool Embedded() const { return !glyphs.empty(); }
+    bool Embedded() const { return GlyphCount() != 0; }
+    size_t GlyphCount() const { return listing ? listedCharacters.size() : glyphs.size(); }
+    // The character glyph `glyph` (below GlyphCount()) draws.
+    char32_t CharacterOf(size_t glyph) const { return listing ? listedCharacters[glyph] : glyphs[glyph].character; }
     // The index of the glyph that draws the character; -1 when there is none.
     int32_t GlyphFor(char32_t character) const;
     // The characters of `text` (a set, ascending) that no glyph draws. Line breaks and other
@@ -95,9 +102,11 @@ struct FontTable {
 };
 
 // How much of the fonts a reading takes: everything (to add glyphs and write the fonts
-// again), or what a listing needs: names, flags, codes, advances and kerning, without glyph
-// shapes, bounds or zones.
-enum class FontReading : uint8_t { Whole, Codes };
+// again); what texts need: names, flags, codes, advances and kerning, without glyph shapes,
+// bounds or zones; or what the fonts listing shows: names, flags, kerning and the characters
+// of the code table, without glyph records (GlyphCount(), CharacterOf(), Missing() and
+// Covered() answer; `glyphs` stays empty).
+enum class FontReading : uint8_t { Whole, Codes, Listing };
 // Reads the fonts of the movie's top-level tag records (the movie's bytes, header included).
 FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what = FontReading::Whole);
 

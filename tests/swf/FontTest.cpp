@@ -691,6 +691,40 @@ TEST(FontCoverage, ReadsTheCodeTableAndLayout)
     EXPECT_EQ(font->kerning[0].adjustment, -30);
 }
 
+// Every reading of every kind of font sees the same code table: 'A' and 'C'. The listing
+// reading keeps no glyph records and still answers for them.
+TEST(FontCoverage, EveryReadingSeesTheCodeTable)
+{
+    const FontCase kinds[] = {
+        {"DefineFontInfo", swftag::DefineFont, 0x08, swftag::DefineFontInfo, false, false, U"", kDejaVu, false},
+        {"DefineFontInfo2Wide", swftag::DefineFont, 0x01, swftag::DefineFontInfo2, false, false, U"", kDejaVu, false},
+        {"DefineFont2Narrow", swftag::DefineFont2, 0x80 | 0x10, 0, false, false, U"", kDejaVu, false},
+        {"DefineFont2Wide", swftag::DefineFont2, 0x80 | 0x04, 0, false, false, U"", kDejaVu, false},
+        {"DefineFont3ZonesName", 75, 0x80 | 0x04, 0, true, true, U"", kDejaVu, false},
+    };
+    for (const FontCase& c : kinds) {
+        const Bytes movie = FontMovie(c);
+        for (FontReading reading : {FontReading::Whole, FontReading::Codes, FontReading::Listing}) {
+            const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()), reading);
+            const SwfFont* font = fonts.Find(1);
+            const std::string label = std::string(c.name) + " reading " + std::to_string(static_cast<int>(reading));
+            ASSERT_TRUE(font) << label;
+            EXPECT_TRUE(font->whole) << label;
+            EXPECT_TRUE(font->Embedded()) << label;
+            EXPECT_EQ(font->GlyphCount(), 2u) << label;
+            EXPECT_EQ(font->CharacterOf(0), U'A') << label;
+            EXPECT_EQ(font->CharacterOf(1), U'C') << label;
+            EXPECT_EQ(font->GlyphFor(U'C'), 1) << label;
+            EXPECT_EQ(font->GlyphFor(U'B'), -1) << label;
+            EXPECT_EQ(font->Covered(), U"AC") << label;
+            EXPECT_EQ(font->Missing(U"CBA\n"), U"B") << label;
+            EXPECT_EQ(font->hasAlignZones, c.zones) << label;
+            EXPECT_EQ(font->kerning.size(), c.tag != swftag::DefineFont && (c.flags & 0x80) ? 1u : 0u) << label;
+            EXPECT_EQ(font->glyphs.empty(), reading == FontReading::Listing) << label;
+        }
+    }
+}
+
 TEST(FontCoverage, MissingCharactersOfPlainAndHtmlTexts)
 {
     FontTable fonts = LatinFont();
