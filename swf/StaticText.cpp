@@ -595,8 +595,7 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
             records.push_back(std::move(r));
         }
     }
-    // A RECT field holds 31 bits, signed.
-    constexpr int32_t kMaxCoordinate = (int32_t{1} << 30) - 1;
+    // A RECT field holds 31 bits, signed (kMaxCoordinate).
     if (any && (bounds.xmin < -kMaxCoordinate || bounds.xmax > kMaxCoordinate || bounds.ymin < -kMaxCoordinate ||
                 bounds.ymax > kMaxCoordinate)) {
         problem = what + ": the new glyphs would reach past the coordinates the text's bounds hold";
