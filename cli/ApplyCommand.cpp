@@ -359,8 +359,19 @@ uint64_t KeptPixelBytes(const SwfDocument& document)
 bool RegisterBitmap(ApplyRun& run, const Request& r)
 {
     SwfDocument& document = run.document;
-    const std::optional<std::string> file = run.files.Picture(r.id, r.value);
+    std::shared_ptr<PngImage> converted;
+    bool alpha = false;
+    const std::optional<std::string> file = run.files.Picture(r.id, r.value, converted, alpha);
     if (!file) return false;
+    // Pixels a conversion decoded go to the lossless record as they are: decoded in full
+    // already, they need no check.
+    if (converted) {
+        if (!Registers([&] { return document.RegisterImagePixels(r.id, std::move(converted), alpha); }, r.value)) {
+            return false;
+        }
+        Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+        return true;
+    }
     if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
     // What the registration accepts from the file's head must also decode in full. A JPEG the
     // conversion wrote has been read through already (its coefficients, every scan, damage

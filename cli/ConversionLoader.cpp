@@ -72,17 +72,18 @@ ConvertedFile Unavailable(const char* what, const LoadedModule& module)
 
 }  // namespace
 
-ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget)
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget,
+                             bool handPixels)
 {
     // A picture taken as it is (the common JPEG and PNG files) needs no module; a file that
     // cannot be read is left to the registration, as the conversion leaves it.
     constexpr long kMaxFileBytes = 256L * 1024 * 1024;
     std::vector<uint8_t> data;
     if (!ReadRegularFile(path, data, kMaxFileBytes) || PictureTakenAsItIs(data)) {
-        return {ConvertedFile::Unchanged, path, {}};
+        return {ConvertedFile::Unchanged, path, {}, {}, false};
     }
     const LoadedModule& module = Module();
-    return module.entry ? module.entry->convertPicture(path, target, budget) : Unavailable("a picture", module);
+    return module.entry ? module.entry->convertPicture(path, target, budget, handPixels) : Unavailable("a picture", module);
 }
 
 ConvertedSound ConvertSound(const std::string& path, const std::string& target)

@@ -52,6 +52,19 @@ std::string ReplacementFiles::Target(const std::string& name)
 
 std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path)
 {
+    bool alpha = false;
+    return Convert(id, path, nullptr, alpha);
+}
+
+std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path,
+                                                     std::shared_ptr<PngImage>& pixels, bool& alpha)
+{
+    return Convert(id, path, &pixels, alpha);
+}
+
+std::optional<std::string> ReplacementFiles::Convert(uint16_t id, const std::string& path,
+                                                     std::shared_ptr<PngImage>* pixels, bool& alpha)
+{
     if (strict_ || !Convertible(path)) return path;
     const std::string item = "bitmap " + std::to_string(id);
     const std::string target = Target("bitmap_" + std::to_string(id));
@@ -59,7 +72,12 @@ std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::str
         CliContext("apply").Say(Tr("no temporary folder for converted files"));
         return std::nullopt;
     }
-    return Report(item, path, ConvertPicture(path, target, &budget_));
+    ConvertedFile converted = ConvertPicture(path, target, &budget_, pixels != nullptr);
+    if (converted.outcome == ConvertedFile::Converted && converted.pixels && pixels) {
+        *pixels = std::move(converted.pixels);
+        alpha = converted.alpha;
+    }
+    return Report(item, path, converted);
 }
 
 std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::string& path)

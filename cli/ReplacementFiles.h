@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/DecodeBudget.h"
 
 #include "platform/PrivateFolder.h"
+#include "png/PngImage.h"
 
 // The length of a converted sound and the samples a player skips to reach its start.
 struct SoundTiming {
@@ -31,6 +33,11 @@ public:
     // The file to register for bitmap `id`: the user's own, or a converted one (what was done
     // is said on stderr). Nothing, after a message, when the file cannot be converted.
     std::optional<std::string> Picture(uint16_t id, const std::string& path);
+    // The same, but a picture converted to a lossless bitmap comes back as its decoded pixels
+    // in `pixels` (with `alpha` telling which kind of bitmap), written to no file: the file
+    // returned is then empty.
+    std::optional<std::string> Picture(uint16_t id, const std::string& path, std::shared_ptr<PngImage>& pixels,
+                                       bool& alpha);
     // The same for sound `id`.
     std::optional<std::string> Sound(uint16_t id, const std::string& path);
     // The timing of a file Sound() converted; null for a file taken as it is.
@@ -42,6 +49,8 @@ public:
 
 private:
     std::string Target(const std::string& name);
+    std::optional<std::string> Convert(uint16_t id, const std::string& path, std::shared_ptr<PngImage>* pixels,
+                                       bool& alpha);
 
     bool strict_;
     DecodeBudget budget_;

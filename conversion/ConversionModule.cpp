@@ -5,9 +5,9 @@
 
 namespace {
 
-ConvertedFile Picture(const std::string& path, const std::string& target, DecodeBudget* budget)
+ConvertedFile Picture(const std::string& path, const std::string& target, DecodeBudget* budget, bool handPixels)
 {
-    return ConvertPicture(path, target, budget);
+    return ConvertPicture(path, target, budget, handPixels);
 }
 
 ConvertedSound Sound(const std::string& path, const std::string& target)

@@ -13,11 +13,12 @@
 // of the conversions cross between them as they are.
 struct ConversionModuleEntry {
     int version;
-    ConvertedFile (*convertPicture)(const std::string& path, const std::string& target, DecodeBudget* budget);
+    ConvertedFile (*convertPicture)(const std::string& path, const std::string& target, DecodeBudget* budget,
+                                    bool handPixels);
     ConvertedSound (*convertSound)(const std::string& path, const std::string& target);
 };
 
-inline constexpr int kConversionModuleVersion = 2;
+inline constexpr int kConversionModuleVersion = 3;
 // The module's file, beside the program or in the lib folder of its installation.
 inline constexpr const char* kConversionModuleFile = "libquorvant-conversion.so";
 inline constexpr const char* kConversionEntrySymbol = "quorvant_conversion_entry";

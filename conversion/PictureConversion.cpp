@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -36,6 +37,8 @@ using Bytes = std::vector<uint8_t>;
 // a picture was refused for it.
 thread_local DecodeBudget* tBudget = nullptr;
 thread_local bool tOverBudget = false;
+// Whether this thread's conversion hands its lossless pixels back instead of writing a PNG.
+thread_local bool tHandPixels = false;
 
 // Counts the bytes against the budget; false, after noting it, when they do not fit.
 bool Charge(uint64_t bytes)
@@ -47,7 +50,7 @@ bool Charge(uint64_t bytes)
 
 ConvertedFile Fail(std::string why)
 {
-    return {ConvertedFile::Failed, {}, std::move(why)};
+    return {ConvertedFile::Failed, {}, std::move(why), {}, false};
 }
 
 // Writes the bytes to a new file; a file that cannot be written completely is removed.
@@ -73,18 +76,31 @@ bool SizeAcceptable(uint64_t width, uint64_t height)
 struct Rgba {
     uint32_t width = 0;
     uint32_t height = 0;
-    Bytes pixels;
+    // The pixels live in the image handed on to the rebuild.
+    struct View {
+        uint8_t* bytes = nullptr;
+        size_t count = 0;
+        uint8_t* data() const { return bytes; }
+        size_t size() const { return count; }
+        uint8_t& operator[](size_t i) const { return bytes[i]; }
+    } pixels;
+    std::shared_ptr<PngImage> image;
 
     bool Allocate(uint64_t w, uint64_t h)
     {
         if (!SizeAcceptable(w, h) || !Charge(w * h * 4)) return false;
-        width = static_cast<uint32_t>(w);
-        height = static_cast<uint32_t>(h);
         try {
-            pixels.assign(static_cast<size_t>(w * h * 4), 0);
+            image = std::make_shared<PngImage>();
         } catch (const std::bad_alloc&) {
             return false;
         }
+        if (!image->AllocatePixels(static_cast<int32_t>(w), static_cast<int32_t>(h))) {
+            image.reset();
+            return false;
+        }
+        width = static_cast<uint32_t>(w);
+        height = static_cast<uint32_t>(h);
+        pixels = {image->Pixels(), image->PixelBytes()};
         return true;
     }
     bool Opaque() const
@@ -125,11 +141,20 @@ bool WritePng(const std::string& path, Rgba& picture, bool& alpha)
 
 ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::string& what)
 {
+    ConvertedFile result;
     bool alpha = false;
-    if (!WritePng(target, picture, alpha)) return Fail("the converted picture could not be written");
-    return {ConvertedFile::Converted, target,
-            what + ": converted to a lossless bitmap" + (alpha ? " with alpha" : "") + " (" +
-                std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")"};
+    if (tHandPixels) {
+        alpha = !picture.Opaque();
+        result.pixels = picture.image;
+        result.alpha = alpha;
+    } else {
+        if (!WritePng(target, picture, alpha)) return Fail("the converted picture could not be written");
+        result.path = target;
+    }
+    result.outcome = ConvertedFile::Converted;
+    result.note = what + ": converted to a lossless bitmap" + (alpha ? " with alpha" : "") + " (" +
+                  std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")";
+    return result;
 }
 
 // ---- JPEG ----
@@ -279,7 +304,9 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
         if (!written) return Fail("the converted picture could not be written");
         return {ConvertedFile::Converted, target,
                 "a CMYK JPEG, which players do not show: converted to RGB and written as a baseline JPEG of "
-                "quality 95 (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")"};
+                "quality 95 (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")",
+            {},
+            false};
     }
     if (frame.marker == 0xC0) return {};
     const std::string kind = JpegKindName(frame.marker);
@@ -296,7 +323,7 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
     // Quantisation values above 255 have no baseline form.
     if (FindJpegFrame(written).marker != 0xC0) return Fail(kind + " whose quantisation tables do not fit a baseline JPEG");
     if (!WriteWholeFile(target, written.data(), written.size())) return Fail("the converted picture could not be written");
-    return {ConvertedFile::Converted, target, kind + ": transcoded losslessly to a baseline JPEG"};
+    return {ConvertedFile::Converted, target, kind + ": transcoded losslessly to a baseline JPEG", {}, false};
 }
 
 // ---- PNG ----
@@ -571,20 +598,26 @@ std::string PictureKindName(const Bytes& data)
 
 }  // namespace
 
-ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget)
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget,
+                             bool handPixels)
 {
     // The budget of this call; the thread's conversions run one at a time.
     struct BudgetScope {
-        explicit BudgetScope(DecodeBudget* b)
+        BudgetScope(DecodeBudget* b, bool hand)
         {
             tBudget = b;
             tOverBudget = false;
+            tHandPixels = hand;
         }
-        ~BudgetScope() { tBudget = nullptr; }
-    } scope(budget);
+        ~BudgetScope()
+        {
+            tBudget = nullptr;
+            tHandPixels = false;
+        }
+    } scope(budget, handPixels);
     Bytes data;
     // A file that cannot be read is left to the registration, which says so in its words.
-    if (!ReadRegularFile(path, data, kMaxFileBytes)) return {ConvertedFile::Unchanged, path, {}};
+    if (!ReadRegularFile(path, data, kMaxFileBytes)) return {ConvertedFile::Unchanged, path, {}, {}, false};
     ConvertedFile result;
     if (StartsWith(data, "\xFF\xD8", 2)) {
         result = ConvertJpeg(data, target);

@@ -2,9 +2,11 @@
 // JPEG, or an 8-bit truecolour PNG with or without alpha.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/DecodeBudget.h"
+#include "png/PngImage.h"
 
 struct ConvertedFile {
     enum Outcome {
@@ -14,6 +16,10 @@ struct ConvertedFile {
     } outcome = Unchanged;
     std::string path;  // the file to register
     std::string note;  // what was done, or why it failed
+    // Asked for with `handPixels`: a lossless conversion's pixels (R, G, B, A, every alpha 255
+    // when `alpha` is false), in place of the PNG file; `path` is then empty.
+    std::shared_ptr<PngImage> pixels;
+    bool alpha = false;
 };
 
 // Converts the picture at `path` when the registration would refuse it or lose its
@@ -23,5 +29,7 @@ struct ConvertedFile {
 // file is written to `target`, which must not exist yet; its name is the caller's choice.
 // The pixels decoded (4 bytes each; a JPEG's coefficients, 2 bytes a sample) are counted
 // against `budget` when one is given: a picture that does not fit fails, naming the budget.
-// A progressive JPEG of more than kMaxJpegScans scans fails as well.
-ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget = nullptr);
+// A progressive JPEG of more than kMaxJpegScans scans fails as well. With `handPixels`, a
+// lossless conversion writes no file and hands back the decoded pixels instead.
+ConvertedFile ConvertPicture(const std::string& path, const std::string& target, DecodeBudget* budget = nullptr,
+                             bool handPixels = false);

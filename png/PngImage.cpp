@@ -183,6 +183,27 @@ bool PngImage::Complete() const
     return Interlaced() ? pass_ > 7 : row_ >= outputHeight;
 }
 
+bool PngImage::AllocatePixels(int32_t width, int32_t height)
+{
+    outputWidth = 0;
+    outputHeight = 0;
+    pixels_.reset();
+    pixelBytes_ = 0;
+    scanlines_.reset();
+    current_ = previous_ = nullptr;
+    if (!FitsBuffer(width, height)) return false;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!pixels_) return false;
+    pixelBytes_ = bytes;
+    outputWidth = width;
+    outputHeight = height;
+    // Complete(): every row is there.
+    pass_ = 8;
+    row_ = height;
+    return true;
+}
+
 int32_t PngImage::BeginImage()
 {
     outputWidth = 0;

@@ -27,6 +27,10 @@ public:
     uint8_t* Pixels() { return pixels_.get(); }
     const uint8_t* Pixels() const { return pixels_.get(); }
     size_t PixelBytes() const { return pixelBytes_; }
+    // Makes room for width x height pixels (zero-filled) that the caller writes itself, as
+    // though an image of that size had been decoded in full; false, leaving no pixels, when
+    // they do not fit the pixel buffer.
+    bool AllocatePixels(int32_t width, int32_t height);
     // After ReadFile gave 1: every scanline of the image (of every pass) arrived.
     bool Complete() const;
 

@@ -96,7 +96,9 @@ struct ImageReplacement {
     uint8_t sourceKind = 0;
     // The PNG file at `path` decoded already, when whoever registered it has done that (the
     // command line decodes each picture in full to check it). The next rebuild takes these
-    // pixels instead of decoding the file again; it then drops them.
+    // pixels instead of decoding the file again; it then drops them. With an empty `path`,
+    // they are the picture itself (decoded from another kind of file): every rebuild takes
+    // them and keeps them.
     std::shared_ptr<PngImage> decoded;
 };
 
@@ -206,6 +208,9 @@ public:
 
     // ---- registration of replacements ----
     bool RegisterImage(uint16_t id, const std::string& path);
+    // Decoded pixels (R, G, B, A) as the replacement of bitmap `id`, written as a lossless
+    // bitmap with alpha when `alpha`, else without (every alpha is then 255).
+    bool RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pixels, bool alpha);
     bool RegisterSound(uint16_t id, const std::string& path);
     // url and text are movie bytes (already converted for the movie's code page).
     void RegisterUrl(uint16_t buttonId, const std::string& url);

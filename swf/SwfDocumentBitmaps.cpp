@@ -177,6 +177,27 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
     return true;
 }
 
+bool SwfDocument::RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pixels, bool alpha)
+{
+    const int32_t width = pixels ? pixels->outputWidth : 0;
+    const int32_t height = pixels ? pixels->outputHeight : 0;
+    if (!pixels || !pixels->Pixels() || width <= 0 || height <= 0 || width > kMaxLosslessSide ||
+        height > kMaxLosslessSide || pixels->PixelBytes() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
+        return false;
+    }
+    const int32_t old = FindImageReplacement(id);
+    if (old >= 0) RemoveImageReplacement(old);
+    auto replacement = std::make_unique<ImageReplacement>();
+    replacement->id = id;
+    replacement->width = width;
+    replacement->height = height;
+    replacement->sourceKind = alpha ? SourcePngTruecolourAlpha : SourcePngTruecolour;
+    replacement->decoded = std::move(pixels);
+    imageReplacements.Add(std::move(replacement));
+    return true;
+}
+
 int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint32_t length, uint16_t code)
 {
     BodyReader reader(body, length);

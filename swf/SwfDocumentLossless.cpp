@@ -2,7 +2,9 @@
 // as a DefineBitsLossless or DefineBitsLossless2 record of format 5 (32-bit ARGB).
 #include "swf/LosslessBitmap.h"
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "png/PngImage.h"
 #include "swf/BodyReader.h"
@@ -47,10 +49,15 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
     if (index < 0) return 0;
 
     // Pixels decoded at registration are taken, once; otherwise the file is decoded now.
-    std::shared_ptr<PngImage> image = std::move(imageReplacements.At(index)->decoded);
+    // Pixels registered without a file are premultiplied in a copy and kept for the next
+    // rebuild.
+    ImageReplacement& replacement = *imageReplacements.At(index);
+    const bool kept = replacement.path.empty();
+    std::shared_ptr<PngImage> image = kept ? replacement.decoded : std::move(replacement.decoded);
     if (!image) {
+        if (kept) return 0;
         image = std::make_shared<PngImage>();
-        if (image->ReadFile(imageReplacements.At(index)->path) != 1) return 0;
+        if (image->ReadFile(replacement.path) != 1) return 0;
     }
     const int32_t width = image->outputWidth;
     const int32_t height = image->outputHeight;
@@ -66,6 +73,13 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
 
     uint8_t* pixels = image->Pixels();
     const size_t pixelBytes = image->PixelBytes();
+    std::unique_ptr<uint8_t[]> copy;
+    if (kept) {
+        copy.reset(new (std::nothrow) uint8_t[pixelBytes]);
+        if (!copy) return 0;
+        std::memcpy(copy.get(), pixels, pixelBytes);
+        pixels = copy.get();
+    }
     for (size_t i = 0; i + 4 <= pixelBytes; i += 4) ToPremultipliedArgb(pixels + i);
     StreamPtr reader(OpenMemoryReader(pixels, static_cast<int32_t>(pixelBytes)));
     DeflateStream(reader.get(), b);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -346,4 +347,39 @@ TEST_F(LosslessBitmap, PixelsDecodedAtRegistrationAreTakenOnceInsteadOfTheFile)
 
     ASSERT_GT(Emit(doc, {6, 0}, 36, written), 0);
     EXPECT_EQ(Inflated(ReadRecord(written, 0)), (Bytes{255, 10, 20, 30, 64, 10, 20, 30}));
+}
+
+TEST_F(LosslessBitmap, PixelsRegisteredWithoutAFileAreWrittenByEveryRebuild)
+{
+    // Two pixels R, G, B, A; the second half transparent. Each emit premultiplies a copy, so
+    // the second one writes the same record as the first.
+    const Bytes movie = EmptyMovie();
+    SwfDocument doc(movie.data(), static_cast<uint32_t>(movie.size()));
+    auto pixels = std::make_shared<PngImage>();
+    ASSERT_TRUE(pixels->AllocatePixels(2, 1));
+    const uint8_t rgba[] = {1, 2, 3, 255, 200, 100, 0, 128};
+    std::copy(std::begin(rgba), std::end(rgba), pixels->Pixels());
+    ASSERT_TRUE(doc.RegisterImagePixels(4, pixels, true));
+    ASSERT_EQ(doc.imageReplacements.At(0)->sourceKind, SourcePngTruecolourAlpha);
+    EXPECT_EQ(doc.imageReplacements.At(0)->width, 2);
+    EXPECT_EQ(doc.imageReplacements.At(0)->height, 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        Bytes written;
+        ASSERT_GT(Emit(doc, {4, 0}, 36, written), 0);
+        const Record r = ReadRecord(written, 0);
+        EXPECT_EQ(r.code, 36);
+        EXPECT_EQ(U16At(r.body, 3), 2);
+        EXPECT_EQ(U16At(r.body, 5), 1);
+        // 200 * 128 >> 8 = 100, 100 * 128 >> 8 = 50.
+        EXPECT_EQ(Inflated(r), (Bytes{255, 1, 2, 3, 128, 100, 50, 0}));
+    }
+    EXPECT_EQ(std::vector<uint8_t>(pixels->Pixels(), pixels->Pixels() + 8), std::vector<uint8_t>(rgba, rgba + 8));
+
+    // Opaque pixels without alpha go to DefineBitsLossless; no pixels at all are refused.
+    ASSERT_TRUE(doc.RegisterImagePixels(4, pixels, false));
+    EXPECT_EQ(doc.imageReplacements.At(0)->sourceKind, SourcePngTruecolour);
+    EXPECT_FALSE(doc.RegisterImagePixels(5, nullptr, false));
+    EXPECT_FALSE(doc.RegisterImagePixels(5, std::make_shared<PngImage>(), false));
+    EXPECT_EQ(doc.FindImageReplacement(5), -1);
 }
