@@ -39,7 +39,7 @@ const Bytes& MovieOfFonts()
         const size_t header = builder.FirstTagOffset();
         uint16_t id = 1;
         for (;;) {
-            Font2Spec font;
+            Font2Fixture font;
             font.id = id;
             font.flags = 0x80 | 0x04;
             font.name = "Face " + std::to_string(id);
@@ -151,7 +151,7 @@ void BM_AddKanjiVsFreeType(benchmark::State& state)
         state.SkipWithError("IPAGothic lacks some of the jōyō kanji");
         return;
     }
-    Font2Spec latin;
+    Font2Fixture latin;
     latin.id = 1;
     latin.flags = 0x80 | 0x04;
     latin.name = "Latin";

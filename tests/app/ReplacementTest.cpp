@@ -289,7 +289,7 @@ TEST_F(ReplacementTest, EveryKindOfReplacementSurvivesApplyIntoTheRewrittenMovie
 TEST_F(ReplacementTest, ApplyAddsTheGlyphsATextLacks)
 {
     using namespace testsupport;
-    Font2Spec font;
+    Font2Fixture font;
     font.id = 1;
     font.flags = 0x80 | 0x04;  // layout, wide codes
     font.name = "Sans";

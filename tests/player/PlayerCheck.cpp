@@ -872,7 +872,7 @@ ts::Bytes EmbeddedTextMovie(const std::string& text, const std::string& fontFile
     ts::Append(records, ts::DefineShapeRecord(Marker, 20, 20,
                                               ts::SolidFill(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
                                                             static_cast<uint8_t>(c.b))));
-    ts::Font2Spec font;
+    ts::Font2Fixture font;
     font.id = Font;
     font.flags = 0x80 | 0x04;  // layout, wide codes
     font.name = "Latin Only";

@@ -696,7 +696,7 @@ Bytes DefineFontInfoBody(uint16_t code, uint16_t id, const std::string& name, ui
     return out;
 }
 
-Bytes DefineFont2Body(const Font2Spec& font)
+Bytes DefineFont2Body(const Font2Fixture& font)
 {
     const bool wideOffsets = (font.flags & 0x08) != 0;
     const bool wideCodes = (font.flags & 0x04) != 0;
@@ -704,18 +704,18 @@ Bytes DefineFont2Body(const Font2Spec& font)
                      Str(font.name), U16(static_cast<uint32_t>(font.glyphs.size()))});
     uint32_t offset = static_cast<uint32_t>((font.glyphs.size() + 1) * (wideOffsets ? 4 : 2));
     const auto offsetField = [&](uint32_t v) { return wideOffsets ? U32(v) : U16(v); };
-    for (const FontGlyphSpec& g : font.glyphs) {
+    for (const GlyphFixture& g : font.glyphs) {
         Append(out, offsetField(offset));
         offset += static_cast<uint32_t>(g.shape.size());
     }
     Append(out, offsetField(offset));
-    for (const FontGlyphSpec& g : font.glyphs) Append(out, g.shape);
-    for (const FontGlyphSpec& g : font.glyphs) Append(out, wideCodes ? U16(g.code) : U8(g.code));
+    for (const GlyphFixture& g : font.glyphs) Append(out, g.shape);
+    for (const GlyphFixture& g : font.glyphs) Append(out, wideCodes ? U16(g.code) : U8(g.code));
     if (font.flags & 0x80) {
         Append(out, Cat({U16(static_cast<uint16_t>(font.ascent)), U16(static_cast<uint16_t>(font.descent)),
                          U16(static_cast<uint16_t>(font.leading))}));
-        for (const FontGlyphSpec& g : font.glyphs) Append(out, U16(static_cast<uint16_t>(g.advance)));
-        for (const FontGlyphSpec& g : font.glyphs) Append(out, g.bounds);
+        for (const GlyphFixture& g : font.glyphs) Append(out, U16(static_cast<uint16_t>(g.advance)));
+        for (const GlyphFixture& g : font.glyphs) Append(out, g.bounds);
         Append(out, U16(static_cast<uint32_t>(font.kerning.size())));
         for (const auto& k : font.kerning) {
             Append(out, wideCodes ? U16(static_cast<uint32_t>(k[0])) : U8(static_cast<uint32_t>(k[0])));
@@ -743,18 +743,18 @@ Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string
     return Cat({U16(id), CStr(name), CStr(copyright)});
 }
 
-Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordSpec>& records)
+Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordFixture>& records)
 {
     int glyphBits = 1;
     int advanceBits = 1;
-    for (const TextRecordSpec& r : records) {
+    for (const TextRecordFixture& r : records) {
         for (const auto& [glyph, advance] : r.glyphs) {
             while (glyphBits < 32 && (glyph >> glyphBits) != 0) ++glyphBits;
             advanceBits = std::max(advanceBits, SignedWidth(advance));
         }
     }
     Bytes out = Cat({U16(id), bounds, U8(0), U8(static_cast<uint32_t>(glyphBits)), U8(static_cast<uint32_t>(advanceBits))});
-    for (const TextRecordSpec& r : records) {
+    for (const TextRecordFixture& r : records) {
         const uint32_t flags = 0x80 | (r.fontId ? 0x08 : 0) | (r.rgba ? 0x04 : 0) | (r.y ? 0x02 : 0) | (r.x ? 0x01 : 0);
         Append(out, U8(flags));
         if (r.fontId) Append(out, U16(*r.fontId));

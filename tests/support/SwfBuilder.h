@@ -304,18 +304,18 @@ Bytes DefineFontBody(uint16_t id, const std::vector<Bytes>& shapes);
 // length and name, the flags byte, the codes (16-bit when flags has 0x01, else 8-bit).
 Bytes DefineFontInfoBody(uint16_t code, uint16_t id, const std::string& name, uint8_t flags,
                          const std::vector<uint16_t>& codes, uint8_t language = 1);
-struct FontGlyphSpec {
+struct GlyphFixture {
     uint16_t code = 0;
     Bytes shape;
     int16_t advance = 0;
     Bytes bounds = EncodeRect(0, 0, 0, 0);
 };
-struct Font2Spec {
+struct Font2Fixture {
     uint16_t id = 1;
     uint8_t flags = 0;  // HasLayout 0x80, ShiftJIS 0x40, ANSI 0x10, WideOffsets 0x08, WideCodes 0x04, Italic, Bold
     uint8_t language = 1;
     std::string name;
-    std::vector<FontGlyphSpec> glyphs;
+    std::vector<GlyphFixture> glyphs;
     int16_t ascent = 0;
     int16_t descent = 0;
     int16_t leading = 0;
@@ -325,7 +325,7 @@ struct Font2Spec {
 // DefineFont2 / DefineFont3 (same layout): id, flags, language, name, glyph count, offsets
 // (32-bit with WideOffsets) from the offset table's start, CodeTableOffset, shapes, codes,
 // then with HasLayout ascent, descent, leading, advances, bounds and the kerning table.
-Bytes DefineFont2Body(const Font2Spec& font);
+Bytes DefineFont2Body(const Font2Fixture& font);
 // DefineFontAlignZones: id, the CSMTableHint byte, the zone records as given.
 Bytes DefineFontAlignZonesBody(uint16_t id, uint8_t hint, const std::vector<Bytes>& zones);
 // A zone record: 2 zones (16-bit floats as given), then the mask byte.
@@ -335,7 +335,7 @@ Bytes DefineFontNameBody(uint16_t id, const std::string& name, const std::string
 
 // ---- static texts ----
 // A TEXTRECORD of DefineText / DefineText2: each style field only when given.
-struct TextRecordSpec {
+struct TextRecordFixture {
     std::optional<uint16_t> fontId;  // with the height (HasFont)
     uint16_t height = 0;
     std::optional<uint32_t> rgba;    // 0xRRGGBBAA (HasColor); DefineText writes R, G, B only
@@ -345,7 +345,7 @@ struct TextRecordSpec {
 };
 // DefineText (11) or DefineText2 (33): id, bounds, an identity MATRIX, GlyphBits and
 // AdvanceBits (the smallest that hold the entries), the records, the end flag.
-Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordSpec>& records);
+Bytes DefineTextBody(uint16_t code, uint16_t id, const Bytes& bounds, const std::vector<TextRecordFixture>& records);
 
 // One silent MPEG-1 Layer III frame: 44100 Hz, 128 kbit/s, single channel, no CRC. Its side
 // information is all zero (no main data: every granule decodes to silence), padded with

@@ -376,7 +376,7 @@ Bytes FontMovie(const FontCase& c)
         Append(records, TagRecord(swftag::DefineFont, DefineFontBody(1, {glyphA, glyphC})));
         Append(records, TagRecord(c.infoCode, DefineFontInfoBody(c.infoCode, 1, "Old Face", c.flags, {'A', 'C'})));
     } else {
-        Font2Spec f;
+        Font2Fixture f;
         f.id = 1;
         f.flags = c.flags;
         f.name = "Old Face";

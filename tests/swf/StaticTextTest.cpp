@@ -157,7 +157,7 @@ Bytes TextBody(const Bytes& movie, uint16_t id)
 // B 700, (0, 700, -700, 0); C 500, (20, 420, -600, 0); kerning A B -50; ascent 900, descent 200.
 Bytes FontRecord()
 {
-    Font2Spec f;
+    Font2Fixture f;
     f.id = 1;
     f.flags = 0x80 | 0x04;  // layout, wide codes
     f.name = "Face";
@@ -216,7 +216,7 @@ struct TextCase {
     const char* name;
     uint16_t code;
     Bytes bounds;
-    std::vector<TextRecordSpec> records;
+    std::vector<TextRecordFixture> records;
     std::u32string text;
     std::vector<ExpectedLine> lines;
     int32_t xmin, xmax, ymin, ymax;
@@ -349,7 +349,7 @@ TEST(StaticText, AddedGlyphRenumbersTheSharedFontsOtherTexts)
 // C 20..420 x -600..-200.
 TEST(StaticText, AFontWithoutLayoutTakesTheAdvancesItsTextsDraw)
 {
-    Font2Spec f;
+    Font2Fixture f;
     f.id = 1;
     f.flags = 0x04;  // wide codes, no layout
     f.name = "Face";
