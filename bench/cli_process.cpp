@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "PhotoLike.h"
+#include "JpegMovie.h"
+#include "Processes.h"
 #include "support/SwfBuilder.h"
 
 using namespace testsupport;
@@ -30,74 +31,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMovieBytes = 983040;
+using bench::Median;
+using bench::RunProcess;
 
 fs::path Folder()
 {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / "quorvant-bench-cli-process";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const fs::path folder = bench::ScratchFolder("quorvant-bench-cli-process");
     return folder;
 }
 
-// The movie: 320 x 240 JPEG bitmaps and one frame, exactly 983040 bytes.
 std::string TheMovie()
 {
-    static const std::string path = [] {
-        SwfBuilder builder(8);
-        size_t total = 0;
-        for (uint16_t id = 1; total < kMovieBytes - 40000; id += 2) {
-            const Bytes jpeg = EncodeJpeg(320, 240, bench::NoisyGradient(320, 240, id), 85);
-            builder.Raw(LongTagRecord(swftag::DefineBitsJpeg2, DefineBitsJpeg2Body(id, jpeg)));
-            total += jpeg.size() + 8;
-        }
-        builder.ShowFrame();
-        // A record of an unknown code fills the movie to the size exactly.
-        const size_t sofar = builder.Build().size() + 2;
-        if (sofar + 6 > kMovieBytes) std::abort();
-        builder.Raw(LongTagRecord(250, Bytes(kMovieBytes - sofar - 6, 0)));
-        Bytes movie = builder.End().Build();
-        if (movie.size() != kMovieBytes) std::abort();
-        const std::string p = (Folder() / "movie.swf").string();
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        if (!f || std::fwrite(movie.data(), 1, movie.size(), f) != movie.size()) std::abort();
-        std::fclose(f);
-        return p;
-    }();
+    static const std::string path = bench::WriteJpegMovie(Folder());
     return path;
 }
 
-// Wall time of one run of the program, in milliseconds; its output goes nowhere.
-double RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0].c_str());
-        std::abort();
-    }
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+constexpr size_t kMovieBytes = 983040;
 
 void SideBySide(benchmark::State& state, const std::vector<std::string>& cli, const std::vector<std::string>& floor)
 {

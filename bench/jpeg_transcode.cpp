@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "PhotoLike.h"
+#include "Processes.h"
 
 namespace fs = std::filesystem;
 
@@ -25,13 +26,12 @@ namespace {
 
 constexpr int kSide = 2000;
 
+using bench::Median;
+using bench::RunProcess;
+
 fs::path Folder()
 {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / "quorvant-bench-jpeg-transcode";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const fs::path folder = bench::ScratchFolder("quorvant-bench-jpeg-transcode");
     return folder;
 }
 
@@ -66,34 +66,6 @@ std::string TheJpeg()
         return p;
     }();
     return path;
-}
-
-double RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0].c_str());
-        std::abort();
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_ProgressiveJpeg(benchmark::State& state)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Processes.h"
+
 #include "conversion/SoundConversion.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using bench::Median;
+using bench::RunProcess;
+
 fs::path Folder()
 {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / "quorvant-bench-sound";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const fs::path folder = bench::ScratchFolder("quorvant-bench-sound");
     return folder;
 }
 
@@ -73,35 +74,9 @@ std::string TheWav()
     return path;
 }
 
-void RunProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0].c_str());
-        std::abort();
-    }
-}
-
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_WavToMp3(benchmark::State& state)
