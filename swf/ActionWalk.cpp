@@ -475,7 +475,7 @@ uint32_t GetLe16(const uint8_t* p)
 }  // namespace
 
 bool FixBranches(const uint8_t* oldBlock, const ActionBlockRecords& records, const BlockOffsets& offsets,
-                 std::vector<uint8_t>& newBlock, std::string& why)
+                 std::vector<uint8_t>& newBlock, std::string& why, const char* changing)
 {
     for (const ActionRecord& a : records.actions) {
         // Sizes and offsets count from the end of the action that holds them.
@@ -527,7 +527,7 @@ bool FixBranches(const uint8_t* oldBlock, const ActionBlockRecords& records, con
             int64_t newTarget = 0;
             if (!offsets.Map(oldAt + value, newTarget)) {
                 why = std::string(branch ? "the branch" : "the code block") + " of the action at offset " +
-                      std::to_string(a.offset) + " ends inside a get-URL action that changes length";
+                      std::to_string(a.offset) + " ends inside " + changing;
                 return false;
             }
             const int64_t newValue = newTarget - newAt;

@@ -89,6 +89,8 @@ private:
 
 // Writes the branch offsets and code sizes of the actions that carry them (Jump, If,
 // DefineFunction, DefineFunction2, With, Try) into the new block, whose action records lie
-// at the mapped offsets. False with the reason when one can no longer be written.
+// at the mapped offsets. False with the reason when one can no longer be written; a branch
+// into an action that changes is told as ending inside `changing`.
 bool FixBranches(const uint8_t* oldBlock, const ActionBlockRecords& records, const BlockOffsets& offsets,
-                 std::vector<uint8_t>& newBlock, std::string& why);
+                 std::vector<uint8_t>& newBlock, std::string& why,
+                 const char* changing = "a get-URL action that changes length");

@@ -542,14 +542,7 @@ public:
 
         const BlockOffsets offsets(records, newLength);
         std::string why;
-        if (!FixBranches(block, records, offsets, out, why)) {
-            // The walk's words are about get-URL actions; here strings change.
-            const std::string urlWords = "a get-URL action that changes length";
-            if (const size_t at = why.find(urlWords); at != std::string::npos) {
-                why.replace(at, urlWords.size(), "an action whose strings change");
-            }
-            return Refuse(place, why);
-        }
+        if (!FixBranches(block, records, offsets, out, why, "an action whose strings change")) return Refuse(place, why);
         for (CodeStringChange& c : changes) result_.changes.push_back(std::move(c));
         replacement = std::move(out);
         return true;
