@@ -549,3 +549,30 @@ bool FixBranches(const uint8_t* oldBlock, const ActionBlockRecords& records, con
     }
     return true;
 }
+
+bool RewriteActionData(const uint8_t* block, uint32_t length, const ActionBlockRecords& records,
+                       const std::vector<std::optional<std::vector<uint8_t>>>& newData, std::vector<uint8_t>& out,
+                       std::string& why, const char* changing)
+{
+    std::vector<uint32_t> newLength(records.actions.size());
+    out.clear();
+    out.reserve(length + 64);
+    for (size_t i = 0; i < records.actions.size(); ++i) {
+        const ActionRecord& a = records.actions[i];
+        if (!newData[i]) {
+            newLength[i] = a.End() - a.offset;
+            out.insert(out.end(), block + a.offset, block + a.End());
+            continue;
+        }
+        const std::vector<uint8_t>& data = *newData[i];
+        out.push_back(a.code);
+        PutLe(out, static_cast<uint32_t>(data.size()), 2);
+        out.insert(out.end(), data.begin(), data.end());
+        newLength[i] = 3 + static_cast<uint32_t>(data.size());
+    }
+    // The end flag and anything after it stay as they were.
+    const uint32_t tail = records.actions.empty() ? 0 : records.actions.back().End();
+    out.insert(out.end(), block + tail, block + length);
+    const BlockOffsets offsets(records, newLength);
+    return FixBranches(block, records, offsets, out, why, changing);
+}

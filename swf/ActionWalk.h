@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,5 +93,13 @@ private:
 // at the mapped offsets. False with the reason when one can no longer be written; a branch
 // into an action that changes is told as ending inside `changing`.
 bool FixBranches(const uint8_t* oldBlock, const ActionBlockRecords& records, const BlockOffsets& offsets,
-                 std::vector<uint8_t>& newBlock, std::string& why,
-                 const char* changing = "a get-URL action that changes length");
+                 std::vector<uint8_t>& newBlock, std::string& why, const char* changing);
+
+// The block again with the data of some actions exchanged (an empty entry keeps its action as
+// it is; each new data fits a 16-bit length): every exchanged action is written with its code,
+// its new length and the new data, the end flag and what follows it are kept, and the branches
+// and code sizes that span a change are remapped (FixBranches). The records must lie whole in
+// the block. False with the reason.
+bool RewriteActionData(const uint8_t* block, uint32_t length, const ActionBlockRecords& records,
+                       const std::vector<std::optional<std::vector<uint8_t>>>& newData, std::vector<uint8_t>& out,
+                       std::string& why, const char* changing);

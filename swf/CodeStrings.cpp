@@ -505,21 +505,13 @@ public:
         if (changes.empty()) return false;
         if (!editable || !records.whole) return Refuse(place, "its actions do not lie whole in the movie");
 
-        std::vector<uint32_t> newLength(records.actions.size());
-        std::vector<uint8_t> out;
-        out.reserve(length + 64);
-        for (uint32_t i = 0; i < records.actions.size(); ++i) {
+        std::vector<std::optional<std::vector<uint8_t>>> newData(records.actions.size());
+        for (const auto& [i, strings] : byAction) {
             const ActionRecord& a = records.actions[i];
-            newLength[i] = a.End() - a.offset;
-            const auto it = byAction.find(i);
-            if (it == byAction.end()) {
-                out.insert(out.end(), block + a.offset, block + a.End());
-                continue;
-            }
             // The action's data with the strings exchanged, in the order they stand.
             std::vector<uint8_t> data;
             uint32_t copied = a.dataAt;
-            for (const auto& [s, to] : it->second) {
+            for (const auto& [s, to] : strings) {
                 data.insert(data.end(), block + copied, block + s->at);
                 data.insert(data.end(), to.begin(), to.end());
                 copied = s->at + static_cast<uint32_t>(s->bytes.size());
@@ -530,19 +522,13 @@ public:
                                          " would be " + std::to_string(data.size()) +
                                          " bytes long, more than its 16-bit length holds");
             }
-            out.push_back(a.code);
-            out.push_back(static_cast<uint8_t>(data.size()));
-            out.push_back(static_cast<uint8_t>(data.size() >> 8));
-            out.insert(out.end(), data.begin(), data.end());
-            newLength[i] = 3 + static_cast<uint32_t>(data.size());
+            newData[i] = std::move(data);
         }
-        // The end flag and anything after it stay as they were.
-        const uint32_t tail = records.actions.empty() ? 0 : records.actions.back().End();
-        out.insert(out.end(), block + tail, block + length);
-
-        const BlockOffsets offsets(records, newLength);
+        std::vector<uint8_t> out;
         std::string why;
-        if (!FixBranches(block, records, offsets, out, why, "an action whose strings change")) return Refuse(place, why);
+        if (!RewriteActionData(block, length, records, newData, out, why, "an action whose strings change")) {
+            return Refuse(place, why);
+        }
         for (CodeStringChange& c : changes) result_.changes.push_back(std::move(c));
         replacement = std::move(out);
         return true;

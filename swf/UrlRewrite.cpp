@@ -151,13 +151,11 @@ public:
     {
         const ActionBlockRecords records = ReadActionRecords(block, length);
         std::vector<std::optional<std::string>> newUrls(records.actions.size());
-        std::vector<uint32_t> newLength(records.actions.size());
         std::vector<UrlChange> changes;
         bool changed = false;
         std::string malformed;
         for (size_t i = 0; i < records.actions.size(); ++i) {
             const ActionRecord& a = records.actions[i];
-            newLength[i] = a.End() - a.offset;
             if (a.code != kActionGetUrl) continue;
             GetUrlEntry entry;
             entry.place = place;
@@ -178,7 +176,6 @@ public:
                             std::to_string(dataLength) + " bytes long, more than its 16-bit length holds";
                 continue;
             }
-            newLength[i] = 3 + static_cast<uint32_t>(dataLength);
             changes.push_back({place, *entry.url, *url, *entry.target});
             newUrls[i] = std::move(url);
             changed = true;
@@ -187,35 +184,22 @@ public:
         if (!changed) return false;
         if (!editable || !records.whole) return Refuse(place, "its actions do not lie whole in the movie");
 
-        std::vector<uint8_t> out;
-        out.reserve(length + 64);
+        std::vector<std::optional<std::vector<uint8_t>>> newData(records.actions.size());
         for (size_t i = 0; i < records.actions.size(); ++i) {
+            if (!newUrls[i]) continue;
+            // The new URL, then the action's own target and whatever its data holds after it.
             const ActionRecord& a = records.actions[i];
-            if (!newUrls[i]) {
-                out.insert(out.end(), block + a.offset, block + a.End());
-                continue;
-            }
-            const uint32_t dataLength = newLength[i] - 3;
-            out.push_back(kActionGetUrl);
-            out.push_back(static_cast<uint8_t>(dataLength));
-            out.push_back(static_cast<uint8_t>(dataLength >> 8));
-            out.insert(out.end(), newUrls[i]->begin(), newUrls[i]->end());
-            out.push_back(0);
-            // The action's own target, and whatever its data holds after it.
             const uint8_t* data = block + a.dataAt;
             const size_t urlBytes = static_cast<const uint8_t*>(std::memchr(data, 0, a.dataLength)) - data;
-            out.insert(out.end(), data + urlBytes + 1, data + a.dataLength);
+            std::vector<uint8_t>& d = newData[i].emplace(newUrls[i]->begin(), newUrls[i]->end());
+            d.push_back(0);
+            d.insert(d.end(), data + urlBytes + 1, data + a.dataLength);
         }
-        // The end flag and anything after it stay as they were.
-        if (!records.actions.empty()) {
-            out.insert(out.end(), block + records.actions.back().End(), block + length);
-        } else {
-            out.insert(out.end(), block, block + length);
-        }
-
-        const BlockOffsets offsets(records, newLength);
+        std::vector<uint8_t> out;
         std::string why;
-        if (!FixBranches(block, records, offsets, out, why)) return Refuse(place, why);
+        if (!RewriteActionData(block, length, records, newData, out, why, "a get-URL action that changes length")) {
+            return Refuse(place, why);
+        }
         for (UrlChange& c : changes) result_.changes.push_back(std::move(c));
         replacement = std::move(out);
         return true;
