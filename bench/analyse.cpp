@@ -22,7 +22,7 @@
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "platform/ErrorReport.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 using namespace testsupport;
 

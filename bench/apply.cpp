@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "PhotoLike.h"
-#include "swf/ByteStream.h"
+#include "swf/format/ByteStream.h"
 
 extern char** environ;
 

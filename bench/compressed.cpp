@@ -23,7 +23,7 @@
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 using namespace testsupport;
 

@@ -21,9 +21,9 @@
 #include "platform/ErrorReport.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
-#include "swf/Font.h"
-#include "swf/FontGlyphs.h"
-#include "swf/SwfDocument.h"
+#include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/document/SwfDocument.h"
 
 using namespace testsupport;
 

@@ -29,9 +29,9 @@
 #include "PhotoLike.h"
 #include "conversion/PictureConversion.h"
 #include "png/PngImage.h"
-#include "swf/ByteStream.h"
-#include "swf/LosslessBitmap.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/media/LosslessBitmap.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "PhotoLike.h"
 #include "platform/PngWriter.h"
-#include "swf/AssetExport.h"
+#include "swf/media/AssetExport.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 #include "platform/Messages.h"
 #include "platform/ErrorReport.h"
-#include "swf/ByteStream.h"
-#include "swf/SwfContainer.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -43,12 +43,12 @@
 #include "platform/Messages.h"
 #include "png/PngImage.h"
 #include "png/Trace.h"
-#include "swf/SwfContainer.h"
+#include "swf/format/SwfContainer.h"
 #include "platform/TextCodec.h"
 #include "qr/QrEncoder.h"
 #include "qr/QrImageWriter.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

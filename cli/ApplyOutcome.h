@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "swf/ByteStream.h"
-#include "swf/MovieCompression.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/format/MovieCompression.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/document/SwfDocument.h"
 
 // What was registered, to be told and checked once the movie is written. A QR picture is
 // registered as a bitmap.

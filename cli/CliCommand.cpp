@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Messages.h"
-#include "swf/ReplacementKinds.h"
+#include "swf/document/ReplacementKinds.h"
 
 // What the messages of the moment are about, besides the movie (MessageFile).
 struct CliMessageContext {

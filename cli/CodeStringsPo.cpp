@@ -9,8 +9,8 @@
 
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
-#include "swf/AbcStrings.h"
-#include "swf/CodeStrings.h"
+#include "swf/actions/AbcStrings.h"
+#include "swf/actions/CodeStrings.h"
 
 namespace {
 

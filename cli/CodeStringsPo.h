@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "cli/PoFile.h"
-#include "swf/AbcStrings.h"
-#include "swf/CodeStrings.h"
+#include "swf/actions/AbcStrings.h"
+#include "swf/actions/CodeStrings.h"
 
 struct UrlRules;
 

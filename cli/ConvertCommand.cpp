@@ -14,7 +14,7 @@
 #include "cli/MovieWriting.h"
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

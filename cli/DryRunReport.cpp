@@ -8,8 +8,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliMessages.h"
 #include "cli/CodeStringsPo.h"
-#include "swf/SwfContainer.h"
-#include "swf/TagCode.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

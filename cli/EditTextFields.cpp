@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "swf/BodyReader.h"
-#include "swf/RecordLayout.h"
-#include "swf/SwfContainer.h"
-#include "swf/TagCode.h"
+#include "swf/format/BodyReader.h"
+#include "swf/format/RecordLayout.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "cli/MovieExport.h"
 #include "cli/MovieLoading.h"
 #include "cli/PoFile.h"
-#include "swf/AssetExport.h"
+#include "swf/media/AssetExport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "cli/ListJson.h"
-#include "swf/Font.h"
-#include "swf/FontGlyphs.h"
+#include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
 
 // The fonts and fields of a document, read once for all of its edit texts.
 struct DocumentFonts {

@@ -13,9 +13,9 @@
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/Font.h"
-#include "swf/FontGlyphs.h"
-#include "swf/TagCode.h"
+#include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

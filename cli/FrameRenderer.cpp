@@ -20,7 +20,7 @@
 #include "platform/ByteBlock.h"
 #include "platform/Messages.h"
 #include "platform/PrivateFolder.h"
-#include "swf/BitCodec.h"
+#include "swf/format/BitCodec.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <memory>
 
-#include "swf/FontGlyphs.h"
-#include "swf/StaticText.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/text/StaticText.h"
 
 void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
 {

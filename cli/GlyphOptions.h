@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace CLI {
 class App;

@@ -1,8 +1,8 @@
 // The command line's option and help for each kind of replacement; the kinds, their limits
-// and their refusals are the core's (swf/ReplacementKinds.h).
+// and their refusals are the core's (swf/document/ReplacementKinds.h).
 #pragma once
 
-#include "swf/ReplacementKinds.h"
+#include "swf/document/ReplacementKinds.h"
 
 struct KindOption {
     ReplacementKind kind;

@@ -18,10 +18,10 @@
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "platform/ErrorReport.h"
-#include "swf/SwfContainer.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/TagCode.h"
-#include "swf/UrlRewrite.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/format/TagCode.h"
+#include "swf/actions/UrlRewrite.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "swf/JpegHeader.h"
+#include "swf/media/JpegHeader.h"
 
 std::string HexOfBytes(const std::string& bytes)
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/TextCodec.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
-#include "swf/ReplacementKinds.h"
+#include "swf/document/ReplacementKinds.h"
 
 struct ExportedChange {
     ExportedChange(ReplacementKind kind_, uint16_t id_, std::string value_, bool fromPo_ = false,

@@ -8,13 +8,13 @@
 #include "cli/StaticTextJson.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/AssetExport.h"
-#include "swf/BitCodec.h"
-#include "swf/Font.h"
-#include "swf/SwfContainer.h"
-#include "swf/SwfDocument.h"
-#include "swf/TagCode.h"
-#include "swf/UrlRewrite.h"
+#include "swf/media/AssetExport.h"
+#include "swf/format/BitCodec.h"
+#include "swf/text/Font.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/document/SwfDocument.h"
+#include "swf/format/TagCode.h"
+#include "swf/actions/UrlRewrite.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "cli/FileHash.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TextCodec.h"
-#include "swf/AssetExport.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/TagCode.h"
+#include "swf/media/AssetExport.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/format/TagCode.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "cli/CodeStringsPo.h"
 #include "cli/PoFile.h"
 #include "platform/DecodeBudget.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 // The PO catalogue of the movie's texts: the edit texts' initial texts (msgctxt edittext:ID),
 // then the buttons' URLs (url:BUTTONID), as `list` shows them; empty strings are left out.

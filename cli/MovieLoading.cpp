@@ -13,8 +13,8 @@
 #include "platform/FileAccess.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/SwfContainer.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/format/SwfContainer.h"
 
 const char* const kMovieFilesHelp =
     "Movies may be uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS), of up to\n"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ByteBlock.h"
-#include "swf/MovieCompression.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/MovieCompression.h"
+#include "swf/document/SwfDocument.h"
 
 struct LoadedMovie {
     std::unique_ptr<SwfDocument> document;  // over the uncompressed movie; null when refused

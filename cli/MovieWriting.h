@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 // The first SWF version whose players read LZMA-compressed movies.
 inline constexpr int kFirstLzmaVersion = 13;

@@ -1,7 +1,7 @@
 #include "cli/StaticTextApply.h"
 
-#include "swf/Font.h"
-#include "swf/StaticText.h"
+#include "swf/text/Font.h"
+#include "swf/text/StaticText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/PoFile.h"
-#include "swf/TagCode.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/ListJson.h"
-#include "swf/Font.h"
-#include "swf/StaticText.h"
+#include "swf/text/Font.h"
+#include "swf/text/StaticText.h"
 
 // "#RRGGBB", or "#RRGGBBAA" with alpha.
 std::string ColorText(const uint8_t* rgba, bool alpha);

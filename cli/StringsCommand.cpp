@@ -13,8 +13,8 @@
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/AbcStrings.h"
-#include "swf/CodeStrings.h"
+#include "swf/actions/AbcStrings.h"
+#include "swf/actions/CodeStrings.h"
 
 namespace {
 

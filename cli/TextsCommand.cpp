@@ -13,8 +13,8 @@
 #include "cli/StaticTextJson.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/FontGlyphs.h"
-#include "swf/StaticText.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/text/StaticText.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
-#include "swf/TagCode.h"
-#include "swf/UrlRewrite.h"
+#include "swf/format/TagCode.h"
+#include "swf/actions/UrlRewrite.h"
 
 const char* const kUrlRulesHelp =
     "--url-replace FROM=TO and --url-regex RE=REPLACEMENT rewrite the URL of every get-URL action "

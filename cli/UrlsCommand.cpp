@@ -13,7 +13,7 @@
 #include "cli/MovieLoading.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
-#include "swf/UrlRewrite.h"
+#include "swf/actions/UrlRewrite.h"
 
 namespace {
 

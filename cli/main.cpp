@@ -1,6 +1,6 @@
 // quorvant-cli: the editor's work in batch.
 #include "cli/CliCommand.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 #include <CLI/CLI.hpp>
 

@@ -18,8 +18,8 @@
 #include <sndfile.h>
 
 #include "platform/FileAccess.h"
-#include "swf/MovieCompression.h"
-#include "swf/Mp3File.h"
+#include "swf/format/MovieCompression.h"
+#include "swf/media/Mp3File.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "platform/Messages.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 QString QtFilterFromPairs(const std::string& filter)
 {

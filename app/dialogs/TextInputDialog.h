@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/TextCodec.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 class QLineEdit;
 class QPushButton;

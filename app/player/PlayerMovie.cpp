@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "platform/ZlibInflate.h"
-#include "swf/BodyReader.h"
-#include "swf/SwfContainer.h"
-#include "swf/TagBuffer.h"
-#include "swf/TagCode.h"
+#include "swf/format/BodyReader.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/format/TagBuffer.h"
+#include "swf/format/TagCode.h"
 
 namespace player {
 namespace {

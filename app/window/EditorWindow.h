@@ -17,8 +17,8 @@
 #include "app/dialogs/EditorDialogs.h"
 #include "app/player/MoviePlayer.h"
 #include "platform/PrivateFolder.h"
-#include "swf/ReplacementKinds.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/ReplacementKinds.h"
+#include "swf/document/SwfDocument.h"
 
 class BackgroundSet;
 class BitmapButtonSet;

@@ -5,7 +5,7 @@
 #include "app/controls/PreviewPane.h"
 #include "support/AppTestSupport.h"
 #include "support/RewriteFixtures.h"
-#include "swf/Font.h"
+#include "swf/text/Font.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "conversion/SoundConversion.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/ByteStream.h"
-#include "swf/Mp3File.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/media/Mp3File.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "platform/Messages.h"
-#include "swf/AssetExport.h"
-#include "swf/SwfDocument.h"
+#include "swf/media/AssetExport.h"
+#include "swf/document/SwfDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

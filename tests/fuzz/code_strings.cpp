@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "swf/AbcStrings.h"
-#include "swf/CodeStrings.h"
+#include "swf/actions/AbcStrings.h"
+#include "swf/actions/CodeStrings.h"
 
 namespace {
 

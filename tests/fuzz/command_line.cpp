@@ -30,7 +30,7 @@
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "swf/ByteStream.h"
-#include "swf/Font.h"
-#include "swf/FontGlyphs.h"
-#include "swf/StaticText.h"
-#include "swf/SwfContainer.h"
-#include "swf/TagCode.h"
+#include "swf/format/ByteStream.h"
+#include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/text/StaticText.h"
+#include "swf/format/SwfContainer.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "swf/Mp3File.h"
+#include "swf/media/Mp3File.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "png/Trace.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "swf/ShapeFills.h"
+#include "swf/media/ShapeFills.h"
 
 namespace {
 

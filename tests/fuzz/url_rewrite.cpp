@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "swf/UrlRewrite.h"
+#include "swf/actions/UrlRewrite.h"
 
 namespace {
 

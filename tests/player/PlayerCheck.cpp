@@ -46,10 +46,10 @@
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
 #include "platform/Messages.h"
-#include "swf/CodeStrings.h"
-#include "swf/FontGlyphs.h"
-#include "swf/StaticText.h"
-#include "swf/SwfDocument.h"
+#include "swf/actions/CodeStrings.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/text/StaticText.h"
+#include "swf/document/SwfDocument.h"
 
 namespace ts = testsupport;
 

@@ -8,7 +8,7 @@
 
 #include "platform/ImageLibrary.h"
 #include "platform/Messages.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace testsupport {
 

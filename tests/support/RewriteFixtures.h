@@ -11,8 +11,8 @@
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/ByteStream.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/document/SwfDocument.h"
 
 namespace rewritefixtures {
 

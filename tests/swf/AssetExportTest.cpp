@@ -12,8 +12,8 @@
 
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
-#include "swf/AssetExport.h"
-#include "swf/SwfDocument.h"
+#include "swf/media/AssetExport.h"
+#include "swf/document/SwfDocument.h"
 
 using namespace testsupport;
 

@@ -1,6 +1,6 @@
 // SWF bit fields and the RECT record. Expected bytes are the fields packed by hand, most
 // significant bit first.
-#include "swf/BitCodec.h"
+#include "swf/format/BitCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The fields before the pixel data of the lossless and DefineBitsJPEG3 records, on bodies
 // written byte by byte.
-#include "swf/RecordLayout.h"
+#include "swf/format/RecordLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "swf/TagCode.h"
+#include "swf/format/TagCode.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SwfBuilder.h"
-#include "swf/BitmapPreview.h"
+#include "swf/media/BitmapPreview.h"
 #include "support/PreviewProbe.h"
 
 using namespace testsupport;

@@ -1,5 +1,5 @@
 // The bounded reader over a record body.
-#include "swf/BodyReader.h"
+#include "swf/format/BodyReader.h"
 
 #include <gtest/gtest.h>
 

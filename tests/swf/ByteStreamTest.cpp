@@ -1,5 +1,5 @@
 // The three kinds of byte stream and the integer functions over them.
-#include "swf/ByteStream.h"
+#include "swf/format/ByteStream.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/SwfBuilder.h"
-#include "swf/AbcStrings.h"
-#include "swf/CodeStrings.h"
+#include "swf/actions/AbcStrings.h"
+#include "swf/actions/CodeStrings.h"
 
 namespace {
 

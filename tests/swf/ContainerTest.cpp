@@ -1,6 +1,6 @@
 // The movie's outer format and the zlib wrappers, against streams made and checked by zlib's
 // own compress() and uncompress().
-#include "swf/SwfContainer.h"
+#include "swf/format/SwfContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "platform/ErrorReport.h"
 #include "support/PreviewProbe.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 using namespace testsupport;
 namespace tag = testsupport::swftag;

@@ -21,11 +21,11 @@
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "support/SwfBuilder.h"
-#include "swf/ByteStream.h"
-#include "swf/Font.h"
-#include "swf/MovieCompression.h"
-#include "swf/FontGlyphs.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/text/Font.h"
+#include "swf/format/MovieCompression.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

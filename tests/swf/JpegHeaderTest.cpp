@@ -1,5 +1,5 @@
 // The JPEG header scan over marker segments written by hand and over files made by libjpeg.
-#include "swf/JpegHeader.h"
+#include "swf/media/JpegHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/ByteStream.h"
-#include "swf/LosslessBitmap.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/media/LosslessBitmap.h"
+#include "swf/document/SwfDocument.h"
 
 using namespace pngtest;
 using testsupport::SwfBuilder;

@@ -1,7 +1,7 @@
 // Compressed movie files against zlib and liblzma called directly: CWS files from zlib's
 // compress(), ZWS files from liblzma's .lzma encoder (its 13-byte header cut down to the
 // 5 property bytes), and the files this program writes read back the same two ways.
-#include "swf/MovieCompression.h"
+#include "swf/format/MovieCompression.h"
 
 #include <gtest/gtest.h>
 

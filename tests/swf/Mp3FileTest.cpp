@@ -1,5 +1,5 @@
 // MPEG audio frame scan over frames laid out by hand from the MPEG-1/2/2.5 header tables.
-#include "swf/Mp3File.h"
+#include "swf/media/Mp3File.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "support/RewriteFixtures.h"
-#include "swf/ShapeFills.h"
-#include "swf/SwfDocument.h"
+#include "swf/media/ShapeFills.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
-#include "swf/FixedPoint.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/FixedPoint.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

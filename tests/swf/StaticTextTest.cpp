@@ -18,11 +18,11 @@
 
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
-#include "swf/ByteStream.h"
-#include "swf/Font.h"
-#include "swf/FontGlyphs.h"
-#include "swf/StaticText.h"
-#include "swf/SwfDocument.h"
+#include "swf/format/ByteStream.h"
+#include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
+#include "swf/text/StaticText.h"
+#include "swf/document/SwfDocument.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tag records under construction: the short header for bodies under 63 bytes, the long one
 // otherwise, whatever the tag code.
-#include "swf/TagBuffer.h"
+#include "swf/format/TagBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/SwfBuilder.h"
-#include "swf/UrlRewrite.h"
+#include "swf/actions/UrlRewrite.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "app/player/RufflePlayer.h"
 #include "platform/Messages.h"
 #include "png/Trace.h"
-#include "swf/ShapeFills.h"
+#include "swf/media/ShapeFills.h"
 #include "support/PlayerPage.h"
 #include "support/SwfBuilder.h"
 #include "support/TestSupport.h"
-#include "swf/SwfDocument.h"
+#include "swf/document/SwfDocument.h"
 
 namespace fs = std::filesystem;
 
