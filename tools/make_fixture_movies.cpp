@@ -242,6 +242,67 @@ Bytes TruncatedMovie()
         .Build();
 }
 
+// Fonts of each kind with the texts drawn in them: a DefineFont with its DefineFontInfo, a
+// DefineFont2 of wide codes with layout and kerning, a DefineFont3 with align zones and a name,
+// a device font; a field of each embedded font and static texts in DefineText and DefineText2.
+Bytes FontsMovie()
+{
+    const Bytes square = SquareGlyphShape(0, -400, 400);
+    Font2Fixture wide;
+    wide.id = 2;
+    wide.flags = 0x80 | 0x04;
+    wide.name = "Wide";
+    wide.glyphs = {{'A', square, 500, EncodeRect(0, 400, -400, 0)},
+                   {'V', square, 520, EncodeRect(0, 400, -400, 0)},
+                   {0x65E5, square, 1024, EncodeRect(0, 400, -400, 0)}};
+    wide.ascent = 900;
+    wide.descent = 200;
+    wide.leading = 50;
+    wide.kerning = {{'A', 'V', -60}};
+    Font2Fixture three;
+    three.id = 3;
+    three.flags = 0x80 | 0x04;
+    three.name = "Three";
+    three.glyphs = {{'a', SquareGlyphShape(0, -8000, 8000), 10000, EncodeRect(0, 8000, -8000, 0)},
+                    {'b', SquareGlyphShape(0, -8000, 8000), 10000, EncodeRect(0, 8000, -8000, 0)}};
+    three.ascent = 18000;
+    three.descent = 4000;
+    const Bytes zone = AlignZoneRecord(0, 0x3C00, 0, 0x3C00, 3);
+    TextRecordFixture first;
+    first.fontId = 2;
+    first.height = 240;
+    first.rgba = 0x102030FF;
+    first.x = 20;
+    first.y = 200;
+    first.glyphs = {{0, 480}, {1, 500}, {2, 960}};
+    TextRecordFixture second;
+    second.y = 480;
+    second.glyphs = {{1, 500}};
+    TextRecordFixture oldStyle;
+    oldStyle.fontId = 1;
+    oldStyle.height = 200;
+    oldStyle.rgba = 0xFF0000FF;
+    oldStyle.x = 0;
+    oldStyle.y = 200;
+    oldStyle.glyphs = {{0, 300}, {1, 300}};
+    return SwfBuilder(8)
+        .Tag(tag::DefineFont, DefineFontBody(1, {square, SquareGlyphShape(0, -300, 300)}))
+        .Tag(tag::DefineFontInfo, DefineFontInfoBody(tag::DefineFontInfo, 1, "Old", 0x00, {'x', 'y'}))
+        .Tag(tag::DefineFont2, DefineFont2Body(wide))
+        .Tag(tag::DefineFont3, DefineFont2Body(three))
+        .Tag(tag::DefineFontAlignZones, DefineFontAlignZonesBody(3, 0x40, {zone, zone}))
+        .Tag(tag::DefineFontName, DefineFontNameBody(3, "Three", "(c) nobody"))
+        .Raw(DefineDeviceFontRecord(4, "_sans"))
+        .Raw(DefineEditTextRecord(5, EncodeRect(0, 2000, 0, 400), 2, 240, 0x000000FF, "a", "AV"))
+        .Raw(DefineEditTextRecord(6, EncodeRect(0, 2000, 0, 400), 3, 240, 0x000000FF, "b", "ab"))
+        .Raw(DefineEditTextRecord(7, EncodeRect(0, 2000, 0, 400), 4, 240, 0x000000FF, "c", "device"))
+        .Tag(tag::DefineText2, DefineTextBody(tag::DefineText2, 8, EncodeRect(0, 2000, 0, 600), {first, second}))
+        .Tag(tag::DefineText, DefineTextBody(tag::DefineText, 9, EncodeRect(0, 600, 0, 300), {oldStyle}))
+        .ShowFrame()
+        .End()
+        .Build();
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -267,6 +328,7 @@ int main(int argc, char** argv)
         {"edittexts.swf", EditTextMovie()}, {"warnings.swf", WarningsMovie()},
         {"cp932.swf", Cp932Movie()},       {"utf8.swf", Utf8Movie()},
         {"compressed.swf", CompressedMovie()}, {"truncated.swf", TruncatedMovie()},
+        {"fonts.swf", FontsMovie()},
     };
     for (const auto& [name, bytes] : movies) {
         if (!Write(folder / name, bytes)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "swf/format/ByteStream.h"
 #include "swf/text/Font.h"
 #include "swf/text/FontGlyphs.h"
@@ -24,6 +25,9 @@ const std::vector<uint8_t> kSquare = {0x10, 0x15, 0x00, 0x0C, 0x0F, 0xC4, 0x60, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
+    // The readers' messages are recorded, not printed for every input.
+    RecordingMessages messages;
+    ScopedMessages scope(messages);
     const uint32_t n = static_cast<uint32_t>(size);
     GlyphPlan plan;
     plan.fonts = ReadMovieFonts(data, n);
