@@ -48,11 +48,19 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
     std::vector<std::string> staticProblems;
     std::vector<MissingGlyphs> staticMissing =
         StaticTextMissingGlyphs(document.Data(), document.Size(), fonts, staticTexts, staticProblems);
+    // Lines of scripts that need shaping are shaped with one font file; the forms their
+    // fonts lack are added after the plan's glyphs.
+    StaticTextShaping shaping;
+    std::vector<MissingGlyphs> shapedMissing;
+    ShapeStaticTexts(document.Data(), document.Size(), fonts, staticTexts, options.fontSource, shaping, shapedMissing,
+                     staticProblems);
     if (!staticProblems.empty()) {
         for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
         return false;
     }
     missing.insert(missing.end(), staticMissing.begin(), staticMissing.end());
+    // Refused below with the rest (never planned by character: their forms come with the shaping).
+    if (options.noAddGlyphs) missing.insert(missing.end(), shapedMissing.begin(), shapedMissing.end());
     if (!missing.empty() && options.noAddGlyphs) {
         for (size_t i = 0; i < missing.size(); ++i) {
             const MissingGlyphs& m = missing[i];
@@ -67,6 +75,7 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
         return false;
     }
     auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {options.fontSource}));
+    AddShapedGlyphs(*plan, shaping);
     if (!plan->problems.empty()) {
         for (const std::string& p : plan->problems) std::cerr << prefix << p << "\n";
         return false;
@@ -78,7 +87,7 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
                   << Fill(Tr("glyphs for %s added to font %s from %s"), CharacterRanges(s.characters), font, s.file)
                   << "\n";
     }
-    if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems)) {
+    if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems, &shaping)) {
         for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
         return false;
     }

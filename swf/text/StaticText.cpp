@@ -433,7 +433,7 @@ std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, ui
 
 bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontTable& fonts,
                       const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem,
-                      const LearnedAdvances* learned)
+                      const LearnedAdvances* learned, const std::map<size_t, ShapedStaticLine>* shaped)
 {
     const std::string what = "static text " + std::to_string(text.id);
     if (!text.whole) {
@@ -533,7 +533,30 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         std::vector<StaticGlyphEntry> glyphs;
         std::vector<int32_t> indices;
         int64_t width = 0;
-        for (char32_t c : newLines[i]) {
+        // A shaped line's glyphs are drawn from `shift` on, its advances as shaped.
+        int64_t shift = 0;
+        const ShapedStaticLine* shapedLine = nullptr;
+        if (shaped) {
+            if (const auto it = shaped->find(i); it != shaped->end()) shapedLine = &it->second;
+        }
+        if (shapedLine && shapedLine->fontId != old.fontId) {
+            problem = what + ": line " + std::to_string(i + 1) + " was shaped for another font";
+            return false;
+        }
+        if (shapedLine) {
+            shift = shapedLine->start;
+            width = shift;
+            for (const ShapedStaticGlyph& sg : shapedLine->glyphs) {
+                const int32_t g = sg.code ? font.GlyphFor(sg.code) : -1;
+                if (g < 0) {
+                    problem = what + ": font " + std::to_string(font.id) + " has no glyph for the shaped form of " +
+                              CharacterRanges(sg.cluster);
+                    return false;
+                }
+                glyphs.push_back({static_cast<uint32_t>(g), sg.advance});
+            }
+        }
+        for (char32_t c : shapedLine ? CharacterSet() : newLines[i]) {
             const int32_t g = font.GlyphFor(c);
             if (g < 0) {
                 if (c < 0x20) continue;  // control characters draw nothing
@@ -556,6 +579,7 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         int64_t x = old.x;
         if (align == Right) x = old.x + old.width - width;
         if (align == Centre) x = old.x + (old.width - width) / 2;
+        x += shift;
         if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) {
             problem = what + ": the new line " + std::to_string(i + 1) + " would lie outside the coordinates a text record holds";
             return false;

@@ -189,8 +189,16 @@ Bytes Replaced(const Bytes& movie, const std::map<uint16_t, std::u32string>& tex
     std::vector<std::string> problems;
     const std::vector<MissingGlyphs> missing =
         StaticTextMissingGlyphs(movie.data(), static_cast<uint32_t>(movie.size()), fonts, texts, problems);
+    StaticTextShaping shaping;
+    std::vector<MissingGlyphs> shapedMissing;
+    ShapeStaticTexts(movie.data(), static_cast<uint32_t>(movie.size()), fonts, texts, fontFile, shaping, shapedMissing,
+                     problems);
     auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {fontFile}));
-    if (problems.empty()) LayOutStaticTexts(*plan, movie.data(), static_cast<uint32_t>(movie.size()), texts, problems);
+    AddShapedGlyphs(*plan, shaping);
+    problems.insert(problems.end(), plan->problems.begin(), plan->problems.end());
+    if (problems.empty()) {
+        LayOutStaticTexts(*plan, movie.data(), static_cast<uint32_t>(movie.size()), texts, problems, &shaping);
+    }
     if (problemsOut) {
         *problemsOut = problems;
         return {};
