@@ -365,8 +365,21 @@ namespace {
 
 // One walk over the top level and the sprites' timelines: the static texts defined, and where
 // every character is placed.
+// The text colour of a DefineEditText read up to its name: the RGBA before the maximum length
+// and the layout, at the end of the fields.
+bool EditTextColor(const uint8_t* body, uint32_t length, uint8_t* rgba)
+{
+    const EditTextLayout layout = ReadEditText(body, length);
+    if (layout.read != EditTextRead::Name || !(layout.flags1 & EditHasTextColor)) return false;
+    const uint32_t after = (layout.flags1 & EditHasMaxLength ? 2u : 0u) + (layout.flags2 & EditHasLayout ? 9u : 0u);
+    if (layout.fieldsEnd < layout.fieldsAt + after + 4) return false;
+    std::copy(body + layout.fieldsEnd - after - 4, body + layout.fieldsEnd - after, rgba);
+    return true;
+}
+
 void WalkMovie(const uint8_t* data, uint32_t size, std::map<uint16_t, MovieStaticText>* texts,
-               std::map<uint16_t, std::vector<StaticTextPlacement>>& placements)
+               std::map<uint16_t, std::vector<StaticTextPlacement>>& placements,
+               std::map<uint16_t, MovieEditText>* edits = nullptr)
 {
     const int32_t first = FindFirstTag(data, size);
     if (first < 0) return;
@@ -387,6 +400,14 @@ void WalkMovie(const uint8_t* data, uint32_t size, std::map<uint16_t, MovieStati
                 if (!texts) continue;
                 StaticText text = ReadStaticText(code, walk.Body(), walk.Length());
                 if (!texts->count(text.id)) (*texts)[text.id].text = std::move(text);
+            } else if (code == TagDefineEditText) {
+                if (!edits) continue;
+                MovieEditText edit;
+                edit.facts = ReadEditTextFacts(walk.Body(), walk.Length());
+                if (!edit.facts.whole || edits->count(edit.facts.id)) continue;
+                edit.hasColor = EditTextColor(walk.Body(), walk.Length(), edit.color);
+                edit.sprite = sprite;
+                (*edits)[edit.facts.id] = std::move(edit);
             } else if (code == TagShowFrame) {
                 ++frame;
             } else if (code == kTagPlaceObject) {
@@ -417,6 +438,18 @@ std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(con
     std::map<uint16_t, std::vector<StaticTextPlacement>> placements;
     WalkMovie(data, size, nullptr, placements);
     return placements;
+}
+
+std::map<uint16_t, MovieEditText> ReadListedEditTexts(const uint8_t* data, uint32_t size)
+{
+    std::map<uint16_t, MovieEditText> edits;
+    std::map<uint16_t, std::vector<StaticTextPlacement>> placements;
+    WalkMovie(data, size, nullptr, placements, &edits);
+    for (auto& [id, edit] : edits) {
+        const auto it = placements.find(id);
+        if (it != placements.end()) edit.placements = it->second;
+    }
+    return edits;
 }
 
 std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, uint32_t size)

@@ -10,6 +10,7 @@
 
 #include "swf/format/BitCodec.h"
 #include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
 #include "swf/format/RecordLayout.h"
 
 struct GlyphPlan;
@@ -98,6 +99,20 @@ struct MovieStaticText {
 std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, uint32_t size);
 // Where every character of the movie is placed, by id.
 std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(const uint8_t* data, uint32_t size);
+
+// An edit text (DefineEditText) as the texts listing shows it: what it says of how it draws,
+// its text colour (RGBA) when it has one, the sprite it is defined in (0 at the top level) and
+// where it is placed.
+struct MovieEditText {
+    EditTextFacts facts;
+    bool hasColor = false;
+    uint8_t color[4] = {0, 0, 0, 255};
+    uint16_t sprite = 0;
+    std::vector<StaticTextPlacement> placements;
+};
+// The edit texts read whole (up to their variable name) from the top level and the sprites'
+// timelines, by id.
+std::map<uint16_t, MovieEditText> ReadListedEditTexts(const uint8_t* data, uint32_t size);
 
 // Lays a new text (lines separated by "\n") out in place of the old one's lines, with the
 // fonts given (which must hold every glyph the new text needs). Each line keeps the font,
