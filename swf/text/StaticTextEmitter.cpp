@@ -477,6 +477,7 @@ bool LayOutStaticTexts(GlyphPlan& plan, const uint8_t* data, uint32_t size,
             continue;
         }
         plan.staticTexts[id] = WriteStaticText(text);
+        if (shaped && !shaped->empty()) plan.staticReadings[id] = StaticTextString(StaticTextLines(text, plan.fonts));
     }
     return ok;
 }
