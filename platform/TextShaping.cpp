@@ -1,13 +1,91 @@
 #include "platform/TextShaping.h"
 
+#include <dlfcn.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 namespace {
 
-hb_script_t ScriptOf(char32_t c) { return hb_unicode_script(hb_unicode_funcs_get_default(), c); }
+// The functions of HarfBuzz the shaping calls.
+struct HarfBuzz {
+    bool loaded = false;
+    decltype(&::hb_unicode_script) unicode_script = nullptr;
+    decltype(&::hb_unicode_funcs_get_default) unicode_funcs_get_default = nullptr;
+    decltype(&::hb_script_get_horizontal_direction) script_get_horizontal_direction = nullptr;
+    decltype(&::hb_blob_create_from_file_or_fail) blob_create_from_file_or_fail = nullptr;
+    decltype(&::hb_blob_destroy) blob_destroy = nullptr;
+    decltype(&::hb_face_create) face_create = nullptr;
+    decltype(&::hb_face_destroy) face_destroy = nullptr;
+    decltype(&::hb_face_get_upem) face_get_upem = nullptr;
+    decltype(&::hb_face_get_glyph_count) face_get_glyph_count = nullptr;
+    decltype(&::hb_font_create) font_create = nullptr;
+    decltype(&::hb_font_destroy) font_destroy = nullptr;
+    decltype(&::hb_font_set_scale) font_set_scale = nullptr;
+    decltype(&::hb_font_get_nominal_glyph) font_get_nominal_glyph = nullptr;
+    decltype(&::hb_face_collect_unicodes) face_collect_unicodes = nullptr;
+    decltype(&::hb_set_create) set_create = nullptr;
+    decltype(&::hb_set_next) set_next = nullptr;
+    decltype(&::hb_set_destroy) set_destroy = nullptr;
+    decltype(&::hb_buffer_create) buffer_create = nullptr;
+    decltype(&::hb_buffer_destroy) buffer_destroy = nullptr;
+    decltype(&::hb_buffer_add_utf32) buffer_add_utf32 = nullptr;
+    decltype(&::hb_buffer_set_direction) buffer_set_direction = nullptr;
+    decltype(&::hb_buffer_set_script) buffer_set_script = nullptr;
+    decltype(&::hb_buffer_guess_segment_properties) buffer_guess_segment_properties = nullptr;
+    decltype(&::hb_shape) shape = nullptr;
+    decltype(&::hb_buffer_get_glyph_infos) buffer_get_glyph_infos = nullptr;
+    decltype(&::hb_buffer_get_glyph_positions) buffer_get_glyph_positions = nullptr;
+};
+
+// HarfBuzz is opened when a line is first shaped, not at every start of the program (its
+// library and those it needs would cost each start more than the rest of the program's).
+const HarfBuzz& Hb()
+{
+    static const HarfBuzz api = [] {
+        HarfBuzz h;
+        void* library = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return h;
+        bool all = true;
+        const auto take = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            all = all && slot != nullptr;
+        };
+        take(h.unicode_script, "hb_unicode_script");
+        take(h.unicode_funcs_get_default, "hb_unicode_funcs_get_default");
+        take(h.script_get_horizontal_direction, "hb_script_get_horizontal_direction");
+        take(h.blob_create_from_file_or_fail, "hb_blob_create_from_file_or_fail");
+        take(h.blob_destroy, "hb_blob_destroy");
+        take(h.face_create, "hb_face_create");
+        take(h.face_destroy, "hb_face_destroy");
+        take(h.face_get_upem, "hb_face_get_upem");
+        take(h.face_get_glyph_count, "hb_face_get_glyph_count");
+        take(h.font_create, "hb_font_create");
+        take(h.font_destroy, "hb_font_destroy");
+        take(h.font_set_scale, "hb_font_set_scale");
+        take(h.font_get_nominal_glyph, "hb_font_get_nominal_glyph");
+        take(h.face_collect_unicodes, "hb_face_collect_unicodes");
+        take(h.set_create, "hb_set_create");
+        take(h.set_next, "hb_set_next");
+        take(h.set_destroy, "hb_set_destroy");
+        take(h.buffer_create, "hb_buffer_create");
+        take(h.buffer_destroy, "hb_buffer_destroy");
+        take(h.buffer_add_utf32, "hb_buffer_add_utf32");
+        take(h.buffer_set_direction, "hb_buffer_set_direction");
+        take(h.buffer_set_script, "hb_buffer_set_script");
+        take(h.buffer_guess_segment_properties, "hb_buffer_guess_segment_properties");
+        take(h.shape, "hb_shape");
+        take(h.buffer_get_glyph_infos, "hb_buffer_get_glyph_infos");
+        take(h.buffer_get_glyph_positions, "hb_buffer_get_glyph_positions");
+        h.loaded = all;
+        return h;
+    }();
+    return api;
+}
+
+hb_script_t ScriptOf(char32_t c) { return Hb().unicode_script(Hb().unicode_funcs_get_default(), c); }
 
 bool Neutral(hb_script_t s) { return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN; }
 
@@ -26,7 +104,7 @@ Class ClassOf(char32_t c)
     const hb_script_t s = ScriptOf(c);
     if (s == HB_SCRIPT_INHERITED) return Mark;
     if (Neutral(s)) return Other;
-    return hb_script_get_horizontal_direction(s) == HB_DIRECTION_RTL ? Right : Left;
+    return Hb().script_get_horizontal_direction(s) == HB_DIRECTION_RTL ? Right : Left;
 }
 
 struct Run {
@@ -123,6 +201,14 @@ bool NeedsShaping(char32_t c)
 {
     // Conjoining jamo compose into syllables only through shaping.
     if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF)) return true;
+    if (!Hb().loaded) {
+        // Without HarfBuzz (the shaping is then refused): what lies outside the alphabets
+        // before Hebrew, the punctuation and symbols, and the CJK, kana and Hangul blocks.
+        const bool plain = c < 0x0590 || (c >= 0x1D00 && c <= 0x2BFF) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                           (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+        return !plain;
+    }
     switch (ScriptOf(c)) {
     case HB_SCRIPT_COMMON:
     case HB_SCRIPT_INHERITED:
@@ -160,22 +246,22 @@ struct TextShaper::State {
     mutable bool reverseMade = false;
     ~State()
     {
-        if (font) hb_font_destroy(font);
-        if (face) hb_face_destroy(face);
-        if (blob) hb_blob_destroy(blob);
+        if (font) Hb().font_destroy(font);
+        if (face) Hb().face_destroy(face);
+        if (blob) Hb().blob_destroy(blob);
     }
     char32_t CharacterOf(uint32_t glyph) const
     {
         if (!reverseMade) {
             reverseMade = true;
-            hb_set_t* set = hb_set_create();
-            hb_face_collect_unicodes(face, set);
+            hb_set_t* set = Hb().set_create();
+            Hb().face_collect_unicodes(face, set);
             hb_codepoint_t c = HB_SET_VALUE_INVALID;
-            while (hb_set_next(set, &c)) {
+            while (Hb().set_next(set, &c)) {
                 hb_codepoint_t g = 0;
-                if (hb_font_get_nominal_glyph(font, c, &g) && g != 0) reverse.emplace(g, static_cast<char32_t>(c));
+                if (Hb().font_get_nominal_glyph(font, c, &g) && g != 0) reverse.emplace(g, static_cast<char32_t>(c));
             }
-            hb_set_destroy(set);
+            Hb().set_destroy(set);
         }
         const auto it = reverse.find(glyph);
         return it == reverse.end() ? 0 : it->second;
@@ -184,22 +270,26 @@ struct TextShaper::State {
 
 std::unique_ptr<TextShaper> TextShaper::Open(const std::string& path, int index, std::string& problem)
 {
+    if (!Hb().loaded) {
+        problem = "cannot be shaped: HarfBuzz (libharfbuzz.so.0) cannot be loaded";
+        return nullptr;
+    }
     std::unique_ptr<TextShaper> shaper(new TextShaper());
     shaper->state_ = std::make_unique<State>();
     State& s = *shaper->state_;
-    s.blob = hb_blob_create_from_file_or_fail(path.c_str());
+    s.blob = Hb().blob_create_from_file_or_fail(path.c_str());
     if (!s.blob) {
         problem = "cannot be opened";
         return nullptr;
     }
-    s.face = hb_face_create(s.blob, static_cast<unsigned>(index));
-    s.upem = hb_face_get_upem(s.face);
-    if (hb_face_get_glyph_count(s.face) == 0 || s.upem == 0) {
+    s.face = Hb().face_create(s.blob, static_cast<unsigned>(index));
+    s.upem = Hb().face_get_upem(s.face);
+    if (Hb().face_get_glyph_count(s.face) == 0 || s.upem == 0) {
         problem = "not a font file HarfBuzz shapes with";
         return nullptr;
     }
-    s.font = hb_font_create(s.face);
-    hb_font_set_scale(s.font, static_cast<int>(s.upem), static_cast<int>(s.upem));
+    s.font = Hb().font_create(s.face);
+    Hb().font_set_scale(s.font, static_cast<int>(s.upem), static_cast<int>(s.upem));
     return shaper;
 }
 
@@ -208,7 +298,7 @@ TextShaper::~TextShaper() = default;
 bool TextShaper::Covers(char32_t c) const
 {
     hb_codepoint_t g = 0;
-    return hb_font_get_nominal_glyph(state_->font, c, &g) && g != 0;
+    return Hb().font_get_nominal_glyph(state_->font, c, &g) && g != 0;
 }
 
 std::vector<ShapedGlyph> TextShaper::Shape(const std::u32string& line, double em) const
@@ -217,16 +307,16 @@ std::vector<ShapedGlyph> TextShaper::Shape(const std::u32string& line, double em
     const double scale = em / state_->upem;
     std::vector<uint32_t> text(line.begin(), line.end());
     for (const Run& run : Runs(line)) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf32(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
+        hb_buffer_t* buffer = Hb().buffer_create();
+        Hb().buffer_add_utf32(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
                             static_cast<int>(run.end - run.start));
-        hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        if (!Neutral(run.script)) hb_buffer_set_script(buffer, run.script);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(state_->font, buffer, nullptr, 0);
+        Hb().buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        if (!Neutral(run.script)) Hb().buffer_set_script(buffer, run.script);
+        Hb().buffer_guess_segment_properties(buffer);
+        Hb().shape(state_->font, buffer, nullptr, 0);
         unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+        const hb_glyph_info_t* info = Hb().buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = Hb().buffer_get_glyph_positions(buffer, nullptr);
         // A glyph stands for the characters from its cluster to the next cluster of the run.
         std::vector<uint32_t> clusters;
         for (unsigned i = 0; i < count; ++i) clusters.push_back(info[i].cluster);
@@ -240,7 +330,7 @@ std::vector<ShapedGlyph> TextShaper::Shape(const std::u32string& line, double em
             g.cluster = line.substr(info[i].cluster, end - info[i].cluster);
             for (char32_t c : g.cluster) {
                 hb_codepoint_t nominal = 0;
-                if (hb_font_get_nominal_glyph(state_->font, c, &nominal) && nominal == g.index) {
+                if (Hb().font_get_nominal_glyph(state_->font, c, &nominal) && nominal == g.index) {
                     g.character = c;
                     break;
                 }
@@ -251,7 +341,7 @@ std::vector<ShapedGlyph> TextShaper::Shape(const std::u32string& line, double em
             g.yOffset = -pos[i].y_offset * scale;
             out.push_back(std::move(g));
         }
-        hb_buffer_destroy(buffer);
+        Hb().buffer_destroy(buffer);
     }
     return out;
 }
