@@ -15,7 +15,8 @@ void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
     sub.add_option("--font-source", options.fontSource,
                    "FILE.ttf, .otf or .ttc: the font file the glyphs missing from an embedded font are taken from "
                    "(default: the system font fontconfig matches best to the SWF font's name, weight and slant "
-                   "that has the characters, or any that has them)");
+                   "that has the characters, or any that has them); also the file a line of a static text in a "
+                   "script that needs shaping (Arabic, Hebrew, Indic, Thai...) is shaped with");
     sub.add_flag("--no-add-glyphs", options.noAddGlyphs,
                  "Refuse a text written into a field drawn with an embedded font that lacks some of its "
                  "characters, instead of adding the glyphs");
