@@ -560,6 +560,9 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
                 const int64_t units = line + font.leading >= line / 2 ? line + font.leading : line;
                 step = Scaled(units, old.height, font.em);
             }
+            // A font that gives no ascent or descent (one without layout) spaces its lines by
+            // the height: lines at one y would overlap and read back as one line.
+            if (step <= 0) step = old.height;
             y = oldLines.back().y + step * static_cast<int64_t>(i - oldLines.size() + 1);
         }
         // The glyphs and advances of the new line.

@@ -384,6 +384,11 @@ TEST(StaticText, AFontWithoutLayoutTakesTheAdvancesItsTextsDraw)
     EXPECT_EQ(t->xmax, 860);
     EXPECT_EQ(t->ymin, -350);
     EXPECT_EQ(t->ymax, 0);
+    // Without ascent and descent a new line goes one height (512) below the last.
+    const std::optional<ParsedText> two = FindText(Replaced(movie, {{5, U"B\nA"}}), 5);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->records.size(), 2u);
+    EXPECT_EQ(two->records[1].y, 512);
 }
 
 // A glyph index outside the font: listed with a problem, refused for replacement.
@@ -696,6 +701,38 @@ TEST(StaticTextShaping, LatinLinesKeepThePerCharacterLayout)
     EXPECT_EQ(t->records[0].x, 100);
     EXPECT_EQ(t->records[0].glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{2, 250}, {0, 275}, {1, 350}}));
     EXPECT_EQ(t->records[1].glyphs.size(), 2u);
+}
+
+// Glyphs added by character for one line and by shaping for another both move a glyph of the
+// shared font that sorts after them: the other text follows it through both. '€' (U+20AC,
+// glyph 3) goes after '0' and after the two Hebrew letters: glyph 6.
+TEST(StaticTextShaping, AnotherTextFollowsItsGlyphThroughBothAdditions)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    Font2Fixture f;
+    f.id = 1;
+    f.flags = 0x80 | 0x04;
+    f.name = "Face";
+    f.glyphs = {{'A', SquareGlyphShape(10, -700, 500), 600, EncodeRect(10, 510, -700, 0)},
+                {'B', SquareGlyphShape(0, -700, 700), 700, EncodeRect(0, 700, -700, 0)},
+                {'C', SquareGlyphShape(20, -600, 400), 500, EncodeRect(20, 420, -600, 0)},
+                {0x20AC, SquareGlyphShape(0, -650, 600), 640, EncodeRect(0, 600, -650, 0)}};
+    Bytes records = TagRecord(swftag::DefineFont2, DefineFont2Body(f));
+    Append(records, TagRecord(11, DefineTextBody(11, 5, EncodeRect(0, 4000, -400, 100),
+                                                 {{1, 512, 0x000000FF, 100, 0, {{0, 300}}}})));
+    Append(records, TagRecord(11, DefineTextBody(11, 6, EncodeRect(0, 600, -400, 0),
+                                                 {{1, 512, 0x000000FF, 0, 0, {{3, 320}}}})));
+    Append(records, ShowFrameRecord());
+    Append(records, EndRecord());
+    const Bytes movie = Movie(8, 200, 100, 0x0C00, 1, records);
+    const Bytes out = Replaced(movie, {{5, U"0A\n\u05e9\u05dc"}}, kDejaVu);
+    const std::optional<ParsedText> other = FindText(out, 6);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->records.at(0).glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{6, 320}}));
+    const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+    const auto texts = ReadMovieStaticTexts(out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(6).text, fonts)), "\u20ac");
+    EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), "0A\n\u05dc\u05e9");
 }
 
 // Forms no character of the font file has (DOTLESS BEH's and DOTLESS QAF's joining forms in
