@@ -114,10 +114,17 @@ struct Run {
     hb_script_t script = HB_SCRIPT_COMMON;
 };
 
+// A separator that joins the numbers on either side of it ("1,000", "3.14", "12:30").
+bool IsNumberSeparator(char32_t c)
+{
+    return c == U',' || c == U'.' || c == U':' || c == U'/' || c == U'+' || c == U'-' || c == 0x066B || c == 0x066C;
+}
+
 // The runs of a paragraph by the bidirectional rules for two directions: the paragraph takes
-// the direction of its first strong character; characters common to scripts take the
+// the direction of its first strong character; numbers after left-to-right text are part of
+// it, other numbers run left to right one level up; characters common to scripts take the
 // direction of the strong ones around them when both agree (numbers count as right to left
-// there), else the paragraph's; numbers are set left to right one level up.
+// there), else the paragraph's.
 std::vector<Run> Runs(const std::u32string& line)
 {
     const size_t n = line.size();
@@ -134,38 +141,31 @@ std::vector<Run> Runs(const std::u32string& line)
     for (size_t i = 0; i < n; ++i) {
         if (classes[i] == Mark) classes[i] = i ? classes[i - 1] : Other;
     }
-    const auto strongRight = [&](Class c) { return c == Right || c == Number; };
-    std::vector<int> levels(n, rtl ? 1 : 0);
     Class lastStrong = rtl ? Right : Left;
-    for (size_t i = 0; i < n;) {
-        if (classes[i] == Left) {
-            levels[i] = rtl ? 2 : 0;
-            lastStrong = Left;
-            ++i;
-        } else if (classes[i] == Right) {
-            levels[i] = 1;
-            lastStrong = Right;
-            ++i;
-        } else if (classes[i] == Number) {
-            // Numbers after left-to-right text are part of it.
-            levels[i] = lastStrong == Left && !rtl ? 0 : 2;
-            ++i;
-        } else {
-            size_t j = i;
-            while (j < n && classes[j] == Other) ++j;
-            const Class before = i ? classes[i - 1] : (rtl ? Right : Left);
-            const Class after = j < n ? classes[j] : (rtl ? Right : Left);
-            bool right = rtl;
-            if (strongRight(before) == strongRight(after)) right = strongRight(before);
-            if (before == Number && after == Number) {
-                // Between numbers: part of the number when the number stands left to right.
-                for (size_t k = i; k < j; ++k) levels[k] = levels[i - 1];
-                i = j;
-                continue;
-            }
-            for (size_t k = i; k < j; ++k) levels[k] = right ? 1 : (rtl ? 2 : 0);
-            i = j;
+    for (size_t i = 0; i < n; ++i) {
+        if (classes[i] == Left || classes[i] == Right) lastStrong = classes[i];
+        if (classes[i] == Number && lastStrong == Left) classes[i] = Left;
+    }
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (classes[i] == Other && classes[i - 1] == Number && classes[i + 1] == Number && IsNumberSeparator(line[i])) {
+            classes[i] = Number;
         }
+    }
+    const auto strongRight = [](Class c) { return c == Right || c == Number; };
+    std::vector<int> levels(n, rtl ? 1 : 0);
+    for (size_t i = 0; i < n;) {
+        if (classes[i] != Other) {
+            levels[i] = classes[i] == Right ? 1 : classes[i] == Number ? 2 : (rtl ? 2 : 0);
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < n && classes[j] == Other) ++j;
+        const Class before = i ? classes[i - 1] : (rtl ? Right : Left);
+        const Class after = j < n ? classes[j] : (rtl ? Right : Left);
+        const bool right = strongRight(before) == strongRight(after) ? strongRight(before) : rtl;
+        for (size_t k = i; k < j; ++k) levels[k] = right ? 1 : (rtl ? 2 : 0);
+        i = j;
     }
     std::vector<Run> runs;
     for (size_t i = 0; i < n; ++i) {

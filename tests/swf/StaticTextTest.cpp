@@ -686,6 +686,29 @@ TEST(StaticTextShaping, HebrewRunsRightToLeftAndKeepsTheRightEdge)
     EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), Utf8OfCharacters(drawn));
 }
 
+// The order drawn, worked out by the bidirectional rules: a paragraph runs the way its first
+// strong letter does; numbers, and separators inside them, run left to right; spaces between
+// letters of one direction take it, others the paragraph's; brackets in right-to-left text
+// are mirrored.
+TEST(StaticTextShaping, RunsAreOrderedAsTheBidirectionalRulesSay)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const std::vector<std::pair<std::u32string, std::u32string>> cases = {
+        {U"\u05e9\u05dc\u05d5\u05dd 12", U"12 \u05dd\u05d5\u05dc\u05e9"},
+        {U"\u05e9\u05dc 1,000.5 34", U"34 1,000.5 \u05dc\u05e9"},
+        {U"abc \u05e9\u05dc 12 def", U"abc 12 \u05dc\u05e9 def"},
+        {U"abc 1 2 \u05e9", U"abc 1 2 \u05e9"},
+        {U"\u05e9 (abc) \u05dc", U"\u05dc (abc) \u05e9"},
+    };
+    for (const auto& [text, drawn] : cases) {
+        const Bytes out = Replaced(TwoTexts(), {{5, text}}, kDejaVu);
+        const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+        const auto texts = ReadMovieStaticTexts(out.data(), static_cast<uint32_t>(out.size()));
+        EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), Utf8OfCharacters(drawn))
+            << Utf8OfCharacters(text);
+    }
+}
+
 // A Latin line keeps the per-character layout with the SWF font's own advances and kerning
 // (CAB: 250, 300 - 25, 350) when a font file is named and when another line is shaped; the
 // whole text with the font file named is byte for byte the text without it.
