@@ -135,7 +135,7 @@ void ShapeStaticTexts(const uint8_t* data, uint32_t size, const FontTable& fonts
                 }
                 if (!lacks.empty()) {
                     problems.push_back(where + ", and the font file " + fontFile + " has no glyph for " +
-                                       CharacterRanges(lacks) + " (nothing was written)");
+                                       CharacterRanges(lacks));
                     continue;
                 }
                 chosen = &e;
@@ -161,12 +161,11 @@ void ShapeStaticTexts(const uint8_t* data, uint32_t size, const FontTable& fonts
                     }
                 }
                 if (!chosen) {
-                    problems.push_back(where + ", and no font on this system has glyphs for all of " +
-                                       CharacterRanges(need) +
-                                       (nearest.empty() ? std::string()
-                                                        : " (the nearest, " + nearest + ", lacks " +
-                                                              CharacterRanges(nearestLacks) + ")") +
-                                       " (nothing was written)");
+                    problems.push_back(where + ", and no font on this system has glyphs for " +
+                                       (nearest.empty() ? CharacterRanges(need)
+                                                        : "all of " + CharacterRanges(need) + " (the nearest, " +
+                                                              nearest + ", lacks " + CharacterRanges(nearestLacks) +
+                                                              ")"));
                     continue;
                 }
             }
@@ -197,8 +196,7 @@ void ShapeStaticTexts(const uint8_t* data, uint32_t size, const FontTable& fonts
                 sg.cluster = g.cluster;
                 sg.advance = static_cast<int32_t>(at[k + 1] - at[k]);
                 if (g.index == 0) {
-                    problems.push_back(where + ", and " + chosenPath + " has no glyph for " + CharacterRanges(g.cluster) +
-                                       " (nothing was written)");
+                    problems.push_back(where + ", and " + chosenPath + " has no glyph for " + CharacterRanges(g.cluster));
                     ok = false;
                     break;
                 }

@@ -840,9 +840,9 @@ TEST(StaticTextShaping, NoFontFileForTheLineIsRefused)
     }
     Replaced(TwoTexts(), {{5, phoenician}}, {}, &problems);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("no font on this system has glyphs for all of " + CharacterRanges(phoenician)),
-              std::string::npos)
-        << problems[0];
+    EXPECT_NE(problems[0].find("static text 5: line 1 needs shaping"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("no font on this system has glyphs for "), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(CharacterRanges(phoenician)), std::string::npos) << problems[0];
 }
 
 // Every static text of the corpus reads and writes back byte for byte.
