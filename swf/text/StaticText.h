@@ -138,8 +138,8 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
 
 // A glyph of a shaped line. Static text records name glyphs, not characters: a glyph the font
 // file's character map gives a character is drawn by the SWF font's glyph of that character;
-// a form no character has (contextual, ligature) by a glyph added with a code of the Private
-// Use Area.
+// a form no character has (contextual, ligature), and a glyph the shaping moves up or down (a
+// mark), by a glyph added with a code of the Private Use Area.
 struct ShapedStaticGlyph {
     uint32_t fileGlyph = 0;  // the glyph's index in the font file
     char32_t character = 0;  // its character in the font file, 0 for a form no character has
