@@ -49,6 +49,7 @@
 #include "qr/QrImageWriter.h"
 #include "swf/document/ReplacementKinds.h"
 #include "swf/document/SwfDocument.h"
+#include "swf/text/FontGlyphs.h"
 
 namespace {
 
@@ -784,6 +785,13 @@ bool VerifyWritten(const ApplyOptions& options, const SwfDocument& document, Cod
             const auto it = got.find(id);
             std::string wanted = text;
             std::erase(wanted, '\r');
+            // A text with shaped lines reads back as the glyphs laid out, in the order drawn.
+            if (document.glyphPlan) {
+                if (const auto laid = document.glyphPlan->staticReadings.find(id);
+                    laid != document.glyphPlan->staticReadings.end()) {
+                    wanted = laid->second;
+                }
+            }
             if (it == got.end() || it->second != wanted) {
                 Complain("static text " + std::to_string(id) + " was not replaced: it does not read back as \"" +
                          text + "\"");

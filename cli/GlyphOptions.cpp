@@ -15,7 +15,8 @@ void AddGlyphOptions(CLI::App& sub, GlyphCliOptions& options)
     sub.add_option("--font-source", options.fontSource,
                    "FILE.ttf, .otf or .ttc: the font file the glyphs missing from an embedded font are taken from "
                    "(default: the system font fontconfig matches best to the SWF font's name, weight and slant "
-                   "that has the characters, or any that has them)");
+                   "that has the characters, or any that has them); also the file a line of a static text in a "
+                   "script that needs shaping (Arabic, Hebrew, Indic, Thai...) is shaped with");
     sub.add_flag("--no-add-glyphs", options.noAddGlyphs,
                  "Refuse a text written into a field drawn with an embedded font that lacks some of its "
                  "characters, instead of adding the glyphs");
@@ -48,11 +49,19 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
     std::vector<std::string> staticProblems;
     std::vector<MissingGlyphs> staticMissing =
         StaticTextMissingGlyphs(document.Data(), document.Size(), fonts, staticTexts, staticProblems);
+    // Lines of scripts that need shaping are shaped with one font file; the forms their
+    // fonts lack are added after the plan's glyphs.
+    StaticTextShaping shaping;
+    std::vector<MissingGlyphs> shapedMissing;
+    ShapeStaticTexts(document.Data(), document.Size(), fonts, staticTexts, options.fontSource, shaping, shapedMissing,
+                     staticProblems);
     if (!staticProblems.empty()) {
         for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
         return false;
     }
     missing.insert(missing.end(), staticMissing.begin(), staticMissing.end());
+    // Refused below with the rest (never planned by character: their forms come with the shaping).
+    if (options.noAddGlyphs) missing.insert(missing.end(), shapedMissing.begin(), shapedMissing.end());
     if (!missing.empty() && options.noAddGlyphs) {
         for (size_t i = 0; i < missing.size(); ++i) {
             const MissingGlyphs& m = missing[i];
@@ -67,6 +76,7 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
         return false;
     }
     auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {options.fontSource}));
+    AddShapedGlyphs(*plan, shaping);
     if (!plan->problems.empty()) {
         for (const std::string& p : plan->problems) std::cerr << prefix << p << "\n";
         return false;
@@ -78,7 +88,7 @@ bool PrepareGlyphs(SwfDocument& document, const GlyphCliOptions& options, const 
                   << Fill(Tr("glyphs for %s added to font %s from %s"), CharacterRanges(s.characters), font, s.file)
                   << "\n";
     }
-    if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems)) {
+    if (!LayOutStaticTexts(*plan, document.Data(), document.Size(), staticTexts, staticProblems, &shaping)) {
         for (const std::string& p : staticProblems) std::cerr << prefix << p << "\n";
         return false;
     }

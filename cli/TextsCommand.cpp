@@ -55,17 +55,18 @@ int RunTexts(const TextsOptions& options)
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const CodePage codePage = CodePageForVersion(movie[3]);
     const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Codes);
-    const auto placements = ReadCharacterPlacements(movie.data(), size);
     Json list = Json::array();
     for (const auto& [id, text] : ReadMovieStaticTexts(movie.data(), size)) {
         Json entry{{"kind", "static"}};
         entry.update(StaticTextJson(text, fonts));
         list.push_back(std::move(entry));
     }
-    for (const auto& [id, field] : ReadMovieEditTexts(movie.data(), size)) {
+    for (const auto& [id, edit] : ReadListedEditTexts(movie.data(), size)) {
+        const EditTextFacts& field = edit.facts;
         Json entry{{"kind", "edit"}, {"id", id}, {"tag", "DefineEditText"}};
-        const auto at = placements.find(id);
-        entry["placements"] = PlacementsJson(at == placements.end() ? std::vector<StaticTextPlacement>{} : at->second);
+        entry["placements"] = PlacementsJson(edit.placements);
+        entry["definedIn"] = edit.sprite == 0 ? Json() : Json(edit.sprite);
+        entry["color"] = edit.hasColor ? Json(ColorText(edit.color, true)) : Json();
         entry["text"] = BytesToDisplay(field.initialText, codePage);
         const SwfFont* font = field.hasFont ? fonts.Find(field.fontId) : nullptr;
         entry["font"] = field.hasFont ? Json{{"id", field.fontId}, {"name", font ? Json(font->name) : Json()}} : Json();
@@ -91,7 +92,7 @@ int RunTexts(const TextsOptions& options)
         } else {
             std::cout << "no font, ";
         }
-        if (isStatic) std::cout << "colour " << (t["color"].is_null() ? "none" : t["color"].get<std::string>()) << ", ";
+        std::cout << "colour " << (t["color"].is_null() ? "none" : t["color"].get<std::string>()) << ", ";
         std::cout << "bounds " << BoundsText(t["bounds"]);
         if (isStatic) {
             std::cout << (t["maps"].get<bool>() ? ", every glyph maps to a character" : ", some glyphs map to no character");
@@ -116,7 +117,9 @@ const CliCommandEntry kTextsCommand(
         sub.add_flag("--json", options->json,
                      "Print {\"texts\": [...]}: each with kind (static or edit), id, tag, placements (frame, sprite), "
                      "text, font (id, name), height (twips), bounds (twips); static texts also lines (text, font, "
-                     "height, color, x, y, width), fonts, color, matrix, maps and problems; edit texts html");
+                     "height, color, x, y, width), fonts, color, matrix, maps and problems; edit texts color (the "
+                     "text colour, #RRGGBBAA, null without one), html and definedIn (the sprite that defines it, null "
+                     "at the top level)");
         sub.footer(kMovieFilesHelp);
         return [options] { return RunTexts(*options); };
     });

@@ -194,6 +194,34 @@ std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
     return glyph;
 }
 
+std::optional<SourceGlyph> FontFile::GlyphAt(uint32_t glyphIndex, double em) const
+{
+    FT_Face face = face_->face;
+    if (glyphIndex == 0 || glyphIndex >= static_cast<uint32_t>(face->num_glyphs)) return std::nullopt;
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+        return std::nullopt;
+    }
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+    const double scale = em / face->units_per_EM;
+    OutlineSink sink(scale, em * kToleranceOfEm);
+    sink.Expect(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = MoveTo;
+    funcs.line_to = LineTo;
+    funcs.conic_to = ConicTo;
+    funcs.cubic_to = CubicTo;
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
+    SourceGlyph glyph;
+    glyph.outline = sink.Done();
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    glyph.advance = m.horiAdvance * scale;
+    glyph.xMin = m.horiBearingX * scale;
+    glyph.xMax = (m.horiBearingX + m.width) * scale;
+    glyph.yMin = -m.horiBearingY * scale;
+    glyph.yMax = (m.height - m.horiBearingY) * scale;
+    return glyph;
+}
+
 bool FontFile::HasKerning() const { return FT_HAS_KERNING(face_->face); }
 
 double FontFile::Kerning(char32_t left, char32_t right, double em) const

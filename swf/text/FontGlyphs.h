@@ -82,6 +82,9 @@ struct GlyphPlan {
     std::vector<std::string> problems;
     // Static texts laid out again with new texts: their new bodies by id.
     std::map<uint16_t, std::vector<uint8_t>> staticTexts;
+    // What those of them with shaped lines read back as (UTF-8, lines joined by "\n"): a
+    // shaped line gives the characters of its glyphs in the order drawn, not the text given.
+    std::map<uint16_t, std::string> staticReadings;
 };
 
 // Where the glyphs come from: a font file the user named, or the system's fonts.

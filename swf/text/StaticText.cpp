@@ -365,8 +365,21 @@ namespace {
 
 // One walk over the top level and the sprites' timelines: the static texts defined, and where
 // every character is placed.
+// The text colour of a DefineEditText read up to its name: the RGBA before the maximum length
+// and the layout, at the end of the fields.
+bool EditTextColor(const uint8_t* body, uint32_t length, uint8_t* rgba)
+{
+    const EditTextLayout layout = ReadEditText(body, length);
+    if (layout.read != EditTextRead::Name || !(layout.flags1 & EditHasTextColor)) return false;
+    const uint32_t after = (layout.flags1 & EditHasMaxLength ? 2u : 0u) + (layout.flags2 & EditHasLayout ? 9u : 0u);
+    if (layout.fieldsEnd < layout.fieldsAt + after + 4) return false;
+    std::copy(body + layout.fieldsEnd - after - 4, body + layout.fieldsEnd - after, rgba);
+    return true;
+}
+
 void WalkMovie(const uint8_t* data, uint32_t size, std::map<uint16_t, MovieStaticText>* texts,
-               std::map<uint16_t, std::vector<StaticTextPlacement>>& placements)
+               std::map<uint16_t, std::vector<StaticTextPlacement>>& placements,
+               std::map<uint16_t, MovieEditText>* edits = nullptr)
 {
     const int32_t first = FindFirstTag(data, size);
     if (first < 0) return;
@@ -387,6 +400,14 @@ void WalkMovie(const uint8_t* data, uint32_t size, std::map<uint16_t, MovieStati
                 if (!texts) continue;
                 StaticText text = ReadStaticText(code, walk.Body(), walk.Length());
                 if (!texts->count(text.id)) (*texts)[text.id].text = std::move(text);
+            } else if (code == TagDefineEditText) {
+                if (!edits) continue;
+                MovieEditText edit;
+                edit.facts = ReadEditTextFacts(walk.Body(), walk.Length());
+                if (!edit.facts.whole || edits->count(edit.facts.id)) continue;
+                edit.hasColor = EditTextColor(walk.Body(), walk.Length(), edit.color);
+                edit.sprite = sprite;
+                (*edits)[edit.facts.id] = std::move(edit);
             } else if (code == TagShowFrame) {
                 ++frame;
             } else if (code == kTagPlaceObject) {
@@ -419,6 +440,18 @@ std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(con
     return placements;
 }
 
+std::map<uint16_t, MovieEditText> ReadListedEditTexts(const uint8_t* data, uint32_t size)
+{
+    std::map<uint16_t, MovieEditText> edits;
+    std::map<uint16_t, std::vector<StaticTextPlacement>> placements;
+    WalkMovie(data, size, nullptr, placements, &edits);
+    for (auto& [id, edit] : edits) {
+        const auto it = placements.find(id);
+        if (it != placements.end()) edit.placements = it->second;
+    }
+    return edits;
+}
+
 std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, uint32_t size)
 {
     std::map<uint16_t, MovieStaticText> texts;
@@ -433,7 +466,7 @@ std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, ui
 
 bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontTable& fonts,
                       const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem,
-                      const LearnedAdvances* learned)
+                      const LearnedAdvances* learned, const std::map<size_t, ShapedStaticLine>* shaped)
 {
     const std::string what = "static text " + std::to_string(text.id);
     if (!text.whole) {
@@ -527,13 +560,39 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
                 const int64_t units = line + font.leading >= line / 2 ? line + font.leading : line;
                 step = Scaled(units, old.height, font.em);
             }
+            // A font that gives no ascent or descent (one without layout) spaces its lines by
+            // the height: lines at one y would overlap and read back as one line.
+            if (step <= 0) step = old.height;
             y = oldLines.back().y + step * static_cast<int64_t>(i - oldLines.size() + 1);
         }
         // The glyphs and advances of the new line.
         std::vector<StaticGlyphEntry> glyphs;
         std::vector<int32_t> indices;
         int64_t width = 0;
-        for (char32_t c : newLines[i]) {
+        // A shaped line's glyphs are drawn from `shift` on, its advances as shaped.
+        int64_t shift = 0;
+        const ShapedStaticLine* shapedLine = nullptr;
+        if (shaped) {
+            if (const auto it = shaped->find(i); it != shaped->end()) shapedLine = &it->second;
+        }
+        if (shapedLine && shapedLine->fontId != old.fontId) {
+            problem = what + ": line " + std::to_string(i + 1) + " was shaped for another font";
+            return false;
+        }
+        if (shapedLine) {
+            shift = shapedLine->start;
+            width = shift;
+            for (const ShapedStaticGlyph& sg : shapedLine->glyphs) {
+                const int32_t g = sg.code ? font.GlyphFor(sg.code) : -1;
+                if (g < 0) {
+                    problem = what + ": font " + std::to_string(font.id) + " has no glyph for the shaped form of " +
+                              CharacterRanges(sg.cluster);
+                    return false;
+                }
+                glyphs.push_back({static_cast<uint32_t>(g), sg.advance});
+            }
+        }
+        for (char32_t c : shapedLine ? CharacterSet() : newLines[i]) {
             const int32_t g = font.GlyphFor(c);
             if (g < 0) {
                 if (c < 0x20) continue;  // control characters draw nothing
@@ -556,6 +615,7 @@ bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontT
         int64_t x = old.x;
         if (align == Right) x = old.x + old.width - width;
         if (align == Centre) x = old.x + (old.width - width) / 2;
+        x += shift;
         if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) {
             problem = what + ": the new line " + std::to_string(i + 1) + " would lie outside the coordinates a text record holds";
             return false;

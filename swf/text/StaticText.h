@@ -10,7 +10,11 @@
 
 #include "swf/format/BitCodec.h"
 #include "swf/text/Font.h"
+#include "swf/text/FontGlyphs.h"
 #include "swf/format/RecordLayout.h"
+
+struct GlyphPlan;
+struct MissingGlyphs;
 
 struct StaticGlyphEntry {
     uint32_t glyph = 0;
@@ -96,6 +100,20 @@ std::map<uint16_t, MovieStaticText> ReadMovieStaticTexts(const uint8_t* data, ui
 // Where every character of the movie is placed, by id.
 std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(const uint8_t* data, uint32_t size);
 
+// An edit text (DefineEditText) as the texts listing shows it: what it says of how it draws,
+// its text colour (RGBA) when it has one, the sprite it is defined in (0 at the top level) and
+// where it is placed.
+struct MovieEditText {
+    EditTextFacts facts;
+    bool hasColor = false;
+    uint8_t color[4] = {0, 0, 0, 255};
+    uint16_t sprite = 0;
+    std::vector<StaticTextPlacement> placements;
+};
+// The edit texts read whole (up to their variable name) from the top level and the sprites'
+// timelines, by id.
+std::map<uint16_t, MovieEditText> ReadListedEditTexts(const uint8_t* data, uint32_t size);
+
 // Lays a new text (lines separated by "\n") out in place of the old one's lines, with the
 // fonts given (which must hold every glyph the new text needs). Each line keeps the font,
 // height, colour and y of the line it replaces; its start follows the old line's alignment
@@ -108,14 +126,62 @@ std::map<uint16_t, std::vector<StaticTextPlacement>> ReadCharacterPlacements(con
 // with; a glyph no text draws advances by its outline's width and a tenth of the EM; the
 // extents come from the outlines.
 using LearnedAdvances = std::map<uint16_t, std::map<uint32_t, int64_t>>;
+struct ShapedStaticLine;
+// `shaped`, by new line index, gives the lines shaped with a font file: their glyphs and
+// advances as they stand there, in place of the per-character layout.
 bool LayOutStaticText(StaticText& text, const CharacterSet& newText, const FontTable& fonts,
                       const std::map<uint16_t, std::vector<uint16_t>>& remap, std::string& problem,
-                      const LearnedAdvances* learned = nullptr);
+                      const LearnedAdvances* learned = nullptr,
+                      const std::map<size_t, ShapedStaticLine>* shaped = nullptr);
+
+// ---- lines shaped with a font file ----
+
+// A glyph of a shaped line. Static text records name glyphs, not characters: a glyph the font
+// file's character map gives a character is drawn by the SWF font's glyph of that character;
+// a form no character has (contextual, ligature), and a glyph the shaping moves up or down (a
+// mark), by a glyph added with a code of the Private Use Area.
+struct ShapedStaticGlyph {
+    uint32_t fileGlyph = 0;  // the glyph's index in the font file
+    char32_t character = 0;  // its character in the font file, 0 for a form no character has
+    CharacterSet cluster;    // the characters of the line it is drawn for
+    // The pen's step to the next glyph in twips, the glyph's x offset folded in.
+    int32_t advance = 0;
+    // How far the shaping moves it down, in EM units: such a glyph is added moved.
+    int32_t yShift = 0;
+    // The glyph from the font file, when the SWF font lacks it (`add`).
+    bool add = false;
+    NewGlyph glyph;
+    // The SWF font's character that draws it (set once the glyphs are added).
+    char32_t code = 0;
+};
+
+struct ShapedStaticLine {
+    uint16_t fontId = 0;
+    std::string file;
+    // Where the first glyph is drawn from the line's start, in twips.
+    int32_t start = 0;
+    std::vector<ShapedStaticGlyph> glyphs;
+};
+
+// Shaped lines by static text id, then by new line index.
+using StaticTextShaping = std::map<uint16_t, std::map<size_t, ShapedStaticLine>>;
+
+// Whether a new line is laid out through shaping: it has characters of a script that needs it.
+bool StaticLineNeedsShaping(const CharacterSet& line);
+
+// The new lines that need shaping, shaped with the font file named (`fontFile`), or the
+// system font fontconfig chooses for the line's font that has every character of the line.
+// `missing` gives, per text and font, the characters whose glyphs the font lacks. A line no
+// font file can shape is a problem naming the text and the characters.
+void ShapeStaticTexts(const uint8_t* data, uint32_t size, const FontTable& fonts,
+                      const std::map<uint16_t, CharacterSet>& texts, const std::string& fontFile,
+                      StaticTextShaping& shaping, std::vector<MissingGlyphs>& missing,
+                      std::vector<std::string>& problems);
+// The glyphs the shaped lines need, added to the plan's fonts (after the plan's own), the
+// codes of the lines' glyphs set. Problems go to the plan's.
+void AddShapedGlyphs(GlyphPlan& plan, StaticTextShaping& shaping);
 
 // ---- new texts for static texts, with the glyphs their fonts lack ----
-
-struct GlyphPlan;
-struct MissingGlyphs;
 
 // The characters the new texts (by static text id) draw that their fonts lack, one entry per
 // text and font. Texts that cannot be replaced (not in the movie, cut short, glyphs that
@@ -126,4 +192,5 @@ std::vector<MissingGlyphs> StaticTextMissingGlyphs(const uint8_t* data, uint32_t
 // Lays the new texts out with the plan's fonts (their glyphs added) into the plan's static
 // texts. False with the problems when one cannot be laid out.
 bool LayOutStaticTexts(GlyphPlan& plan, const uint8_t* data, uint32_t size,
-                       const std::map<uint16_t, CharacterSet>& texts, std::vector<std::string>& problems);
+                       const std::map<uint16_t, CharacterSet>& texts, std::vector<std::string>& problems,
+                       const StaticTextShaping* shaping = nullptr);

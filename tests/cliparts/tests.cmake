@@ -14,3 +14,11 @@ target_compile_definitions(test_export_command PRIVATE
   QUORVANT_CLI="$<TARGET_FILE:quorvant-cli>"
   READ_EXPORT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/read_export.py")
 gtest_discover_tests(test_export_command DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+# quorvant-cli texts and apply --static-text run on a fixture movie.
+add_executable(test_texts_command ${CMAKE_CURRENT_LIST_DIR}/TextsCommandTest.cpp)
+target_link_libraries(test_texts_command PRIVATE quorvant_core quorvant_testsupport nlohmann_json::nlohmann_json
+                      GTest::gtest GTest::gtest_main)
+add_dependencies(test_texts_command quorvant-cli)
+target_compile_definitions(test_texts_command PRIVATE QUORVANT_CLI="$<TARGET_FILE:quorvant-cli>")
+gtest_discover_tests(test_texts_command DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

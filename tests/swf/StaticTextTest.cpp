@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "swf/format/ByteStream.h"
 #include "swf/text/Font.h"
 #include "swf/text/FontGlyphs.h"
+#include "platform/FontOutlines.h"
 #include "swf/text/StaticText.h"
 #include "swf/document/SwfDocument.h"
 
@@ -189,8 +191,16 @@ Bytes Replaced(const Bytes& movie, const std::map<uint16_t, std::u32string>& tex
     std::vector<std::string> problems;
     const std::vector<MissingGlyphs> missing =
         StaticTextMissingGlyphs(movie.data(), static_cast<uint32_t>(movie.size()), fonts, texts, problems);
+    StaticTextShaping shaping;
+    std::vector<MissingGlyphs> shapedMissing;
+    ShapeStaticTexts(movie.data(), static_cast<uint32_t>(movie.size()), fonts, texts, fontFile, shaping, shapedMissing,
+                     problems);
     auto plan = std::make_shared<GlyphPlan>(PlanGlyphs(fonts, missing, {fontFile}));
-    if (problems.empty()) LayOutStaticTexts(*plan, movie.data(), static_cast<uint32_t>(movie.size()), texts, problems);
+    AddShapedGlyphs(*plan, shaping);
+    problems.insert(problems.end(), plan->problems.begin(), plan->problems.end());
+    if (problems.empty()) {
+        LayOutStaticTexts(*plan, movie.data(), static_cast<uint32_t>(movie.size()), texts, problems, &shaping);
+    }
     if (problemsOut) {
         *problemsOut = problems;
         return {};
@@ -374,6 +384,11 @@ TEST(StaticText, AFontWithoutLayoutTakesTheAdvancesItsTextsDraw)
     EXPECT_EQ(t->xmax, 860);
     EXPECT_EQ(t->ymin, -350);
     EXPECT_EQ(t->ymax, 0);
+    // Without ascent and descent a new line goes one height (512) below the last.
+    const std::optional<ParsedText> two = FindText(Replaced(movie, {{5, U"B\nA"}}), 5);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->records.size(), 2u);
+    EXPECT_EQ(two->records[1].y, 512);
 }
 
 // A glyph index outside the font: listed with a problem, refused for replacement.
@@ -427,6 +442,407 @@ TEST(StaticText, PlacementsInSpritesAndFrames)
     const std::optional<ParsedText> t = FindText(out, 5);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->records.at(0).glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{2, 250}}));
+}
+
+// ---- lines shaped with the font file ----
+
+// An outline as absolute points: 'M' move, 'L' line, 'Q' curve with its control point.
+struct Step {
+    char kind;
+    int64_t cx, cy, x, y;
+    bool operator==(const Step&) const = default;
+};
+
+std::vector<Step> DecodeShape(const Bytes& shape)
+{
+    std::vector<Step> out;
+    BitsIn bits{shape, 0};
+    const int fillBits = static_cast<int>(bits.U(4));
+    const int lineBits = static_cast<int>(bits.U(4));
+    int64_t x = 0;
+    int64_t y = 0;
+    for (;;) {
+        if (bits.U(1) == 0) {
+            const uint32_t flags = bits.U(5);
+            if (flags == 0) break;
+            if (flags & 0x01) {
+                const int n = static_cast<int>(bits.U(5));
+                x = bits.S(n);
+                y = bits.S(n);
+                out.push_back({'M', 0, 0, x, y});
+            }
+            if (flags & 0x02) bits.U(fillBits);
+            if (flags & 0x04) bits.U(fillBits);
+            if (flags & 0x08) bits.U(lineBits);
+            continue;
+        }
+        const int straight = static_cast<int>(bits.U(1));
+        const int n = static_cast<int>(bits.U(4)) + 2;
+        if (straight) {
+            if (bits.U(1)) {
+                x += bits.S(n);
+                y += bits.S(n);
+            } else if (bits.U(1)) {
+                y += bits.S(n);
+            } else {
+                x += bits.S(n);
+            }
+            out.push_back({'L', 0, 0, x, y});
+        } else {
+            const int64_t cx = x + bits.S(n);
+            const int64_t cy = y + bits.S(n);
+            x = cx + bits.S(n);
+            y = cy + bits.S(n);
+            out.push_back({'Q', cx, cy, x, y});
+        }
+    }
+    return out;
+}
+
+// A face of a font file read by FreeType: glyphs by character or by name, their outlines
+// scaled to `em` units, Y down, rounded (edges that round to nothing left out, curves whose
+// control point rounds onto an end straight), and their advances in font units.
+class Face {
+public:
+    explicit Face(const char* path)
+    {
+        EXPECT_EQ(FT_Init_FreeType(&library_), 0);
+        EXPECT_EQ(FT_New_Face(library_, path, 0, &face_), 0);
+    }
+    ~Face()
+    {
+        FT_Done_Face(face_);
+        FT_Done_FreeType(library_);
+    }
+    FT_UInt Of(char32_t c) const { return FT_Get_Char_Index(face_, c); }
+    FT_UInt Named(const char* name) const { return FT_Get_Name_Index(face_, name); }
+    long Upem() const { return face_->units_per_EM; }
+    long Advance(FT_UInt glyph) const
+    {
+        EXPECT_EQ(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        return face_->glyph->advance.x;
+    }
+    std::vector<Step> Steps(FT_UInt glyph, double em) const
+    {
+        EXPECT_NE(glyph, 0u);
+        EXPECT_EQ(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        struct Ctx {
+            double s;
+            std::vector<Step> steps;
+            int64_t x = 0, y = 0;
+        } ctx{em / face_->units_per_EM, {}};
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* u) {
+            auto* k = static_cast<Ctx*>(u);
+            k->x = std::llround(to->x * k->s);
+            k->y = std::llround(-to->y * k->s);
+            k->steps.push_back({'M', 0, 0, k->x, k->y});
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* u) {
+            auto* k = static_cast<Ctx*>(u);
+            const int64_t x = std::llround(to->x * k->s);
+            const int64_t y = std::llround(-to->y * k->s);
+            if (x != k->x || y != k->y) k->steps.push_back({'L', 0, 0, x, y});
+            k->x = x;
+            k->y = y;
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* u) {
+            auto* k = static_cast<Ctx*>(u);
+            const int64_t cx = std::llround(control->x * k->s);
+            const int64_t cy = std::llround(-control->y * k->s);
+            const int64_t x = std::llround(to->x * k->s);
+            const int64_t y = std::llround(-to->y * k->s);
+            if ((cx == k->x && cy == k->y) || (cx == x && cy == y)) {
+                if (x != k->x || y != k->y) k->steps.push_back({'L', 0, 0, x, y});
+            } else {
+                k->steps.push_back({'Q', cx, cy, x, y});
+            }
+            k->x = x;
+            k->y = y;
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
+        EXPECT_EQ(FT_Outline_Decompose(&face_->glyph->outline, &funcs, &ctx), 0);
+        return ctx.steps;
+    }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// The advances of glyphs drawn one after the other at height 512 (twips) from their advances
+// in font units: whole twips between the pen's positions.
+std::vector<int32_t> PenSteps(const Face& face, const std::vector<long>& advances)
+{
+    std::vector<int32_t> out;
+    long pen = 0;
+    long drawn = 0;
+    for (long a : advances) {
+        pen += a;
+        const long at = std::lround(static_cast<double>(pen) * 512 / face.Upem());
+        out.push_back(static_cast<int32_t>(at - drawn));
+        drawn = at;
+    }
+    return out;
+}
+
+// Text 5 (left aligned, starting at 100) and text 6 sharing its font.
+Bytes TwoTexts(uint16_t code = 11)
+{
+    return MovieWith(Cat({TagRecord(code, DefineTextBody(code, 5, EncodeRect(0, 4000, -400, 100),
+                                                         {{1, 512, 0x000000FF, 100, 0, {{0, 300}}}})),
+                          TagRecord(11, DefineTextBody(11, 6, EncodeRect(0, 600, -400, 0),
+                                                       {{1, 512, 0x000000FF, 0, 0, {{1, 350}}}}))}));
+}
+
+std::vector<std::pair<uint32_t, int32_t>> EntriesOf(const ParsedText& t)
+{
+    std::vector<std::pair<uint32_t, int32_t>> out;
+    for (const ParsedRecord& r : t.records) out.insert(out.end(), r.glyphs.begin(), r.glyphs.end());
+    return out;
+}
+
+// By HarfBuzz's script property: scripts whose letters join, reorder or run right to left are
+// shaped; Latin, Greek, Cyrillic, CJK, kana, Hangul syllables and the common characters are not.
+TEST(StaticTextShaping, WhichCharactersNeedShaping)
+{
+    for (char32_t c : {U'A', U'\u00e9', U'\u03a9', U'\u0416', U'\u4e16', U'\u3042', U'\u30ab', U'\ud55c', U'1', U' ',
+                       U'.', U'\u0301', U'\u3002'}) {
+        EXPECT_FALSE(StaticLineNeedsShaping(std::u32string(1, c))) << std::hex << static_cast<uint32_t>(c);
+    }
+    for (char32_t c : {U'\u0633', U'\u05e9', U'\u0710', U'\u0915', U'\u0e01', U'\u0e81', U'\u1780', U'\u1000',
+                       U'\u0f40', U'\u1820', U'\u1100'}) {
+        EXPECT_TRUE(StaticLineNeedsShaping(std::u32string(1, c))) << std::hex << static_cast<uint32_t>(c);
+    }
+    EXPECT_TRUE(StaticLineNeedsShaping(U"abc \u0633"));
+}
+
+// "سلام": SEEN joins the LAM after it, LAM and ALEF make the LAM WITH ALEF ligature (final:
+// joined to the SEEN), MEEM after ALEF stands alone. Drawn from the left: MEEM isolated
+// (U+FEE1), LAM WITH ALEF final (U+FEFC), SEEN initial (U+FEB3), each with the outline and
+// advance the font file gives that presentation form.
+TEST(StaticTextShaping, ArabicTakesItsJoiningFormsRightToLeft)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const Bytes movie = TwoTexts(33);
+    const Bytes out = Replaced(movie, {{5, U"\u0633\u0644\u0627\u0645"}}, kDejaVu);
+    const std::optional<ParsedText> t = FindText(out, 5);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->records.size(), 1u);
+    EXPECT_EQ(t->records[0].x, 100) << "left aligned as the old line";
+    const auto entries = EntriesOf(*t);
+    const Face face(kDejaVu);
+    const std::vector<char32_t> forms = {0xFEE1, 0xFEFC, 0xFEB3};
+    ASSERT_EQ(entries.size(), forms.size());
+    const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+    const SwfFont* font = fonts.Find(1);
+    ASSERT_TRUE(font);
+    std::vector<long> advances;
+    for (size_t k = 0; k < forms.size(); ++k) {
+        ASSERT_LT(entries[k].first, font->glyphs.size());
+        EXPECT_EQ(DecodeShape(font->glyphs[entries[k].first].shape), face.Steps(face.Of(forms[k]), 1024))
+            << "glyph " << k << ": U+" << std::hex << static_cast<uint32_t>(forms[k]);
+        advances.push_back(face.Advance(face.Of(forms[k])));
+    }
+    const std::vector<int32_t> steps = PenSteps(face, advances);
+    for (size_t k = 0; k < forms.size(); ++k) EXPECT_EQ(entries[k].second, steps[k]) << "advance " << k;
+    // The code table sorted, the old glyphs where they were, the other text of the font untouched.
+    for (size_t i = 1; i < font->glyphs.size(); ++i) EXPECT_LT(font->glyphs[i - 1].code, font->glyphs[i].code);
+    EXPECT_EQ(font->glyphs[0].character, U'A');
+    EXPECT_EQ(TextBody(out, 6), TextBody(movie, 6));
+}
+
+// Hebrew has no joining forms: the letters' own glyphs, last letter first; a right-aligned
+// line keeps its right edge with the shaped width.
+TEST(StaticTextShaping, HebrewRunsRightToLeftAndKeepsTheRightEdge)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    // Ends at 400 + 550 = 950, 50 from the right edge.
+    const Bytes movie = MovieWith(TagRecord(11, DefineTextBody(11, 5, EncodeRect(0, 1000, -400, 100),
+                                                               {{1, 512, 0x000000FF, 400, 0, {{0, 300}, {2, 250}}}})));
+    const Bytes out = Replaced(movie, {{5, U"\u05e9\u05dc\u05d5\u05dd"}}, kDejaVu);
+    const std::optional<ParsedText> t = FindText(out, 5);
+    ASSERT_TRUE(t);
+    const auto entries = EntriesOf(*t);
+    const std::u32string drawn = U"\u05dd\u05d5\u05dc\u05e9";
+    ASSERT_EQ(entries.size(), drawn.size());
+    const Face face(kDejaVu);
+    const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+    std::vector<long> advances;
+    int64_t width = 0;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(fonts.Find(1)->glyphs.at(entries[k].first).character, drawn[k]) << k;
+        advances.push_back(face.Advance(face.Of(drawn[k])));
+        width += entries[k].second;
+    }
+    std::vector<int32_t> got;
+    for (const auto& e : entries) got.push_back(e.second);
+    EXPECT_EQ(got, PenSteps(face, advances));
+    EXPECT_EQ(t->records[0].x + width, 950);
+    const auto texts = ReadMovieStaticTexts(out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), Utf8OfCharacters(drawn));
+}
+
+// The order drawn, worked out by the bidirectional rules: a paragraph runs the way its first
+// strong letter does; numbers, and separators inside them, run left to right; spaces between
+// letters of one direction take it, others the paragraph's; brackets in right-to-left text
+// are mirrored.
+TEST(StaticTextShaping, RunsAreOrderedAsTheBidirectionalRulesSay)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const std::vector<std::pair<std::u32string, std::u32string>> cases = {
+        {U"\u05e9\u05dc\u05d5\u05dd 12", U"12 \u05dd\u05d5\u05dc\u05e9"},
+        {U"\u05e9\u05dc 1,000.5 34", U"34 1,000.5 \u05dc\u05e9"},
+        {U"abc \u05e9\u05dc 12 def", U"abc 12 \u05dc\u05e9 def"},
+        {U"abc 1 2 \u05e9", U"abc 1 2 \u05e9"},
+        {U"\u05e9 (abc) \u05dc", U"\u05dc (abc) \u05e9"},
+    };
+    for (const auto& [text, drawn] : cases) {
+        const Bytes out = Replaced(TwoTexts(), {{5, text}}, kDejaVu);
+        const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+        const auto texts = ReadMovieStaticTexts(out.data(), static_cast<uint32_t>(out.size()));
+        EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), Utf8OfCharacters(drawn))
+            << Utf8OfCharacters(text);
+    }
+}
+
+// A Latin line keeps the per-character layout with the SWF font's own advances and kerning
+// (CAB: 250, 300 - 25, 350) when a font file is named and when another line is shaped; the
+// whole text with the font file named is byte for byte the text without it.
+TEST(StaticTextShaping, LatinLinesKeepThePerCharacterLayout)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const Bytes movie = TwoTexts();
+    EXPECT_EQ(Replaced(movie, {{5, U"CAB"}}, kDejaVu), Replaced(movie, {{5, U"CAB"}}));
+    const Bytes out = Replaced(movie, {{5, U"CAB\n\u05e9\u05dc"}}, kDejaVu);
+    const std::optional<ParsedText> t = FindText(out, 5);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->records.size(), 2u);
+    EXPECT_EQ(t->records[0].x, 100);
+    EXPECT_EQ(t->records[0].glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{2, 250}, {0, 275}, {1, 350}}));
+    EXPECT_EQ(t->records[1].glyphs.size(), 2u);
+}
+
+// Glyphs added by character for one line and by shaping for another both move a glyph of the
+// shared font that sorts after them: the other text follows it through both. '€' (U+20AC,
+// glyph 3) goes after '0' and after the two Hebrew letters: glyph 6.
+TEST(StaticTextShaping, AnotherTextFollowsItsGlyphThroughBothAdditions)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    Font2Fixture f;
+    f.id = 1;
+    f.flags = 0x80 | 0x04;
+    f.name = "Face";
+    f.glyphs = {{'A', SquareGlyphShape(10, -700, 500), 600, EncodeRect(10, 510, -700, 0)},
+                {'B', SquareGlyphShape(0, -700, 700), 700, EncodeRect(0, 700, -700, 0)},
+                {'C', SquareGlyphShape(20, -600, 400), 500, EncodeRect(20, 420, -600, 0)},
+                {0x20AC, SquareGlyphShape(0, -650, 600), 640, EncodeRect(0, 600, -650, 0)}};
+    Bytes records = TagRecord(swftag::DefineFont2, DefineFont2Body(f));
+    Append(records, TagRecord(11, DefineTextBody(11, 5, EncodeRect(0, 4000, -400, 100),
+                                                 {{1, 512, 0x000000FF, 100, 0, {{0, 300}}}})));
+    Append(records, TagRecord(11, DefineTextBody(11, 6, EncodeRect(0, 600, -400, 0),
+                                                 {{1, 512, 0x000000FF, 0, 0, {{3, 320}}}})));
+    Append(records, ShowFrameRecord());
+    Append(records, EndRecord());
+    const Bytes movie = Movie(8, 200, 100, 0x0C00, 1, records);
+    const Bytes out = Replaced(movie, {{5, U"0A\n\u05e9\u05dc"}}, kDejaVu);
+    const std::optional<ParsedText> other = FindText(out, 6);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->records.at(0).glyphs, (std::vector<std::pair<uint32_t, int32_t>>{{6, 320}}));
+    const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+    const auto texts = ReadMovieStaticTexts(out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(6).text, fonts)), "\u20ac");
+    EXPECT_EQ(StaticTextString(StaticTextLines(texts.at(5).text, fonts)), "0A\n\u05dc\u05e9");
+}
+
+// Forms no character of the font file has (DOTLESS BEH's and DOTLESS QAF's joining forms in
+// DejaVu Sans, named uniXXXX.init / .medi / .fina) get codes of the Private Use Area from
+// U+E000 up, in the order they are drawn; a form added before is drawn again, not added twice.
+TEST(StaticTextShaping, FormsWithoutACharacterGetPrivateUseCodes)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const Face face(kDejaVu);
+    const Bytes once = Replaced(TwoTexts(), {{5, U"\u066e\u066e\u066e"}}, kDejaVu);
+    const auto check = [&](const Bytes& movie, uint16_t id, const std::vector<std::pair<char32_t, const char*>>& want) {
+        const std::optional<ParsedText> t = FindText(movie, id);
+        ASSERT_TRUE(t);
+        const auto entries = EntriesOf(*t);
+        const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()));
+        ASSERT_EQ(entries.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            const FontGlyph& g = fonts.Find(1)->glyphs.at(entries[k].first);
+            EXPECT_EQ(g.character, want[k].first) << k;
+            EXPECT_EQ(DecodeShape(g.shape), face.Steps(face.Named(want[k].second), 1024)) << want[k].second;
+        }
+    };
+    check(once, 5, {{0xE000, "uni066E.fina"}, {0xE001, "uni066E.medi"}, {0xE002, "uni066E.init"}});
+    const size_t glyphs = ReadMovieFonts(once.data(), static_cast<uint32_t>(once.size())).Find(1)->glyphs.size();
+    EXPECT_EQ(glyphs, 6u);
+    // Again on the movie written: text 6 draws two of the forms there; text 5 gets new codes after them.
+    const Bytes twice = Replaced(once, {{5, U"\u066f\u066f"}, {6, U"\u066e\u066e"}}, kDejaVu);
+    check(twice, 6, {{0xE000, "uni066E.fina"}, {0xE002, "uni066E.init"}});
+    check(twice, 5, {{0xE003, "uni066F.fina"}, {0xE004, "uni066F.init"}});
+    EXPECT_EQ(ReadMovieFonts(twice.data(), static_cast<uint32_t>(twice.size())).Find(1)->glyphs.size(), glyphs + 2);
+}
+
+// A mark the shaping moves up or down is added moved (a record cannot move one glyph): KASRA
+// under an isolated BEH is FreeType's KASRA shifted straight down by one amount, and the line
+// is as wide as the BEH.
+TEST(StaticTextShaping, MarksAreAddedWhereTheShapingPutsThem)
+{
+    if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
+    const Face face(kDejaVu);
+    const Bytes out = Replaced(TwoTexts(), {{5, U"\u0628\u0650"}}, kDejaVu);
+    const std::optional<ParsedText> t = FindText(out, 5);
+    ASSERT_TRUE(t);
+    const auto entries = EntriesOf(*t);
+    ASSERT_EQ(entries.size(), 2u);
+    const FontTable fonts = ReadMovieFonts(out.data(), static_cast<uint32_t>(out.size()));
+    const FontGlyph& mark = fonts.Find(1)->glyphs.at(entries[0].first);
+    const FontGlyph& beh = fonts.Find(1)->glyphs.at(entries[1].first);
+    EXPECT_EQ(beh.character, U'\u0628');
+    EXPECT_GE(mark.character, 0xE000u);
+    const std::vector<Step> moved = DecodeShape(mark.shape);
+    const std::vector<Step> kasra = face.Steps(face.Of(0x0650), 1024);
+    ASSERT_EQ(moved.size(), kasra.size());
+    ASSERT_FALSE(moved.empty());
+    const int64_t dy = moved[0].y - kasra[0].y;
+    EXPECT_GT(dy, 0) << "under the letter";
+    for (size_t k = 0; k < moved.size(); ++k) {
+        EXPECT_EQ(moved[k].x, kasra[k].x) << k;
+        EXPECT_EQ(moved[k].y, kasra[k].y + dy) << k;
+    }
+    EXPECT_EQ(t->records[0].x + entries[0].second + entries[1].second,
+              100 + std::lround(face.Advance(face.Of(0x0628)) * 512.0 / face.Upem()));
+}
+
+// A line that needs shaping and a font file that lacks some of its characters: refused,
+// naming the text and the characters.
+TEST(StaticTextShaping, NoFontFileForTheLineIsRefused)
+{
+    const char* const ipa = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (!std::filesystem::exists(ipa)) GTEST_SKIP() << ipa << " is not installed";
+    std::vector<std::string> problems;
+    Replaced(TwoTexts(), {{5, U"CAB\n\u0633\u0644\u0627\u0645"}}, ipa, &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("static text 5: line 2 needs shaping"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("has no glyph for " + CharacterRanges(U"\u0627\u0633\u0644\u0645")), std::string::npos)
+        << problems[0];
+    // No font of the system has Phoenician (right to left) here: refused naming the characters.
+    const std::u32string phoenician = U"\U00010900\U00010901";
+    for (const FontChoice& choice : ChooseSystemFonts("Face", false, false, phoenician)) {
+        std::string why;
+        const auto file = FontFile::Open(choice.path, choice.index, why);
+        if (file && file->Covers(0x10900) && file->Covers(0x10901)) GTEST_SKIP() << choice.path << " has Phoenician";
+    }
+    Replaced(TwoTexts(), {{5, phoenician}}, {}, &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("static text 5: line 1 needs shaping"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("no font on this system has glyphs for "), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(CharacterRanges(phoenician)), std::string::npos) << problems[0];
 }
 
 // Every static text of the corpus reads and writes back byte for byte.
