@@ -356,30 +356,55 @@ uint64_t KeptPixelBytes(const SwfDocument& document)
     return bytes;
 }
 
+// The files' bytes kept for the rebuild hold at most this many bytes together.
+constexpr uint64_t kMaxKeptFileBytes = uint64_t{256} << 20;
+
+uint64_t KeptFileBytes(const SwfDocument& document)
+{
+    uint64_t bytes = 0;
+    for (const auto& replacement : document.imageReplacements) {
+        if (replacement->bytes) bytes += replacement->bytes->size();
+    }
+    return bytes;
+}
+
 bool RegisterBitmap(ApplyRun& run, const Request& r)
 {
     SwfDocument& document = run.document;
-    std::shared_ptr<PngImage> converted;
-    bool alpha = false;
-    const std::optional<std::string> file = run.files.Picture(r.id, r.value, converted, alpha);
-    if (!file) return false;
+    std::optional<PictureFile> picture = run.files.Picture(r.id, r.value);
+    if (!picture) return false;
     // Pixels a conversion decoded go to the lossless record as they are: decoded in full
     // already, they need no check.
-    if (converted) {
-        if (!Registers([&] { return document.RegisterImagePixels(r.id, std::move(converted), alpha); }, r.value)) {
+    if (picture->pixels) {
+        if (!Registers([&] { return document.RegisterImagePixels(r.id, std::move(picture->pixels), picture->alpha); },
+                       r.value)) {
             return false;
         }
         Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
         return true;
     }
-    if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
-    // What the registration accepts from the file's head must also decode in full. A JPEG the
-    // conversion wrote has been read through already (its coefficients, every scan, damage
+    // The bytes read once are registered, checked and written; a file that could not be read
+    // is registered by name, and the registration says why it cannot be. Beyond what is kept
+    // of the files together, a file of the user's is read again when the movie is written.
+    const std::shared_ptr<const std::vector<uint8_t>> bytes = picture->bytes;
+    const bool keep = bytes && (picture->readThrough || KeptFileBytes(document) + bytes->size() <= kMaxKeptFileBytes);
+    const bool registered = Registers(
+        [&] {
+            return keep ? document.RegisterImageBytes(r.id, picture->path, bytes)
+                        : document.RegisterImage(r.id, picture->path);
+        },
+        r.value);
+    if (!registered) return false;
+    // What the registration accepts from the file's head must also decode in full. A JPEG a
+    // conversion made has been read through already (its coefficients, every scan, damage
     // refused), so it is not decoded again only to be checked.
     std::shared_ptr<PngImage> decoded;
-    const bool convertedJpeg = *file != r.value && PictureFileKind(*file) == "a JPEG file";
-    if (const std::string problem = convertedJpeg ? std::string() : PictureDecodeProblem(*file, &decoded, &run.files.Budget());
-        !problem.empty()) {
+    std::string problem;
+    if (!picture->readThrough) {
+        problem = bytes ? PictureDecodeProblem(*bytes, &decoded, &run.files.Budget())
+                        : PictureDecodeProblem(picture->path, &decoded, &run.files.Budget());
+    }
+    if (!problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;

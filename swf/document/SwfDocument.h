@@ -100,6 +100,10 @@ struct ImageReplacement {
     // they are the picture itself (decoded from another kind of file): every rebuild takes
     // them and keeps them.
     std::shared_ptr<PngImage> decoded;
+    // The bytes of the file at `path` as they were read at registration, when whoever
+    // registered it read them already (the command line reads each file once): the rebuild
+    // takes them instead of opening the file again. Null: the rebuild reads the file.
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
 struct SoundReplacement {
@@ -208,6 +212,9 @@ public:
 
     // ---- registration of replacements ----
     bool RegisterImage(uint16_t id, const std::string& path);
+    // The same for a file read already: `bytes` are its content, `path` its name (kept for
+    // what is said about it); the rebuild writes these bytes and never opens the file.
+    bool RegisterImageBytes(uint16_t id, const std::string& path, std::shared_ptr<const std::vector<uint8_t>> bytes);
     // Decoded pixels (R, G, B, A) as the replacement of bitmap `id`, written as a lossless
     // bitmap with alpha when `alpha`, else without (every alpha is then 255).
     bool RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pixels, bool alpha);
