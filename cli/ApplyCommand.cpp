@@ -380,7 +380,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
                        r.value)) {
             return false;
         }
-        Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+        Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}, picture->format});
         return true;
     }
     // The bytes read once are registered, checked and written; a file that could not be read
@@ -414,7 +414,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     if (decoded && KeptPixelBytes(document) + decoded->PixelBytes() <= kMaxKeptPixelBytes) {
         document.imageReplacements.At(document.FindImageReplacement(r.id))->decoded = std::move(decoded);
     }
-    Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+    Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}, picture->format});
     return true;
 }
 
@@ -486,7 +486,7 @@ bool RegisterQr(ApplyRun& run, const Request& request)
         return false;
     }
     if (!document.RegisterImage(request.id, path)) return false;
-    Note(run.done, {ReplacementKind::Bitmap, request.id, "QR code of \"" + text + "\"", {}, {}});
+    Note(run.done, {ReplacementKind::Bitmap, request.id, "QR code of \"" + text + "\"", {}, {}, {}});
     return true;
 }
 
@@ -501,7 +501,7 @@ bool RegisterSound(ApplyRun& run, const Request& r)
         added.sampleCount = timing->sampleCount;
         added.seekSamples = timing->seekSamples;
     }
-    Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
+    Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}, {}});
     return true;
 }
 
@@ -516,7 +516,7 @@ bool RegisterUrl(ApplyRun& run, const Request& r)
                                                         KindInfo(ReplacementKind::Url).maxBytes);
     if (!bytes) return false;
     // The URL is written once the movie is rebuilt, by the same rewriting as the URL rules'.
-    Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}});
+    Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}, {}});
     return true;
 }
 
@@ -528,7 +528,7 @@ bool RegisterText(ApplyRun& run, const Request& r)
     // An empty text empties the field; the editor warns about it and goes on.
     if (bytes->empty()) ShowPlainMessage(MessageCode::TextEmpty, kEmptyTextMessage);
     run.document.RegisterText(r.id, *bytes);
-    Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
+    Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}, {}});
     return true;
 }
 
@@ -581,7 +581,9 @@ std::string DescribeBitmap(const SwfDocument& document, const Registered& r, Cod
                        : want.sourceKind == SourcePngTruecolour ? "PNG"
                                                                 : "PNG with alpha";
     // A GIF, WebP or BMP file is named as what it is, beside what it was stored as.
-    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFormatName(r.shown) : std::string();
+    const std::string given = r.kind != ReplacementKind::Bitmap ? std::string()
+                              : r.format                        ? *r.format
+                                                                : PictureFormatName(r.shown);
     const bool other = !given.empty() && given != (want.sourceKind == SourceJpeg ? "JPEG" : "PNG");
     return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + (other ? given + ", stored as " : "") + kind +
            ", " + std::to_string(want.width) + " x " + std::to_string(want.height) + ")";
@@ -755,9 +757,8 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
 // The rebuild pass, once, into memory.
 bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome& outcome)
 {
-    outcome.built.reset(CreateMemoryWriter());
-    // Room for a movie of the old one's size, taken in one piece.
-    outcome.Built().Reserve(int64_t{document.size} + 1);
+    // Records copied unchanged stay where they are in the movie read until they are written.
+    outcome.built.reset(new PieceWriter(document.Data(), document.Size()));
     const bool built = document.RebuildInto(outcome.built.get());
     if (!built || outcome.Built().Failed()) {
         Complain(NothingWritten(options));
@@ -772,13 +773,13 @@ bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome
 // translated.
 bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
 {
-    MemoryWriter& movie = outcome.Built();
+    PieceWriter& movie = outcome.Built();
     std::map<uint16_t, std::string> buttonUrls;
     for (const Registered& r : outcome.done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
     if (!options.po.empty()) {
-        outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        movie.Flatten(outcome.rewritten);
         if (!ApplyPoCodeStrings(options.po, outcome.rewritten, outcome.urlLines, outcome.codeStrings)) {
             Complain("nothing was written");
             return false;
@@ -786,7 +787,7 @@ bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
         if (outcome.codeStrings == 0) outcome.rewritten.clear();
     }
     if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
-        if (outcome.rewritten.empty()) outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        if (outcome.rewritten.empty()) movie.Flatten(outcome.rewritten);
         if (!RewriteMovieUrls(*options.urlRules, buttonUrls, outcome.rewritten, outcome.urlLines,
                               outcome.urlsRewritten, options.dryRun ? &outcome.dry.urls : nullptr)) {
             Complain("nothing was written");
@@ -854,14 +855,24 @@ bool PackWritten(MovieCompression compression, ApplyOutcome& outcome)
 // The movie into its file, or to standard output.
 bool WriteApplied(const ApplyOptions& options, bool toStdout, const ApplyOutcome& outcome)
 {
-    const size_t size = outcome.WrittenSize();
+    // The rebuilt movie goes out piece by piece, compressed or rewritten in one block.
+    std::vector<PieceWriter::Span> spans;
+    if (outcome.WritesPieces()) {
+        spans = outcome.Built().Spans();
+    } else {
+        spans.push_back({outcome.WrittenBytes(), outcome.WrittenSize()});
+    }
     if (toStdout) {
         std::cout.flush();
-        if (std::fwrite(outcome.WrittenBytes(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+        bool written = true;
+        for (const PieceWriter::Span& span : spans) {
+            written = written && std::fwrite(span.data, 1, span.size, stdout) == span.size;
+        }
+        if (!written || std::fflush(stdout) != 0) {
             Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
             return false;
         }
-    } else if (!WriteMovieFile(options.output, outcome.WrittenBytes(), size)) {
+    } else if (!WriteMovieFile(options.output, spans)) {
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
         return false;
     }

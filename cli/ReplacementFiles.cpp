@@ -2,6 +2,7 @@
 
 #include "cli/CliMessages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,7 @@ std::optional<PictureFile> ReplacementFiles::Picture(uint16_t id, const std::str
     // on to the registration, which refuses it in its own words (nothing waits on a pipe).
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     if (!ReadRegularFile(path, *bytes, kMaxPictureFileBytes)) return picture;
+    picture.format = PictureFormatName(bytes->data(), std::min<size_t>(bytes->size(), 64));
     if (strict_ || PictureTakenAsItIs(*bytes)) {
         picture.bytes = std::move(bytes);
         return picture;

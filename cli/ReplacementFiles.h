@@ -33,6 +33,9 @@ struct PictureFile {
     // A JPEG the conversion read through (its coefficients, every scan, damage refused): it
     // need not be decoded again to be checked.
     bool readThrough = false;
+    // The format the user's file's first bytes name (PictureFormatName); unset when it
+    // could not be read.
+    std::optional<std::string> format;
 };
 
 class ReplacementFiles {

@@ -12,6 +12,7 @@
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "swf/format/ByteStream.h"
+#include "swf/document/PieceWriter.h"
 #include "swf/document/PointerList.h"
 
 // Bounds of the strings that the records hold (bytes, without the terminating NUL).
@@ -299,4 +300,7 @@ void ShowWarning(int mode);
 // the error report of ErrFileOpen and the path, when it cannot be written; LastFileError
 // says why.
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count,
+                    OutputKind kind = OutputKind::UserFile);
+// The same for a movie in pieces, written one after the other.
+bool WriteMovieFile(const std::string& path, const std::vector<PieceWriter::Span>& pieces,
                     OutputKind kind = OutputKind::UserFile);

@@ -32,7 +32,15 @@ bool SwfDocument::Rebuild(const std::string& path, OutputKind kind)
 
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count, OutputKind kind)
 {
-    if (WriteFileAtomically(path, bytes, count, kind)) return true;
+    return WriteMovieFile(path, std::vector<PieceWriter::Span>{{bytes, count}}, kind);
+}
+
+bool WriteMovieFile(const std::string& path, const std::vector<PieceWriter::Span>& pieces, OutputKind kind)
+{
+    AtomicFile file(path, kind);
+    bool written = file.Open();
+    for (size_t i = 0; written && i < pieces.size(); ++i) written = file.Write(pieces[i].data, pieces[i].size);
+    if (written && file.Commit()) return true;
     ReportError(ErrFileOpen, path);
     ShowPlainMessage(MessageCode::FilePath, path, path);
     return false;
