@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
@@ -37,10 +40,11 @@ bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count,
 
 bool WriteMovieFile(const std::string& path, const std::vector<PieceWriter::Span>& pieces, OutputKind kind)
 {
+    std::vector<iovec> gathered;
+    gathered.reserve(pieces.size());
+    for (const PieceWriter::Span& piece : pieces) gathered.push_back({const_cast<uint8_t*>(piece.data), piece.size});
     AtomicFile file(path, kind);
-    bool written = file.Open();
-    for (size_t i = 0; written && i < pieces.size(); ++i) written = file.Write(pieces[i].data, pieces[i].size);
-    if (written && file.Commit()) return true;
+    if (file.Open() && file.WriteGathered(gathered.data(), gathered.size()) && file.Commit()) return true;
     ReportError(ErrFileOpen, path);
     ShowPlainMessage(MessageCode::FilePath, path, path);
     return false;
