@@ -7,9 +7,10 @@
 //   ApplyNone: `apply` of that movie with nothing replaced against a C program reading it
 //             with stdio and writing the same bytes crash-safe: temporary file, fsync,
 //             rename (at most 1.2);
-//   ApplyReplaced: `apply` of a movie of 256 small DefineBitsJPEG2 bitmaps replacing each by
-//             a small JPEG file against a C program reading the movie and the 256 files with
-//             stdio and writing the new movie (the same bytes) crash-safe (at most 1.2).
+//   ApplyReplaced/SIDE: `apply` of a movie of 256 DefineBitsJPEG2 bitmaps of SIDE x SIDE
+//             replacing each by a JPEG file of that size against a C program reading the movie
+//             and the 256 files with stdio and writing the new movie (the same bytes)
+//             crash-safe (at most 1.2).
 // Counters: each side's fastest and median turn in milliseconds, and "ratio_min" /
 // "ratio_median", quorvant-cli's over the floor's.
 #include <benchmark/benchmark.h>
@@ -92,61 +93,59 @@ void BM_ApplyNone(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyNone)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
-// The movie of 256 bitmaps of 64 x 64 and a JPEG file for each, of other pictures of that
-// size; the apply command line and the floor's.
+// The movie of 256 bitmaps of side x side and a JPEG file for each, of other pictures of
+// that size; the apply command line and the floor's.
 struct ReplacedCase {
     std::vector<std::string> cli;
     std::vector<std::string> floor;
 };
 
-const ReplacedCase& TheReplacedCase()
+ReplacedCase MakeReplacedCase(int side)
 {
-    static const ReplacedCase made = [] {
-        constexpr int kBitmaps = 256;
-        constexpr int kSide = 64;
-        const fs::path folder = Folder() / "replaced";
-        fs::create_directories(folder);
-        SwfBuilder builder(8);
-        ReplacedCase c;
-        const std::string movie = (folder / "movie.swf").string();
-        c.cli = {QUORVANT_CLI, "apply", movie, "-o", (folder / "applied.swf").string()};
-        c.floor = {CRASH_SAFE_REPLACE, movie, (folder / "copied.swf").string()};
-        for (int i = 0; i < kBitmaps; ++i) {
-            const uint16_t id = static_cast<uint16_t>(i + 1);
-            builder.Raw(LongTagRecord(swftag::DefineBitsJpeg2,
-                                      DefineBitsJpeg2Body(id, EncodeJpeg(kSide, kSide, bench::NoisyGradient(kSide, kSide, id), 85))));
-            const Bytes jpeg = EncodeJpeg(kSide, kSide, bench::NoisyGradient(kSide, kSide, id + 1000), 85);
-            const std::string path = (folder / ("picture" + std::to_string(id) + ".jpg")).string();
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size()) std::abort();
-            std::fclose(f);
-            c.cli.push_back("--image");
-            c.cli.push_back(std::to_string(id) + "=" + path);
-            c.floor.push_back(path);
-        }
-        const Bytes bytes = builder.ShowFrame().End().Build();
-        std::FILE* f = std::fopen(movie.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    constexpr int kBitmaps = 256;
+    const fs::path folder = Folder() / ("replaced" + std::to_string(side));
+    fs::create_directories(folder);
+    SwfBuilder builder(8);
+    ReplacedCase c;
+    const std::string movie = (folder / "movie.swf").string();
+    c.cli = {QUORVANT_CLI, "apply", movie, "-o", (folder / "applied.swf").string()};
+    c.floor = {CRASH_SAFE_REPLACE, movie, (folder / "copied.swf").string()};
+    for (int i = 0; i < kBitmaps; ++i) {
+        const uint16_t id = static_cast<uint16_t>(i + 1);
+        builder.Raw(LongTagRecord(swftag::DefineBitsJpeg2,
+                                  DefineBitsJpeg2Body(id, EncodeJpeg(side, side, bench::NoisyGradient(side, side, id), 85))));
+        const Bytes jpeg = EncodeJpeg(side, side, bench::NoisyGradient(side, side, id + 1000), 85);
+        const std::string path = (folder / ("picture" + std::to_string(id) + ".jpg")).string();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size()) std::abort();
         std::fclose(f);
-        // Both sides make the same movie, or the comparison means nothing.
-        RunProcess(c.cli);
-        RunProcess(c.floor);
-        std::ifstream a(c.cli[4], std::ios::binary), b(c.floor[2], std::ios::binary);
-        const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
-        if (ours != theirs) {
-            std::fprintf(stderr, "apply and the floor wrote different movies\n");
-            std::abort();
-        }
-        return c;
-    }();
-    return made;
+        c.cli.push_back("--image");
+        c.cli.push_back(std::to_string(id) + "=" + path);
+        c.floor.push_back(path);
+    }
+    const Bytes bytes = builder.ShowFrame().End().Build();
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    // Both sides make the same movie, or the comparison means nothing.
+    RunProcess(c.cli);
+    RunProcess(c.floor);
+    std::ifstream a(c.cli[4], std::ios::binary), b(c.floor[2], std::ios::binary);
+    const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
+    if (ours != theirs) {
+        std::fprintf(stderr, "apply and the floor wrote different movies\n");
+        std::abort();
+    }
+    return c;
 }
 
+// The pictures' side is the argument: 16 (the files' opening and reading weigh most) and 64
+// (their check, a read of every JPEG's coefficients, weighs most).
 void BM_ApplyReplaced(benchmark::State& state)
 {
-    const ReplacedCase& c = TheReplacedCase();
+    const ReplacedCase c = MakeReplacedCase(static_cast<int>(state.range(0)));
     SideBySide(state, c.cli, c.floor);
 }
-BENCHMARK(BM_ApplyReplaced)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+BENCHMARK(BM_ApplyReplaced)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 }  // namespace
