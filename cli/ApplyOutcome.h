@@ -45,7 +45,8 @@ struct ApplyOutcome {
     std::vector<Registered> done;  // the items registered, the latest of each
     std::map<uint16_t, std::string> staticTexts;  // the new texts of static texts (UTF-8), by id
     // The rebuilt movie, uncompressed, as pieces; `rewritten` holds it instead once the code
-    // strings or URLs were rewritten.
+    // strings or URLs were rewritten. The pieces refer to the movie read, which lives only as
+    // long as the run: after it, nothing but what the report gathered is read.
     StreamPtr built;  // a PieceWriter
     std::vector<uint8_t> rewritten;
     // The rebuilt movie in one block, made the first time its bytes are asked for.
