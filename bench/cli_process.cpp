@@ -6,7 +6,11 @@
 //             program decoding the same JPEGs with libjpeg-turbo into fresh memory (at most 1.2);
 //   ApplyNone: `apply` of that movie with nothing replaced against a C program reading it
 //             with stdio and writing the same bytes crash-safe: temporary file, fsync,
-//             rename (at most 1.2).
+//             rename (at most 1.2);
+//   ApplyReplaced/SIDE: `apply` of a movie of 256 DefineBitsJPEG2 bitmaps of SIDE x SIDE
+//             replacing each by a JPEG file of that size against a C program reading the movie
+//             and the 256 files with stdio and writing the new movie (the same bytes)
+//             crash-safe (at most 1.2).
 // Counters: each side's fastest and median turn in milliseconds, and "ratio_min" /
 // "ratio_median", quorvant-cli's over the floor's.
 #include <benchmark/benchmark.h>
@@ -19,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,5 +92,60 @@ void BM_ApplyNone(benchmark::State& state)
     SideBySide(state, {QUORVANT_CLI, "apply", movie, "-o", ours}, {CRASH_SAFE_COPY, movie, theirs});
 }
 BENCHMARK(BM_ApplyNone)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+// The movie of 256 bitmaps of side x side and a JPEG file for each, of other pictures of
+// that size; the apply command line and the floor's.
+struct ReplacedCase {
+    std::vector<std::string> cli;
+    std::vector<std::string> floor;
+};
+
+ReplacedCase MakeReplacedCase(int side)
+{
+    constexpr int kBitmaps = 256;
+    const fs::path folder = Folder() / ("replaced" + std::to_string(side));
+    fs::create_directories(folder);
+    SwfBuilder builder(8);
+    ReplacedCase c;
+    const std::string movie = (folder / "movie.swf").string();
+    c.cli = {QUORVANT_CLI, "apply", movie, "-o", (folder / "applied.swf").string()};
+    c.floor = {CRASH_SAFE_REPLACE, movie, (folder / "copied.swf").string()};
+    for (int i = 0; i < kBitmaps; ++i) {
+        const uint16_t id = static_cast<uint16_t>(i + 1);
+        builder.Raw(LongTagRecord(swftag::DefineBitsJpeg2,
+                                  DefineBitsJpeg2Body(id, EncodeJpeg(side, side, bench::NoisyGradient(side, side, id), 85))));
+        const Bytes jpeg = EncodeJpeg(side, side, bench::NoisyGradient(side, side, id + 1000), 85);
+        const std::string path = (folder / ("picture" + std::to_string(id) + ".jpg")).string();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size()) std::abort();
+        std::fclose(f);
+        c.cli.push_back("--image");
+        c.cli.push_back(std::to_string(id) + "=" + path);
+        c.floor.push_back(path);
+    }
+    const Bytes bytes = builder.ShowFrame().End().Build();
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    // Both sides make the same movie, or the comparison means nothing.
+    RunProcess(c.cli);
+    RunProcess(c.floor);
+    std::ifstream a(c.cli[4], std::ios::binary), b(c.floor[2], std::ios::binary);
+    const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
+    if (ours != theirs) {
+        std::fprintf(stderr, "apply and the floor wrote different movies\n");
+        std::abort();
+    }
+    return c;
+}
+
+// The pictures' side is the argument: 16 (the files' opening and reading weigh most) and 64
+// (their check, a read of every JPEG's coefficients, weighs most).
+void BM_ApplyReplaced(benchmark::State& state)
+{
+    const ReplacedCase c = MakeReplacedCase(static_cast<int>(state.range(0)));
+    SideBySide(state, c.cli, c.floor);
+}
+BENCHMARK(BM_ApplyReplaced)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 }  // namespace

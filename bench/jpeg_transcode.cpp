@@ -1,9 +1,9 @@
 // A progressive 2000 x 2000 JPEG given to apply, which transcodes it losslessly to baseline,
 // against `jpegtran -optimize` doing that transcode alone, both whole processes started the
 // same way in turns. The apply side replaces the sample movie's JPEG bitmap with it, so it also
-// reads and writes that movie (12 KB). Counters: each side's fastest and median turn in
-// milliseconds and "ratio_min" / "ratio_median", apply's over jpegtran's (the target is at
-// most 1.15).
+// reads and writes that movie (12 KB), crash-safe with its fsync, which jpegtran does not.
+// Counters: each side's fastest and median turn in milliseconds and "ratio_min" /
+// "ratio_median", apply's over jpegtran's (the target is at most 1.15).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>

@@ -357,30 +357,55 @@ uint64_t KeptPixelBytes(const SwfDocument& document)
     return bytes;
 }
 
+// The files' bytes kept for the rebuild hold at most this many bytes together.
+constexpr uint64_t kMaxKeptFileBytes = uint64_t{256} << 20;
+
+uint64_t KeptFileBytes(const SwfDocument& document)
+{
+    uint64_t bytes = 0;
+    for (const auto& replacement : document.imageReplacements) {
+        if (replacement->bytes) bytes += replacement->bytes->size();
+    }
+    return bytes;
+}
+
 bool RegisterBitmap(ApplyRun& run, const Request& r)
 {
     SwfDocument& document = run.document;
-    std::shared_ptr<PngImage> converted;
-    bool alpha = false;
-    const std::optional<std::string> file = run.files.Picture(r.id, r.value, converted, alpha);
-    if (!file) return false;
+    std::optional<PictureFile> picture = run.files.Picture(r.id, r.value);
+    if (!picture) return false;
     // Pixels a conversion decoded go to the lossless record as they are: decoded in full
     // already, they need no check.
-    if (converted) {
-        if (!Registers([&] { return document.RegisterImagePixels(r.id, std::move(converted), alpha); }, r.value)) {
+    if (picture->pixels) {
+        if (!Registers([&] { return document.RegisterImagePixels(r.id, std::move(picture->pixels), picture->alpha); },
+                       r.value)) {
             return false;
         }
-        Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+        Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}, picture->format});
         return true;
     }
-    if (!Registers([&] { return document.RegisterImage(r.id, *file); }, r.value)) return false;
-    // What the registration accepts from the file's head must also decode in full. A JPEG the
-    // conversion wrote has been read through already (its coefficients, every scan, damage
+    // The bytes read once are registered, checked and written; a file that could not be read
+    // is registered by name, and the registration says why it cannot be. Beyond what is kept
+    // of the files together, a file of the user's is read again when the movie is written.
+    const std::shared_ptr<const std::vector<uint8_t>> bytes = picture->bytes;
+    const bool keep = bytes && (picture->readThrough || KeptFileBytes(document) + bytes->size() <= kMaxKeptFileBytes);
+    const bool registered = Registers(
+        [&] {
+            return keep ? document.RegisterImageBytes(r.id, picture->path, bytes)
+                        : document.RegisterImage(r.id, picture->path);
+        },
+        r.value);
+    if (!registered) return false;
+    // What the registration accepts from the file's head must also decode in full. A JPEG a
+    // conversion made has been read through already (its coefficients, every scan, damage
     // refused), so it is not decoded again only to be checked.
     std::shared_ptr<PngImage> decoded;
-    const bool convertedJpeg = *file != r.value && PictureFileKind(*file) == "a JPEG file";
-    if (const std::string problem = convertedJpeg ? std::string() : PictureDecodeProblem(*file, &decoded, &run.files.Budget());
-        !problem.empty()) {
+    std::string problem;
+    if (!picture->readThrough) {
+        problem = bytes ? PictureDecodeProblem(*bytes, &decoded, &run.files.Budget())
+                        : PictureDecodeProblem(picture->path, &decoded, &run.files.Budget());
+    }
+    if (!problem.empty()) {
         document.RemoveImageReplacement(document.FindImageReplacement(r.id));
         Complain("the picture for bitmap " + std::to_string(r.id) + " (" + r.value + ") is refused: " + problem);
         return false;
@@ -390,7 +415,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     if (decoded && KeptPixelBytes(document) + decoded->PixelBytes() <= kMaxKeptPixelBytes) {
         document.imageReplacements.At(document.FindImageReplacement(r.id))->decoded = std::move(decoded);
     }
-    Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
+    Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}, picture->format});
     return true;
 }
 
@@ -462,7 +487,7 @@ bool RegisterQr(ApplyRun& run, const Request& request)
         return false;
     }
     if (!document.RegisterImage(request.id, path)) return false;
-    Note(run.done, {ReplacementKind::Bitmap, request.id, "QR code of \"" + text + "\"", {}, {}});
+    Note(run.done, {ReplacementKind::Bitmap, request.id, "QR code of \"" + text + "\"", {}, {}, {}});
     return true;
 }
 
@@ -477,7 +502,7 @@ bool RegisterSound(ApplyRun& run, const Request& r)
         added.sampleCount = timing->sampleCount;
         added.seekSamples = timing->seekSamples;
     }
-    Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
+    Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}, {}});
     return true;
 }
 
@@ -492,7 +517,7 @@ bool RegisterUrl(ApplyRun& run, const Request& r)
                                                         KindInfo(ReplacementKind::Url).maxBytes);
     if (!bytes) return false;
     // The URL is written once the movie is rebuilt, by the same rewriting as the URL rules'.
-    Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}});
+    Note(run.done, {ReplacementKind::Url, r.id, r.value, *bytes, {}, {}});
     return true;
 }
 
@@ -504,7 +529,7 @@ bool RegisterText(ApplyRun& run, const Request& r)
     // An empty text empties the field; the editor warns about it and goes on.
     if (bytes->empty()) ShowPlainMessage(MessageCode::TextEmpty, kEmptyTextMessage);
     run.document.RegisterText(r.id, *bytes);
-    Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}});
+    Note(run.done, {ReplacementKind::Text, r.id, r.value, *bytes, {}, {}});
     return true;
 }
 
@@ -557,7 +582,9 @@ std::string DescribeBitmap(const SwfDocument& document, const Registered& r, Cod
                        : want.sourceKind == SourcePngTruecolour ? "PNG"
                                                                 : "PNG with alpha";
     // A GIF, WebP or BMP file is named as what it is, beside what it was stored as.
-    const std::string given = r.kind == ReplacementKind::Bitmap ? PictureFormatName(r.shown) : std::string();
+    const std::string given = r.kind != ReplacementKind::Bitmap ? std::string()
+                              : r.format                        ? *r.format
+                                                                : PictureFormatName(r.shown);
     const bool other = !given.empty() && given != (want.sourceKind == SourceJpeg ? "JPEG" : "PNG");
     return "bitmap " + std::to_string(r.id) + ": " + r.shown + " (" + (other ? given + ", stored as " : "") + kind +
            ", " + std::to_string(want.width) + " x " + std::to_string(want.height) + ")";
@@ -731,9 +758,8 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
 // The rebuild pass, once, into memory.
 bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome& outcome)
 {
-    outcome.built.reset(CreateMemoryWriter());
-    // Room for a movie of the old one's size, taken in one piece.
-    outcome.Built().Reserve(int64_t{document.size} + 1);
+    // Records copied unchanged stay where they are in the movie read until they are written.
+    outcome.built.reset(new PieceWriter(document.Data(), document.Size()));
     const bool built = document.RebuildInto(outcome.built.get());
     if (!built || outcome.Built().Failed()) {
         Complain(NothingWritten(options));
@@ -748,13 +774,13 @@ bool BuildMovie(const ApplyOptions& options, SwfDocument& document, ApplyOutcome
 // translated.
 bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
 {
-    MemoryWriter& movie = outcome.Built();
+    PieceWriter& movie = outcome.Built();
     std::map<uint16_t, std::string> buttonUrls;
     for (const Registered& r : outcome.done) {
         if (r.kind == ReplacementKind::Url) buttonUrls[r.id] = r.bytes;
     }
     if (!options.po.empty()) {
-        outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        movie.Flatten(outcome.rewritten);
         if (!ApplyPoCodeStrings(options.po, outcome.rewritten, outcome.urlLines, outcome.codeStrings)) {
             Complain("nothing was written");
             return false;
@@ -762,7 +788,7 @@ bool RewriteStrings(const ApplyOptions& options, ApplyOutcome& outcome)
         if (outcome.codeStrings == 0) outcome.rewritten.clear();
     }
     if (!options.urlRules->rules.empty() || !buttonUrls.empty()) {
-        if (outcome.rewritten.empty()) outcome.rewritten.assign(movie.Data(), movie.Data() + movie.Size());
+        if (outcome.rewritten.empty()) movie.Flatten(outcome.rewritten);
         if (!RewriteMovieUrls(*options.urlRules, buttonUrls, outcome.rewritten, outcome.urlLines,
                               outcome.urlsRewritten, options.dryRun ? &outcome.dry.urls : nullptr)) {
             Complain("nothing was written");
@@ -837,14 +863,24 @@ bool PackWritten(MovieCompression compression, ApplyOutcome& outcome)
 // The movie into its file, or to standard output.
 bool WriteApplied(const ApplyOptions& options, bool toStdout, const ApplyOutcome& outcome)
 {
-    const size_t size = outcome.WrittenSize();
+    // The rebuilt movie goes out piece by piece, compressed or rewritten in one block.
+    std::vector<PieceWriter::Span> spans;
+    if (outcome.WritesPieces()) {
+        spans = outcome.Built().Spans();
+    } else {
+        spans.push_back({outcome.WrittenBytes(), outcome.WrittenSize()});
+    }
     if (toStdout) {
         std::cout.flush();
-        if (std::fwrite(outcome.WrittenBytes(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+        bool written = true;
+        for (const PieceWriter::Span& span : spans) {
+            written = written && std::fwrite(span.data, 1, span.size, stdout) == span.size;
+        }
+        if (!written || std::fflush(stdout) != 0) {
             Complain("cannot write standard output: " + ErrorFromErrno(errno).reason);
             return false;
         }
-    } else if (!WriteMovieFile(options.output, outcome.WrittenBytes(), size)) {
+    } else if (!WriteMovieFile(options.output, spans)) {
         Complain("cannot write " + options.output + ": " + LastFileError().reason);
         return false;
     }

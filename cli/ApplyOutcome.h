@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "swf/format/ByteStream.h"
 #include "swf/format/MovieCompression.h"
+#include "swf/document/PieceWriter.h"
 #include "swf/document/ReplacementKinds.h"
 #include "swf/document/SwfDocument.h"
 
@@ -25,6 +27,9 @@ struct Registered {
     std::string shown;  // what the user gave, as they typed it
     std::string bytes;  // for URLs and texts: the movie bytes
     std::string note;   // said after the item's line
+    // A bitmap's picture file: the format its first bytes name ("GIF", "WebP" ...), read when
+    // the file was; unset when no file was read (the name given is then looked at).
+    std::optional<std::string> format;
 };
 
 // What a dry run found, for its JSON object.
@@ -39,10 +44,13 @@ struct DryRunResult {
 struct ApplyOutcome {
     std::vector<Registered> done;  // the items registered, the latest of each
     std::map<uint16_t, std::string> staticTexts;  // the new texts of static texts (UTF-8), by id
-    // The rebuilt movie, uncompressed; `rewritten` holds it instead once the code strings or
-    // URLs were rewritten.
-    StreamPtr built;  // a MemoryWriter
+    // The rebuilt movie, uncompressed, as pieces; `rewritten` holds it instead once the code
+    // strings or URLs were rewritten. The pieces refer to the movie read, which lives only as
+    // long as the run: after it, nothing but what the report gathered is read.
+    StreamPtr built;  // a PieceWriter
     std::vector<uint8_t> rewritten;
+    // The rebuilt movie in one block, made the first time its bytes are asked for.
+    mutable std::vector<uint8_t> flat;
     // The lines of the URL rules and code strings, said on stderr once the movie is written.
     std::vector<std::string> urlLines;
     size_t urlsRewritten = 0;  // URLs the rules rewrote
@@ -54,9 +62,16 @@ struct ApplyOutcome {
     std::vector<uint8_t> packed;
     DryRunResult dry;
 
-    MemoryWriter& Built() const { return *static_cast<MemoryWriter*>(built.get()); }
-    const uint8_t* FinalBytes() const { return rewritten.empty() ? Built().Data() : rewritten.data(); }
+    PieceWriter& Built() const { return *static_cast<PieceWriter*>(built.get()); }
+    const uint8_t* FinalBytes() const
+    {
+        if (!rewritten.empty()) return rewritten.data();
+        if (flat.empty()) Built().Flatten(flat);
+        return flat.data();
+    }
     size_t FinalSize() const { return rewritten.empty() ? static_cast<size_t>(Built().Size()) : rewritten.size(); }
+    // Whether the bytes written are the rebuilt movie's pieces as they are.
+    bool WritesPieces() const { return packed.empty() && rewritten.empty(); }
     const uint8_t* WrittenBytes() const { return packed.empty() ? FinalBytes() : packed.data(); }
     size_t WrittenSize() const { return packed.empty() ? FinalSize() : packed.size(); }
     // The items replaced: those registered and the static texts.

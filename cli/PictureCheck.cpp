@@ -43,6 +43,13 @@ std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngIma
     if (png) png->reset();
     std::vector<uint8_t> bytes;
     if (!ReadAll(path, bytes)) return {};
+    return PictureDecodeProblem(bytes, png, budget);
+}
+
+std::string PictureDecodeProblem(const std::vector<uint8_t>& bytes, std::shared_ptr<PngImage>* png,
+                                 DecodeBudget* budget)
+{
+    if (png) png->reset();
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
         const std::string problem = JpegDecodeProblem(bytes.data(), bytes.size(), budget);
         return problem.empty() ? problem : "the JPEG data does not decode (" + problem + ")";

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DecodeBudget.h"
 
@@ -15,4 +16,7 @@ class PngImage;
 // The pixels decoded are counted against `budget` when one is given; a picture whose pixels
 // do not fit is not decoded, and the problem says so.
 std::string PictureDecodeProblem(const std::string& path, std::shared_ptr<PngImage>* png = nullptr,
+                                 DecodeBudget* budget = nullptr);
+// The same for the bytes of a file read already.
+std::string PictureDecodeProblem(const std::vector<uint8_t>& bytes, std::shared_ptr<PngImage>* png = nullptr,
                                  DecodeBudget* budget = nullptr);

@@ -2,6 +2,7 @@
 
 #include "cli/CliMessages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +10,19 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "conversion/FileKind.h"
+#include "conversion/JpegTranscode.h"
 #include "conversion/PictureConversion.h"
+#include "conversion/PictureTriage.h"
+#include "platform/FileAccess.h"
 #include "conversion/SoundConversion.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The largest picture file read; the conversions read no larger one either.
+constexpr long kMaxPictureFileBytes = 256L * 1024 * 1024;
 
 // Says what was done, or why nothing could be; the file to register when there is one.
 std::optional<std::string> Report(const std::string& item, const std::string& path, const ConvertedFile& converted)
@@ -50,34 +58,53 @@ std::string ReplacementFiles::Target(const std::string& name)
     return path;
 }
 
-std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path)
+std::optional<PictureFile> ReplacementFiles::Picture(uint16_t id, const std::string& path)
 {
-    bool alpha = false;
-    return Convert(id, path, nullptr, alpha);
-}
-
-std::optional<std::string> ReplacementFiles::Picture(uint16_t id, const std::string& path,
-                                                     std::shared_ptr<PngImage>& pixels, bool& alpha)
-{
-    return Convert(id, path, &pixels, alpha);
-}
-
-std::optional<std::string> ReplacementFiles::Convert(uint16_t id, const std::string& path,
-                                                     std::shared_ptr<PngImage>* pixels, bool& alpha)
-{
-    if (strict_ || !Convertible(path)) return path;
+    PictureFile picture;
+    picture.path = path;
+    // The file is opened once and read whole; what is no regular file, or cannot be read, goes
+    // on to the registration, which refuses it in its own words (nothing waits on a pipe).
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!ReadRegularFile(path, *bytes, kMaxPictureFileBytes)) return picture;
+    picture.format = PictureFormatName(bytes->data(), std::min<size_t>(bytes->size(), 64));
+    if (strict_ || PictureTakenAsItIs(*bytes)) {
+        picture.bytes = std::move(bytes);
+        return picture;
+    }
     const std::string item = "bitmap " + std::to_string(id);
+    // A JPEG made baseline needs libjpeg alone: it is transcoded here, in memory.
+    if (NeedsBaselineTranscode(*bytes)) {
+        BaselineJpeg baseline = TranscodeToBaseline(*bytes, &budget_);
+        CliContext("apply").Say(item + ": " + path + " is " + baseline.note);
+        if (baseline.outcome != BaselineJpeg::Transcoded) return std::nullopt;
+        picture.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(baseline.bytes));
+        picture.readThrough = true;
+        return picture;
+    }
     const std::string target = Target("bitmap_" + std::to_string(id));
     if (target.empty()) {
         CliContext("apply").Say(Tr("no temporary folder for converted files"));
         return std::nullopt;
     }
-    ConvertedFile converted = ConvertPicture(path, target, &budget_, pixels != nullptr);
-    if (converted.outcome == ConvertedFile::Converted && converted.pixels && pixels) {
-        *pixels = std::move(converted.pixels);
-        alpha = converted.alpha;
+    ConvertedFile converted = ConvertPicture(path, target, &budget_, true);
+    const std::optional<std::string> file = Report(item, path, converted);
+    if (!file) return std::nullopt;
+    if (converted.outcome != ConvertedFile::Converted) {
+        // Taken as it is after all: the bytes read are registered.
+        picture.bytes = std::move(bytes);
+        return picture;
     }
-    return Report(item, path, converted);
+    if (converted.pixels) {
+        picture.path.clear();
+        picture.pixels = std::move(converted.pixels);
+        picture.alpha = converted.alpha;
+        return picture;
+    }
+    // A file the conversion wrote is registered by its name; a JPEG it wrote was decoded in
+    // full to be made.
+    picture.path = *file;
+    picture.readThrough = PictureFileKind(*file) == "a JPEG file";
+    return picture;
 }
 
 std::optional<std::string> ReplacementFiles::Sound(uint16_t id, const std::string& path)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/DecodeBudget.h"
 
@@ -16,6 +17,25 @@
 struct SoundTiming {
     uint32_t sampleCount = 0;
     uint16_t seekSamples = 0;
+};
+
+// A bitmap's picture as apply registers it.
+struct PictureFile {
+    // The file: the user's own, or one a conversion wrote.
+    std::string path;
+    // Its bytes as read once (a transcoded JPEG's are those of the new baseline JPEG); null
+    // when the file could not be read, which the registration then tells in its own words.
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    // A lossless conversion's decoded pixels, written to no file (`path` and `bytes` are then
+    // empty), with `alpha` telling which kind of bitmap they make.
+    std::shared_ptr<PngImage> pixels;
+    bool alpha = false;
+    // A JPEG the conversion read through (its coefficients, every scan, damage refused): it
+    // need not be decoded again to be checked.
+    bool readThrough = false;
+    // The format the user's file's first bytes name (PictureFormatName); unset when it
+    // could not be read.
+    std::optional<std::string> format;
 };
 
 class ReplacementFiles {
@@ -30,14 +50,10 @@ public:
     ReplacementFiles(const ReplacementFiles&) = delete;
     ReplacementFiles& operator=(const ReplacementFiles&) = delete;
 
-    // The file to register for bitmap `id`: the user's own, or a converted one (what was done
-    // is said on stderr). Nothing, after a message, when the file cannot be converted.
-    std::optional<std::string> Picture(uint16_t id, const std::string& path);
-    // The same, but a picture converted to a lossless bitmap comes back as its decoded pixels
-    // in `pixels` (with `alpha` telling which kind of bitmap), written to no file: the file
-    // returned is then empty.
-    std::optional<std::string> Picture(uint16_t id, const std::string& path, std::shared_ptr<PngImage>& pixels,
-                                       bool& alpha);
+    // What to register for bitmap `id`: the user's file, read once, or what a conversion made
+    // of it (what was done is said on stderr). Nothing, after a message, when the file cannot
+    // be converted.
+    std::optional<PictureFile> Picture(uint16_t id, const std::string& path);
     // The same for sound `id`.
     std::optional<std::string> Sound(uint16_t id, const std::string& path);
     // The timing of a file Sound() converted; null for a file taken as it is.
@@ -49,8 +65,6 @@ public:
 
 private:
     std::string Target(const std::string& name);
-    std::optional<std::string> Convert(uint16_t id, const std::string& path, std::shared_ptr<PngImage>* pixels,
-                                       bool& alpha);
 
     bool strict_;
     DecodeBudget budget_;

@@ -52,34 +52,38 @@ int RunCommandLine(int argc, char** argv)
         ->type_name("MiB");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
-    std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
-    for (const auto command : kCommandTable) {
-        const CliCommandEntry& entry = command();
-        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
-        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
-        sub->fallthrough();
-        actions.emplace_back(sub, entry.setup(*sub));
-    }
-
     // The first word that is no option names the sub-command (the program's own options
-    // take no value): one that is not known is named, with those that are.
+    // take no value): one that is not known is named, with those that are. Only its parser is
+    // built, unless a --help before it asks for the program's own help.
+    const CliCommandEntry* chosen = nullptr;
+    bool programHelp = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--help" || word == "-h") programHelp = true;
         if (!word.empty() && word[0] == '-') continue;
-        bool known = false;
         std::string names;
         for (const auto command : kCommandTable) {
             const CliCommandEntry& entry = command();
-            known = known || entry.name == word;
+            if (entry.name == word) chosen = &entry;
             names += (names.empty() ? "" : ", ") + entry.name;
         }
-        if (!known) {
+        if (!chosen) {
             const std::string line =
                 Fill(Tr("there is no sub-command \"%s\"; the sub-commands are %s (see --help)"), word, names);
             std::fprintf(stderr, "quorvant-cli: %s\n", line.c_str());
             return kExitUsage;
         }
         break;
+    }
+
+    std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
+    for (const auto command : kCommandTable) {
+        const CliCommandEntry& entry = command();
+        if (chosen && !programHelp && &entry != chosen) continue;
+        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
+        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
+        sub->fallthrough();
+        actions.emplace_back(sub, entry.setup(*sub));
     }
 
     try {

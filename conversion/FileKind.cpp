@@ -58,6 +58,11 @@ std::string PictureFormatName(const std::string& path)
 {
     unsigned char h[64];
     const size_t n = Head(path, h);
+    return PictureFormatName(h, n);
+}
+
+std::string PictureFormatName(const unsigned char* h, size_t n)
+{
     if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return "JPEG";
     if (At(h, n, 0, "\x89PNG\r\n\x1a\n")) return "PNG";
     if (At(h, n, 0, "GIF87a") || At(h, n, 0, "GIF89a")) return "GIF";

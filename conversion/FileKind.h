@@ -1,6 +1,7 @@
 // What a picture or sound file is, told by its first bytes, for the messages that name it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // "a WAV file", "an AIFF file", "a FLAC file", "an Ogg Vorbis file", "an Opus file", "an Ogg
@@ -12,3 +13,5 @@ std::string SoundFileKind(const std::string& path);
 std::string PictureFileKind(const std::string& path);
 // The same picture formats by name alone: "JPEG", "PNG", "GIF", "BMP", "WebP", "TIFF".
 std::string PictureFormatName(const std::string& path);
+// The same for the first `size` bytes of a file read already.
+std::string PictureFormatName(const unsigned char* head, size_t size);

@@ -21,6 +21,7 @@
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "platform/JpegScanLimit.h"
+#include "conversion/JpegTranscode.h"
 #include "conversion/PictureTriage.h"
 
 namespace {
@@ -187,60 +188,6 @@ void InstallJpegErrors(JpegErrors& errors)
     errors.damaged = false;
 }
 
-// The transcoded JPEG, in memory that libjpeg allocated (freed by the caller).
-struct TranscodedJpeg {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    bool damaged = false;
-    JpegScanLimit scans;
-};
-
-// Reads the DCT coefficients and writes them again with sequential Huffman coding: the
-// picture is not re-compressed. Only trivially destructible objects live in this frame,
-// since a libjpeg error leaves it by longjmp.
-bool TranscodeCoefficients(const Bytes& input, TranscodedJpeg& out)
-{
-    jpeg_decompress_struct source;
-    jpeg_compress_struct dest;
-    std::memset(&source, 0, sizeof source);
-    std::memset(&dest, 0, sizeof dest);
-    // One error manager serves both: an error in either leaves by the same jump.
-    JpegErrors errors;
-    InstallJpegErrors(errors);
-    source.err = &errors.base;
-    dest.err = &errors.base;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&dest);
-        jpeg_destroy_decompress(&source);
-        return false;
-    }
-    jpeg_create_decompress(&source);
-    jpeg_create_compress(&dest);
-    LimitJpegScans(source, out.scans);
-    jpeg_mem_src(&source, input.data(), static_cast<unsigned long>(input.size()));
-    jpeg_read_header(&source, TRUE);
-    // The coefficients of every component are held: 2 bytes a sample.
-    if (!SizeAcceptable(source.image_width, source.image_height) ||
-        !Charge(uint64_t{source.image_width} * source.image_height * 2 * static_cast<uint64_t>(source.num_components))) {
-        jpeg_destroy_compress(&dest);
-        jpeg_destroy_decompress(&source);
-        return false;
-    }
-    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
-    jpeg_copy_critical_parameters(&source, &dest);
-    // jpeg_copy_critical_parameters starts from the defaults: one sequential scan with
-    // Huffman coding. Optimised tables keep it small; they are still baseline tables.
-    dest.optimize_coding = TRUE;
-    jpeg_mem_dest(&dest, &out.data, &out.size);
-    jpeg_write_coefficients(&dest, coefficients);
-    jpeg_finish_compress(&dest);
-    jpeg_finish_decompress(&source);
-    out.damaged = errors.damaged;
-    jpeg_destroy_compress(&dest);
-    jpeg_destroy_decompress(&source);
-    return true;
-}
-
 // False when libjpeg cannot read the whole picture or warns that its data is damaged or cut
 // short (it would make up what is missing).
 bool ReadsCleanly(const Bytes& input, JpegScanLimit& scans)
@@ -270,19 +217,6 @@ bool ReadsCleanly(const Bytes& input, JpegScanLimit& scans)
     return !errors.damaged;
 }
 
-std::string JpegKindName(int marker)
-{
-    switch (marker) {
-    case 0xC1: return "an extended sequential JPEG";
-    case 0xC2: return "a progressive JPEG";
-    case 0xC9: return "an arithmetic-coded JPEG";
-    case 0xCA: return "a progressive arithmetic-coded JPEG";
-    case 0xC3:
-    case 0xCB: return "a lossless JPEG";
-    default: return "a hierarchical JPEG";
-    }
-}
-
 ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
 {
     const JpegFrame frame = FindJpegFrame(data);
@@ -309,21 +243,12 @@ ConvertedFile ConvertJpeg(const Bytes& data, const std::string& target)
             false};
     }
     if (frame.marker == 0xC0) return {};
-    const std::string kind = JpegKindName(frame.marker);
-    TranscodedJpeg out;
-    const bool transcoded = TranscodeCoefficients(data, out);
-    struct Freed {
-        unsigned char* data;
-        ~Freed() { std::free(data); }
-    } freed{out.data};
-    if (!transcoded && out.scans.exceeded) return Fail(kind + ": " + JpegTooManyScansText());
-    if (!transcoded) return Fail(kind + " that cannot be read or made baseline");
-    if (out.damaged) return Fail(kind + " whose data is damaged or cut short");
-    const Bytes written(out.data, out.data + out.size);
-    // Quantisation values above 255 have no baseline form.
-    if (FindJpegFrame(written).marker != 0xC0) return Fail(kind + " whose quantisation tables do not fit a baseline JPEG");
-    if (!WriteWholeFile(target, written.data(), written.size())) return Fail("the converted picture could not be written");
-    return {ConvertedFile::Converted, target, kind + ": transcoded losslessly to a baseline JPEG", {}, false};
+    const BaselineJpeg baseline = TranscodeToBaseline(data, tBudget);
+    if (baseline.outcome == BaselineJpeg::Failed) return Fail(baseline.note);
+    if (!WriteWholeFile(target, baseline.bytes.data(), baseline.bytes.size())) {
+        return Fail("the converted picture could not be written");
+    }
+    return {ConvertedFile::Converted, target, baseline.note, {}, false};
 }
 
 // ---- PNG ----

@@ -1,15 +1,18 @@
 #include "platform/FileAccess.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,27 @@ std::pair<std::string, std::string> SplitPath(const std::string& path)
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The start of the temporary names' sequence: from the system's random source, else from
+// the time and the process. The names need not be secret: the file is made with O_EXCL.
+uint32_t RandomSeed()
+{
+    uint32_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) ^ static_cast<uint32_t>(::getpid()) << 16;
+}
+
+// xorshift32: a new name after each name taken.
+uint32_t NextRandom(uint32_t& state)
+{
+    if (state == 0) state = 0x9E3779B9u;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
 }
 
 mode_t CurrentUmask()
@@ -193,14 +217,13 @@ bool AtomicFile::Open()
     const auto [folder, name] = SplitPath(target_);
     if (name.empty()) return Fail(ErrorFromErrno(EISDIR));
     const mode_t createMode = kind_ == OutputKind::PrivateFile ? 0600 : 0666;
-    std::random_device seed;
-    std::mt19937 random(seed());
+    uint32_t state = RandomSeed();
     // From its making on, the temporary file is removed if SIGINT or SIGTERM ends the program.
     HeldInterrupts held;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(NextRandom(state)));
         const std::string candidate = JoinPath(folder, "." + name + "." + suffix + ".tmp");
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
         if (fd >= 0) {
@@ -233,6 +256,31 @@ bool AtomicFile::Write(const void* data, size_t size)
 {
     if (!file_) return Fail(ErrorFromErrno(EBADF));
     if (size > 0 && std::fwrite(data, 1, size, file_) != size) return Fail(ErrorFromErrno(errno ? errno : EIO));
+    return true;
+}
+
+bool AtomicFile::WriteGathered(const struct iovec* pieces, size_t count)
+{
+    if (!file_) return Fail(ErrorFromErrno(EBADF));
+    // What the stream holds goes first; then the pieces straight to the descriptor.
+    errno = 0;
+    if (std::fflush(file_) != 0) return Fail(ErrorFromErrno(errno ? errno : EIO));
+    std::vector<struct iovec> left(pieces, pieces + count);
+    size_t next = 0;
+    while (next < left.size()) {
+        const int batch = static_cast<int>(std::min<size_t>(left.size() - next, IOV_MAX));
+        const ssize_t n = ::writev(::fileno(file_), left.data() + next, batch);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(ErrorFromErrno(errno));
+        if (n == 0) return Fail(ErrorFromErrno(EIO));
+        // Past the pieces written whole, into the one written in part.
+        size_t done = static_cast<size_t>(n);
+        while (next < left.size() && done >= left[next].iov_len) done -= left[next++].iov_len;
+        if (done > 0) {
+            left[next].iov_base = static_cast<char*>(left[next].iov_base) + done;
+            left[next].iov_len -= done;
+        }
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/uio.h>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     std::FILE* File() const { return file_; }
     // Writes bytes at the file's position; false with Error() set.
     bool Write(const void* data, size_t size);
+    // Writes the pieces one after the other at the file's position, with as few calls as the
+    // system allows; false with Error() set.
+    bool WriteGathered(const struct iovec* pieces, size_t count);
     // Flushes, syncs and closes the file and renames it over the output; false with Error()
     // set (the output is then left as it was).
     bool Commit();

@@ -35,6 +35,29 @@ void OnMessage(j_common_ptr cinfo, int level)
     if (level < 0) Stop(cinfo);
 }
 
+// The coefficients of a picture are read in full where they take no more than this.
+constexpr uint64_t kMaxCheckedCoefficientBytes = uint64_t{64} << 20;
+
+// Whether reading the coefficients tells as much as decoding the pixels: the frame's sampling
+// factors are those the decoder upsamples (each divides the largest), and the coefficients
+// fit their bound. Otherwise the pixels are decoded one row at a time, and the decoder itself
+// says what it cannot reconstruct.
+bool CoefficientsTell(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.num_components <= 0) return false;
+    uint64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        if (component.h_samp_factor <= 0 || component.v_samp_factor <= 0 ||
+            cinfo.max_h_samp_factor % component.h_samp_factor != 0 ||
+            cinfo.max_v_samp_factor % component.v_samp_factor != 0) {
+            return false;
+        }
+        bytes += uint64_t{component.width_in_blocks} * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes <= kMaxCheckedCoefficientBytes;
+}
+
 // Only trivially destructible objects live in this frame, since libjpeg leaves it by longjmp.
 bool Decode(const uint8_t* data, size_t length, StrictErrors& errors)
 {
@@ -58,6 +81,15 @@ bool Decode(const uint8_t* data, size_t length, StrictErrors& errors)
             jpeg_destroy_decompress(&cinfo);
             return false;
         }
+    }
+    if (CoefficientsTell(cinfo)) {
+        // Every scan's entropy-coded data read to its last block and the markers to the end:
+        // all that can be cut short or corrupt. What comes after (inverse DCT, upsampling,
+        // colour conversion) cannot fail once the frame is one the decoder reconstructs.
+        jpeg_read_coefficients(&cinfo);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        return true;
     }
     jpeg_start_decompress(&cinfo);
     const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);

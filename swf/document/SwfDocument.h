@@ -12,6 +12,7 @@
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "swf/format/ByteStream.h"
+#include "swf/document/PieceWriter.h"
 #include "swf/document/PointerList.h"
 
 // Bounds of the strings that the records hold (bytes, without the terminating NUL).
@@ -100,6 +101,10 @@ struct ImageReplacement {
     // they are the picture itself (decoded from another kind of file): every rebuild takes
     // them and keeps them.
     std::shared_ptr<PngImage> decoded;
+    // The bytes of the file at `path` as they were read at registration, when whoever
+    // registered it read them already (the command line reads each file once): the rebuild
+    // takes them instead of opening the file again. Null: the rebuild reads the file.
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
 struct SoundReplacement {
@@ -208,6 +213,9 @@ public:
 
     // ---- registration of replacements ----
     bool RegisterImage(uint16_t id, const std::string& path);
+    // The same for a file read already: `bytes` are its content, `path` its name (kept for
+    // what is said about it); the rebuild writes these bytes and never opens the file.
+    bool RegisterImageBytes(uint16_t id, const std::string& path, std::shared_ptr<const std::vector<uint8_t>> bytes);
     // Decoded pixels (R, G, B, A) as the replacement of bitmap `id`, written as a lossless
     // bitmap with alpha when `alpha`, else without (every alpha is then 255).
     bool RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pixels, bool alpha);
@@ -292,4 +300,7 @@ void ShowWarning(int mode);
 // the error report of ErrFileOpen and the path, when it cannot be written; LastFileError
 // says why.
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count,
+                    OutputKind kind = OutputKind::UserFile);
+// The same for a movie in pieces, written one after the other.
+bool WriteMovieFile(const std::string& path, const std::vector<PieceWriter::Span>& pieces,
                     OutputKind kind = OutputKind::UserFile);

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "png/PngImage.h"
 #include "swf/format/BodyReader.h"
+#include "swf/format/SwfContainer.h"
 #include "swf/media/JpegHeader.h"
 #include "swf/document/SwfDocument.h"
 #include "swf/format/TagBuffer.h"
@@ -76,8 +77,9 @@ int32_t EmitJpeg4Bitmap(ByteStream* out, const uint8_t* body, uint32_t length, c
     reader.U32();
     const uint16_t deblocking = reader.U16();
     if (reader.Overrun()) return 0;
-    std::vector<uint8_t> jpeg;
-    if (!ReadWholeFile(replacement.path, jpeg)) return 0;
+    std::vector<uint8_t> read;
+    if (!replacement.bytes && !ReadWholeFile(replacement.path, read)) return 0;
+    const std::vector<uint8_t>& jpeg = replacement.bytes ? *replacement.bytes : read;
     if (replacement.width <= 0 || replacement.height <= 0) return 0;
     const uint64_t pixels = uint64_t{static_cast<uint32_t>(replacement.width)} * static_cast<uint32_t>(replacement.height);
     if (pixels > (uint64_t{1} << 30)) return 0;
@@ -104,24 +106,27 @@ int32_t EmitJpeg4Bitmap(ByteStream* out, const uint8_t* body, uint32_t length, c
 
 }  // namespace
 
-bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
+namespace {
+
+// What the head of a picture file tells the registration.
+struct PictureHead {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t sourceKind = SourceJpeg;
+};
+
+// Reads the head of the JPEG or PNG picture on `stream`; a PNG's chunks are read by
+// `readPngChunks`. False, after the message, for what the registration refuses.
+template <typename ReadPngChunks>
+bool ProbePicture(ByteStream* stream, ReadPngChunks readPngChunks, PictureHead& head)
 {
-    FilePtr file(OpenRegularFile(path));
-    if (!file) {
-        ShowPlainMessage(MessageCode::PictureCannotOpen, "画像ファイルが開けません。");
-        return false;
-    }
-    StreamPtr stream(OpenFileStream(file.get()));
     uint8_t probe[kProbeBytes];
     // Bytes past the end of a short file read as FF.
     for (uint8_t& byte : probe) byte = static_cast<uint8_t>(stream->GetByte());
 
-    int32_t width = 0;
-    int32_t height = 0;
-    uint8_t sourceKind = SourceJpeg;
     if (probe[0] == 0xFF && probe[1] == 0xD8) {
         int32_t kind = 0;
-        const int32_t found = ScanJpegHeader(stream.get(), &width, &height, &kind);
+        const int32_t found = ScanJpegHeader(stream, &head.width, &head.height, &kind);
         if (kind == JpegProgressive) {
             ShowPlainMessage(MessageCode::PictureProgressiveJpeg, "プログレッシブ形式のJPEGファイルは変換できません。");
             return false;
@@ -132,10 +137,12 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
             ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
             return false;
         }
-        sourceKind = SourceJpeg;
-    } else if (std::memcmp(probe, kPngSignature, sizeof kPngSignature) == 0) {
-        width = static_cast<int32_t>(BigEndian32(probe + 16));
-        height = static_cast<int32_t>(BigEndian32(probe + 20));
+        head.sourceKind = SourceJpeg;
+        return true;
+    }
+    if (std::memcmp(probe, kPngSignature, sizeof kPngSignature) == 0) {
+        head.width = static_cast<int32_t>(BigEndian32(probe + 16));
+        head.height = static_cast<int32_t>(BigEndian32(probe + 20));
         const uint8_t colourType = probe[25];
         if (colourType != kPngColourTruecolour && colourType != kPngColourTruecolourAlpha) {
             ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
@@ -144,7 +151,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         // What the decoder would not reconstruct, or the record could not hold, is refused
         // here, so that the bitmap and the shape and placements sized for it change together.
         PngHeaderProbe header;
-        if (header.ReadFile(path) != 1 || header.colorType != colourType ||
+        if (readPngChunks(header) != 1 || header.colorType != colourType ||
             !PngImage::KnowsLayout(header.colorType, header.bitDepth)) {
             ShowPlainMessage(MessageCode::PictureUnsupportedPng, kUnsupportedPng);
             return false;
@@ -156,23 +163,63 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         }
         // A colour key makes the keyed pixels transparent: the bitmap needs its alpha.
         const bool colourKey = header.transparencyKeys[0] != kNoTransparencyKey;
-        sourceKind = colourType == kPngColourTruecolourAlpha || colourKey ? SourcePngTruecolourAlpha
-                                                                           : SourcePngTruecolour;
-    } else {
-        ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
-        return false;
+        head.sourceKind = colourType == kPngColourTruecolourAlpha || colourKey ? SourcePngTruecolourAlpha
+                                                                                : SourcePngTruecolour;
+        return true;
     }
-    stream.reset();
-    file.reset();
+    ShowPlainMessage(MessageCode::PictureNotJpegOrPng, "JPEGまたはPNG画像以外は対応していません。");
+    return false;
+}
 
+}  // namespace
+
+bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
+{
+    PictureHead head;
+    {
+        FilePtr file(OpenRegularFile(path));
+        if (!file) {
+            ShowPlainMessage(MessageCode::PictureCannotOpen, "画像ファイルが開けません。");
+            return false;
+        }
+        StreamPtr stream(OpenFileStream(file.get()));
+        if (!ProbePicture(stream.get(), [&path](PngReader& png) { return png.ReadFile(path); }, head)) return false;
+    }
     const int32_t old = FindImageReplacement(id);
     if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->path = path;
-    replacement->width = width;
-    replacement->height = height;
-    replacement->sourceKind = sourceKind;
+    replacement->width = head.width;
+    replacement->height = head.height;
+    replacement->sourceKind = head.sourceKind;
+    imageReplacements.Add(std::move(replacement));
+    return true;
+}
+
+bool SwfDocument::RegisterImageBytes(uint16_t id, const std::string& path,
+                                     std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    // A record body holds at most a signed 32-bit count of bytes.
+    if (!bytes || bytes->size() > static_cast<size_t>(INT32_MAX - kJpeg2Prefix)) {
+        ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
+        return false;
+    }
+    PictureHead head;
+    {
+        StreamPtr stream(OpenMemoryReader(bytes->data(), static_cast<int32_t>(bytes->size())));
+        const auto readPng = [&bytes](PngReader& png) { return png.ReadMemory(bytes->data(), bytes->size()); };
+        if (!ProbePicture(stream.get(), readPng, head)) return false;
+    }
+    const int32_t old = FindImageReplacement(id);
+    if (old >= 0) RemoveImageReplacement(old);
+    auto replacement = std::make_unique<ImageReplacement>();
+    replacement->id = id;
+    replacement->path = path;
+    replacement->width = head.width;
+    replacement->height = head.height;
+    replacement->sourceKind = head.sourceKind;
+    replacement->bytes = std::move(bytes);
     imageReplacements.Add(std::move(replacement));
     return true;
 }
@@ -207,8 +254,21 @@ int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint
     lastBitmapId = id;
     const int32_t i = FindImageReplacement(id);
     if (i < 0) return 0;
-    if (code == TagDefineBitsJpeg4) return EmitJpeg4Bitmap(out, body, length, *imageReplacements.At(i));
-    FilePtr file(OpenRegularFile(imageReplacements.At(i)->path));
+    const ImageReplacement& replacement = *imageReplacements.At(i);
+    if (code == TagDefineBitsJpeg4) return EmitJpeg4Bitmap(out, body, length, replacement);
+    if (replacement.bytes) {
+        // The bytes read at registration go straight after the record header.
+        const std::vector<uint8_t>& jpeg = *replacement.bytes;
+        if (jpeg.size() > static_cast<size_t>(INT32_MAX - kJpeg2Prefix)) return 0;
+        const uint32_t bodySize = static_cast<uint32_t>(kJpeg2Prefix + jpeg.size());
+        PutTagHeader(out, TagDefineBitsJpeg2, bodySize);
+        PutU16LE(out, id);
+        PutU16BE(out, 0xFFD9);
+        PutU16BE(out, 0xFFD8);
+        WriteBytes(out, jpeg.data(), static_cast<int32_t>(jpeg.size()));
+        return static_cast<int32_t>(TagHeaderSize(bodySize) + bodySize);
+    }
+    FilePtr file(OpenRegularFile(replacement.path));
     if (!file) return 0;
 
     TagBuffer tag(TagDefineBitsJpeg2);

@@ -57,7 +57,9 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
     if (!image) {
         if (kept) return 0;
         image = std::make_shared<PngImage>();
-        if (image->ReadFile(replacement.path) != 1) return 0;
+        const int32_t read = replacement.bytes ? image->ReadMemory(replacement.bytes->data(), replacement.bytes->size())
+                                               : image->ReadFile(replacement.path);
+        if (read != 1) return 0;
     }
     const int32_t width = image->outputWidth;
     const int32_t height = image->outputHeight;

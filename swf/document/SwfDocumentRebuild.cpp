@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "platform/FileAccess.h"
 #include "platform/Messages.h"
@@ -32,7 +35,16 @@ bool SwfDocument::Rebuild(const std::string& path, OutputKind kind)
 
 bool WriteMovieFile(const std::string& path, const uint8_t* bytes, size_t count, OutputKind kind)
 {
-    if (WriteFileAtomically(path, bytes, count, kind)) return true;
+    return WriteMovieFile(path, std::vector<PieceWriter::Span>{{bytes, count}}, kind);
+}
+
+bool WriteMovieFile(const std::string& path, const std::vector<PieceWriter::Span>& pieces, OutputKind kind)
+{
+    std::vector<iovec> gathered;
+    gathered.reserve(pieces.size());
+    for (const PieceWriter::Span& piece : pieces) gathered.push_back({const_cast<uint8_t*>(piece.data), piece.size});
+    AtomicFile file(path, kind);
+    if (file.Open() && file.WriteGathered(gathered.data(), gathered.size()) && file.Commit()) return true;
     ReportError(ErrFileOpen, path);
     ShowPlainMessage(MessageCode::FilePath, path, path);
     return false;

@@ -1,6 +1,7 @@
-# The command line's own modules (the folder runner, PO files, digests), tested on their own.
+# The command line's own modules (the folder runner, PO files, digests, apply's picture files),
+# tested on their own.
 add_executable(test_cliparts ${CMAKE_CURRENT_LIST_DIR}/FolderBatchTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PoFileTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FileHashTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FileHashTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ReplacementFilesTest.cpp)
 target_link_libraries(test_cliparts PRIVATE quorvant_cli quorvant_testsupport GTest::gtest GTest::gtest_main)
 gtest_discover_tests(test_cliparts DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 

@@ -46,3 +46,22 @@ TEST(JpegCheckTest, PicturesCutShortOrWithoutDataAreNamed)
     EXPECT_NE(Problem({}), "");
     EXPECT_NE(Problem({0x00, 0x01, 0x02}), "");
 }
+
+// A frame whose sampling factors the decoder does not upsample (3 x 1 beside 2 x 1): its
+// coefficients could be read, its pixels not, and libjpeg says so.
+TEST(JpegCheckTest, SamplingTheDecoderCannotUpsampleIsNamed)
+{
+    Bytes jpeg = testsupport::EncodeJpeg(48, 32);
+    bool edited = false;
+    for (size_t i = 0; i + 16 < jpeg.size() && !edited; ++i) {
+        // FF C0, length, precision, height, width, 3 components of id, factors, table.
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0 && jpeg[i + 9] == 3) {
+            jpeg[i + 11] = 0x31;
+            jpeg[i + 14] = 0x21;
+            jpeg[i + 17] = 0x11;
+            edited = true;
+        }
+    }
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(Problem(jpeg), "Fractional sampling not implemented yet");
+}
