@@ -1,10 +1,12 @@
 #include "platform/TextShaping.h"
 
 #include <dlfcn.h>
+#include <fribidi.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -14,7 +16,6 @@ struct HarfBuzz {
     bool loaded = false;
     decltype(&::hb_unicode_script) unicode_script = nullptr;
     decltype(&::hb_unicode_funcs_get_default) unicode_funcs_get_default = nullptr;
-    decltype(&::hb_script_get_horizontal_direction) script_get_horizontal_direction = nullptr;
     decltype(&::hb_blob_create_from_file_or_fail) blob_create_from_file_or_fail = nullptr;
     decltype(&::hb_blob_destroy) blob_destroy = nullptr;
     decltype(&::hb_face_create) face_create = nullptr;
@@ -40,6 +41,14 @@ struct HarfBuzz {
     decltype(&::hb_buffer_get_glyph_positions) buffer_get_glyph_positions = nullptr;
 };
 
+// The function `name` of the library into `slot`; `all` false when it is missing.
+template <typename Slot>
+void Take(void* library, Slot& slot, const char* name, bool& all)
+{
+    slot = reinterpret_cast<Slot>(dlsym(library, name));
+    all = all && slot != nullptr;
+}
+
 // HarfBuzz is opened when a line is first shaped, not at every start of the program (its
 // library and those it needs would cost each start more than the rest of the program's).
 const HarfBuzz& Hb()
@@ -49,13 +58,9 @@ const HarfBuzz& Hb()
         void* library = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) return h;
         bool all = true;
-        const auto take = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
-            all = all && slot != nullptr;
-        };
+        const auto take = [&](auto& slot, const char* name) { Take(library, slot, name, all); };
         take(h.unicode_script, "hb_unicode_script");
         take(h.unicode_funcs_get_default, "hb_unicode_funcs_get_default");
-        take(h.script_get_horizontal_direction, "hb_script_get_horizontal_direction");
         take(h.blob_create_from_file_or_fail, "hb_blob_create_from_file_or_fail");
         take(h.blob_destroy, "hb_blob_destroy");
         take(h.face_create, "hb_face_create");
@@ -85,28 +90,39 @@ const HarfBuzz& Hb()
     return api;
 }
 
+// The functions of FriBidi the ordering of a line's runs calls.
+struct FriBidi {
+    bool loaded = false;
+    decltype(&::fribidi_get_bidi_types) get_bidi_types = nullptr;
+    decltype(&::fribidi_get_bracket_types) get_bracket_types = nullptr;
+    decltype(&::fribidi_get_par_embedding_levels_ex) get_par_embedding_levels_ex = nullptr;
+    decltype(&::fribidi_reorder_line) reorder_line = nullptr;
+};
+
+// FriBidi is opened with HarfBuzz, when a line is first shaped.
+const FriBidi& Fb()
+{
+    static const FriBidi api = [] {
+        FriBidi f;
+        void* library = dlopen("libfribidi.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return f;
+        bool all = true;
+        const auto take = [&](auto& slot, const char* name) { Take(library, slot, name, all); };
+        take(f.get_bidi_types, "fribidi_get_bidi_types");
+        take(f.get_bracket_types, "fribidi_get_bracket_types");
+        take(f.get_par_embedding_levels_ex, "fribidi_get_par_embedding_levels_ex");
+        take(f.reorder_line, "fribidi_reorder_line");
+        f.loaded = all;
+        return f;
+    }();
+    return api;
+}
+
 hb_script_t ScriptOf(char32_t c) { return Hb().unicode_script(Hb().unicode_funcs_get_default(), c); }
 
 bool Neutral(hb_script_t s) { return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN; }
 
-// Digits run left to right inside right-to-left text.
-bool IsNumber(char32_t c)
-{
-    return (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
-}
-
-// The direction class of a character for ordering runs.
-enum Class : uint8_t { Left, Right, Number, Other, Mark };
-
-Class ClassOf(char32_t c)
-{
-    if (IsNumber(c)) return Number;
-    const hb_script_t s = ScriptOf(c);
-    if (s == HB_SCRIPT_INHERITED) return Mark;
-    if (Neutral(s)) return Other;
-    return Hb().script_get_horizontal_direction(s) == HB_DIRECTION_RTL ? Right : Left;
-}
-
+// Characters [start, end) of the line at one embedding level and of one script (or of none).
 struct Run {
     size_t start = 0;
     size_t end = 0;
@@ -114,84 +130,49 @@ struct Run {
     hb_script_t script = HB_SCRIPT_COMMON;
 };
 
-// A separator that joins the numbers on either side of it ("1,000", "3.14", "12:30").
-bool IsNumberSeparator(char32_t c)
-{
-    return c == U',' || c == U'.' || c == U':' || c == U'/' || c == U'+' || c == U'-' || c == 0x066B || c == 0x066C;
-}
-
-// The runs of a paragraph by the bidirectional rules for two directions: the paragraph takes
-// the direction of its first strong character; numbers after left-to-right text are part of
-// it, other numbers run left to right one level up; characters common to scripts take the
-// direction of the strong ones around them when both agree (numbers count as right to left
-// there), else the paragraph's.
+// The runs of a line taken as one paragraph, in the order they are drawn from the left. FriBidi
+// resolves the levels by the whole bidirectional algorithm (the paragraph's direction from its
+// first strong character, brackets paired) and orders the line; its mirroring is left to
+// HarfBuzz, which mirrors the characters of right-to-left runs as it shapes them.
 std::vector<Run> Runs(const std::u32string& line)
 {
     const size_t n = line.size();
-    std::vector<Class> classes(n);
-    for (size_t i = 0; i < n; ++i) classes[i] = ClassOf(line[i]);
-    bool rtl = false;
-    for (Class c : classes) {
-        if (c == Left || c == Right) {
-            rtl = c == Right;
-            break;
-        }
+    if (n == 0) return {};
+    const auto length = static_cast<FriBidiStrIndex>(n);
+    const std::vector<FriBidiChar> text(line.begin(), line.end());
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n);
+    Fb().get_bidi_types(text.data(), length, types.data());
+    Fb().get_bracket_types(text.data(), length, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (Fb().get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0) {
+        throw std::bad_alloc();
     }
-    // Marks take the class of the character they follow.
-    for (size_t i = 0; i < n; ++i) {
-        if (classes[i] == Mark) classes[i] = i ? classes[i - 1] : Other;
+    // The visual order, with the white space at the end of the line put back at the paragraph's
+    // level; marks stay after their letters in the text's order, as HarfBuzz takes them.
+    std::vector<FriBidiStrIndex> visual(n);
+    for (size_t i = 0; i < n; ++i) visual[i] = static_cast<FriBidiStrIndex>(i);
+    if (Fb().reorder_line(0, types.data(), length, 0, direction, levels.data(), nullptr, visual.data()) == 0) {
+        throw std::bad_alloc();
     }
-    Class lastStrong = rtl ? Right : Left;
-    for (size_t i = 0; i < n; ++i) {
-        if (classes[i] == Left || classes[i] == Right) lastStrong = classes[i];
-        if (classes[i] == Number && lastStrong == Left) classes[i] = Left;
-    }
-    for (size_t i = 1; i + 1 < n; ++i) {
-        if (classes[i] == Other && classes[i - 1] == Number && classes[i + 1] == Number && IsNumberSeparator(line[i])) {
-            classes[i] = Number;
-        }
-    }
-    const auto strongRight = [](Class c) { return c == Right || c == Number; };
-    std::vector<int> levels(n, rtl ? 1 : 0);
-    for (size_t i = 0; i < n;) {
-        if (classes[i] != Other) {
-            levels[i] = classes[i] == Right ? 1 : classes[i] == Number ? 2 : (rtl ? 2 : 0);
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < n && classes[j] == Other) ++j;
-        const Class before = i ? classes[i - 1] : (rtl ? Right : Left);
-        const Class after = j < n ? classes[j] : (rtl ? Right : Left);
-        const bool right = strongRight(before) == strongRight(after) ? strongRight(before) : rtl;
-        for (size_t k = i; k < j; ++k) levels[k] = right ? 1 : (rtl ? 2 : 0);
-        i = j;
-    }
+    std::vector<size_t> drawnAt(n);
+    for (size_t k = 0; k < n; ++k) drawnAt[static_cast<size_t>(visual[k])] = k;
+
     std::vector<Run> runs;
     for (size_t i = 0; i < n; ++i) {
         const hb_script_t s = ScriptOf(line[i]);
         const bool strong = !Neutral(s);
-        const bool split = runs.empty() || runs.back().level != levels[i] ||
+        const int level = levels[i];
+        const bool split = runs.empty() || runs.back().level != level ||
                            (strong && !Neutral(runs.back().script) && runs.back().script != s);
-        if (split) runs.push_back({i, i, levels[i], HB_SCRIPT_COMMON});
+        if (split) runs.push_back({i, i, level, HB_SCRIPT_COMMON});
         if (strong && Neutral(runs.back().script)) runs.back().script = s;
         runs.back().end = i + 1;
     }
-    // Highest level first, every sequence of runs at that level or above reversed.
-    int top = 0;
-    for (const Run& r : runs) top = std::max(top, r.level);
-    for (int level = top; level >= 1; --level) {
-        for (size_t i = 0; i < runs.size();) {
-            if (runs[i].level < level) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < runs.size() && runs[j].level >= level) ++j;
-            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
-            i = j;
-        }
-    }
+    // A run at one level stays whole when the line is ordered (reversed or not): its place is
+    // that of any of its characters.
+    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return drawnAt[a.start] < drawnAt[b.start]; });
     return runs;
 }
 
@@ -272,6 +253,10 @@ std::unique_ptr<TextShaper> TextShaper::Open(const std::string& path, int index,
 {
     if (!Hb().loaded) {
         problem = "cannot be shaped: HarfBuzz (libharfbuzz.so.0) cannot be loaded";
+        return nullptr;
+    }
+    if (!Fb().loaded) {
+        problem = "cannot be shaped: FriBidi (libfribidi.so.0) cannot be loaded";
         return nullptr;
     }
     std::unique_ptr<TextShaper> shaper(new TextShaper());

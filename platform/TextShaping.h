@@ -26,16 +26,17 @@ struct ShapedGlyph {
 
 class TextShaper {
 public:
-    // The face `index` of the font file; null, with `problem` said, when HarfBuzz cannot read it.
+    // The face `index` of the font file; null, with `problem` said, when HarfBuzz cannot read it
+    // or HarfBuzz or FriBidi cannot be loaded.
     static std::unique_ptr<TextShaper> Open(const std::string& path, int index, std::string& problem);
     ~TextShaper();
     TextShaper(const TextShaper&) = delete;
     TextShaper& operator=(const TextShaper&) = delete;
 
     bool Covers(char32_t character) const;
-    // The line (one paragraph) shaped: its runs ordered as the bidirectional rules order
-    // them (right-to-left runs reversed, numbers left to right), each run shaped in its own
-    // direction and script; the glyphs from left to right, scaled to `em` units per EM square.
+    // The line (one paragraph) shaped: its runs ordered by the Unicode bidirectional algorithm
+    // (FriBidi's levels and order), each run shaped in its own direction and script; the glyphs
+    // from left to right, scaled to `em` units per EM square.
     std::vector<ShapedGlyph> Shape(const std::u32string& line, double em) const;
 
 private:

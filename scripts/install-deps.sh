@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-dejavu-core libchm-dev fp-utils
-  libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
   xvfb xauth x11-utils imagemagick zxing-cpp-tools libzxing-dev libqrencode-dev
   nodejs npm
   libgif-dev libwebp-dev libsndfile1-dev libsoxr-dev sox libmp3lame-dev lame python3-pil libjpeg-turbo-progs

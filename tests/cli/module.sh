@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The picture and sound conversions are a module that quorvant-cli opens only when a
 # conversion runs: a start that converts nothing loads none of their libraries (nor
-# libgettextpo, opened when a PO file is read or written); a GIF
+# libgettextpo, opened when a PO file is read or written, nor HarfBuzz and FriBidi, opened
+# when a line of a static text is shaped); a GIF
 # replacement finds the module beside the program (a baseline JPEG or plain PNG needs none) or in the lib folder beside its bin folder;
 # without it the replacement is refused, naming the module, and nothing is written.
 #   module.sh PATH_OF_QUORVANT_CLI SCRATCH_FOLDER
@@ -25,7 +26,7 @@ printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x
 
 LD_DEBUG=libs "$cli" --version >/dev/null 2>ld.txt || fail "--version: exit status $?"
 grep -q 'libc.so' ld.txt || fail "LD_DEBUG shows no libraries at all: $(head -5 ld.txt)"
-for lib in libgif libwebp libsndfile libsamplerate libsoxr libmp3lame libgettextpo; do
+for lib in libgif libwebp libsndfile libsamplerate libsoxr libmp3lame libgettextpo libharfbuzz libfribidi; do
     grep -q "find library=$lib" ld.txt && fail "--version loads $lib"
 done
 

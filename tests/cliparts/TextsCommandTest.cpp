@@ -186,6 +186,15 @@ TEST(TextsCommand, ApplyShapesRightToLeftLinesAndRefusesWhatCannotBeShaped)
     r = Cli(dir, "texts --json " + Quote(out));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Json::parse(r.out)["texts"][0]["text"], "\u05dd\u05d5\u05dc\u05e9");
+    // A Hebrew line with a number and its currency sign (one European number, level 2) and
+    // English with brackets that take its direction: "ב abc(d) $12 א" drawn from the left.
+    const std::string mixed = dir.File("mixed.swf");
+    r = Cli(dir, "apply " + Quote(movie) + " -o " + Quote(mixed) +
+                     " --static-text '5=\u05d0 $12 abc(d) \u05d1' --font-source " + Quote(kDejaVu));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Cli(dir, "texts --json " + Quote(mixed));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["texts"][0]["text"], "\u05d1 abc(d) $12 \u05d0");
 
     const std::string refused = dir.File("refused.swf");
     r = Cli(dir, "apply " + Quote(movie) + " -o " + Quote(refused) + " --static-text '5=\u0633\u0644\u0627\u0645' --font-source " +

@@ -689,7 +689,7 @@ TEST(StaticTextShaping, HebrewRunsRightToLeftAndKeepsTheRightEdge)
 // The order drawn, worked out by the bidirectional rules: a paragraph runs the way its first
 // strong letter does; numbers, and separators inside them, run left to right; spaces between
 // letters of one direction take it, others the paragraph's; brackets in right-to-left text
-// are mirrored.
+// are mirrored, once (a bracket drawn twice mirrored would read back as itself).
 TEST(StaticTextShaping, RunsAreOrderedAsTheBidirectionalRulesSay)
 {
     if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << kDejaVu << " is not installed";
@@ -699,6 +699,25 @@ TEST(StaticTextShaping, RunsAreOrderedAsTheBidirectionalRulesSay)
         {U"abc \u05e9\u05dc 12 def", U"abc 12 \u05dc\u05e9 def"},
         {U"abc 1 2 \u05e9", U"abc 1 2 \u05e9"},
         {U"\u05e9 (abc) \u05dc", U"\u05dc (abc) \u05e9"},
+        // Brackets around a Hebrew letter: all at level 1, each mirrored.
+        {U"\u05d0 (\u05d1) \u05d2", U"\u05d2 (\u05d1) \u05d0"},
+        // A minus between European numbers joins them (W4): "1-2" at level 2.
+        {U"\u05d0 1-2 \u05d1", U"\u05d1 1-2 \u05d0"},
+        // After an Arabic letter the digits are Arabic numbers (W2), which a minus does not join:
+        // "1", "-" and "2" each one run, the minus at level 1 between the two at level 2.
+        {U"\u0633 1-2 \u0634", U"\u0634 2-1 \u0633"},
+        // A currency sign or percent sign next to European digits is part of the number (W5).
+        {U"\u05d0 $12 \u05d1", U"\u05d1 $12 \u05d0"},
+        {U"\u05d0 12% \u05d1", U"\u05d1 12% \u05d0"},
+        // A line opening with a neutral then Arabic: right to left (P2); "$12" is a European
+        // number at level 2 (sos is R, not AL), the space between it and the letter at level 1.
+        {U"$12 \u0633", U"\u0633 $12"},
+        // Brackets after English in a Hebrew paragraph hold only English and follow it: the
+        // pair takes the direction of the English before it (N0), level 2, not mirrored.
+        {U"\u05d0 abc(def) \u05d2", U"\u05d2 abc(def) \u05d0"},
+        // Arabic-Indic digits are Arabic numbers: a space between two of them is right to left
+        // (N1), so after English the second number is drawn left of the first (levels 0 0 0 0 2 2 1 2).
+        {U"abc \u0661\u0662 \u0663", U"abc \u0663 \u0661\u0662"},
     };
     for (const auto& [text, drawn] : cases) {
         const Bytes out = Replaced(TwoTexts(), {{5, text}}, kDejaVu);
