@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include "platform/JpegMarkers.h"
+
 namespace {
 
 bool StartsWith(const std::vector<uint8_t>& data, const char* prefix, size_t length, size_t at = 0)
@@ -60,29 +62,13 @@ bool PngHeaderTakenAsItIs(const std::vector<uint8_t>& data)
 JpegFrame FindJpegFrame(const std::vector<uint8_t>& data)
 {
     JpegFrame frame;
-    size_t pos = 2;
-    while (pos + 1 < data.size()) {
-        if (data[pos] != 0xFF) return frame;
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (code == 0xD9 || code == 0xDA || pos + 4 > data.size()) return frame;
-        const size_t length = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (length < 2 || pos + 2 + length > data.size()) return frame;
-        const bool startOfFrame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (startOfFrame) {
-            frame.marker = code;
-            if (length >= 8) frame.components = data[pos + 9];
-            return frame;
-        }
-        pos += 2 + length;
-    }
+    WalkJpegMarkers(data.data(), data.size(), 2, [&](const JpegMarker& marker) {
+        if (marker.code == 0xD9 || marker.code == 0xDA || !marker.whole) return false;
+        if (marker.StandsAlone() || !marker.StartsFrame()) return true;
+        frame.marker = marker.code;
+        if (marker.segment >= 8) frame.components = data[marker.at + 9];
+        return false;
+    });
     return frame;
 }
 

@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include "platform/FileAccess.h"
+#include "platform/JpegMarkers.h"
 
 namespace {
 
@@ -212,31 +213,20 @@ namespace {
 template <typename Keep>
 void WalkJpegSegments(const uint8_t* data, size_t length, Keep keep)
 {
-    size_t pos = 0;
-    while (pos + 1 < length && data[pos] == 0xFF) {
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {  // fill byte before a marker
-            ++pos;
-            continue;
+    size_t scanData = kNotATail;
+    const size_t stop = WalkJpegMarkers(data, length, 0, [&](const JpegMarker& marker) {
+        if (marker.StandsAlone()) {
+            if (marker.code != 0xD8 && marker.code != 0xD9 && marker.code != 0x00) keep(marker.at, marker.Next());
+            return true;
         }
-        if (code == 0xD8 || code == 0xD9 || code == 0x00) {
-            pos += 2;
-            continue;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            keep(pos, pos + 2);
-            pos += 2;
-            continue;
-        }
-        if (pos + 4 > length) break;
-        const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (segment < 2 || pos + 2 + segment > length) break;
-        keep(pos, pos + 2 + segment);
-        pos += 2 + segment;
-        if (code == 0xDA) break;
-    }
+        if (!marker.whole) return false;
+        keep(marker.at, marker.Next());
+        if (marker.code != 0xDA) return true;
+        scanData = marker.Next();
+        return false;
+    });
     // The scan data and what follows it, or whatever could not be walked: libjpeg judges it.
-    keep(pos, length);
+    keep(scanData != kNotATail ? scanData : stop, length);
 }
 
 }  // namespace
