@@ -151,9 +151,6 @@ enum class TextWidth : uint8_t {
     Keep,
 };
 
-// The DefineShape2 warning has been shown; cleared at every document's construction.
-extern bool shape2Warned;
-
 // Whether the analysis also lists DefineBitsJPEG4 records (as JPEG bitmaps with an alpha
 // plane, kind ImageKindJpeg4). Off unless set: the editor lists the five older bitmap
 // records only; the command line sets it before it opens a movie.
@@ -286,7 +283,10 @@ private:
 void AnalyseMovie(SwfDocument& document);
 void ParseButtonActions(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ParseEditText(SwfDocument& document, const uint8_t* body, uint32_t length);
-void ShowWarning(int mode);
+// The DefineShape2 warning of one analysis: mode 0 clears `shape2Warned`; mode 1 shows the
+// warning unless `shape2Warned` is set, and sets it. Each analysis starts with the flag clear,
+// so the warning is given once a document.
+void ShowWarning(bool& shape2Warned, int mode);
 
 // Writes a movie's bytes to path through a temporary file renamed into place. False, after
 // the error report of ErrFileOpen and the path, when it cannot be written; LastFileError

@@ -449,7 +449,7 @@ uint64_t PreviewBudget()
     return previewBudget;
 }
 
-void ShowWarning(int mode)
+void ShowWarning(bool& shape2Warned, int mode)
 {
     if (mode == 0) {
         shape2Warned = false;
@@ -463,8 +463,16 @@ void ShowWarning(int mode)
 
 namespace {
 
-void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
+// What one analysis keeps to itself: the bytes its previews hold, and whether it has given
+// the DefineShape2 warning (once an analysis, so once a document).
+struct AnalysisState {
+    PreviewTally budget;
+    bool shape2Warned = false;
+};
+
+void AnalyseRecord(SwfDocument& document, AnalysisState& state, uint16_t code, const Body& body)
 {
+    PreviewTally& budget = state.budget;
     switch (code) {
     case TagDefineBits:
     case TagDefineBitsLossless:
@@ -494,7 +502,7 @@ void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, c
             document.streamSoundWarned = true;
         }
         break;
-    case TagDefineShape2: ShowWarning(1); break;
+    case TagDefineShape2: ShowWarning(state.shape2Warned, 1); break;
     default: break;  // DefineShape3, DefineSprite and the rest have no effect
     }
 }
@@ -510,8 +518,8 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
-    PreviewTally budget;
+    AnalysisState state;
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
-    while (walk.Next()) AnalyseRecord(document, budget, walk.Code(), Body{walk.Body(), walk.Length()});
-    document.previewsExhausted = budget.exhausted;
+    while (walk.Next()) AnalyseRecord(document, state, walk.Code(), Body{walk.Body(), walk.Length()});
+    document.previewsExhausted = state.budget.exhausted;
 }
