@@ -387,7 +387,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     // The rebuild takes the decoded pixels instead of decoding the file again, as long as
     // those kept stay within their budget.
     if (decoded && KeptPixelBytes(document) + decoded->PixelBytes() <= kMaxKeptPixelBytes) {
-        document.imageReplacements.At(document.FindImageReplacement(r.id))->decoded = std::move(decoded);
+        document.KeepDecodedPicture(r.id, std::move(decoded));
     }
     Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}});
     return true;
@@ -472,9 +472,7 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
     // A converted sound's record counts the source's samples and skips the encoding's delay.
     if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
-        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
-        added.sampleCount = timing->sampleCount;
-        added.seekSamples = timing->seekSamples;
+        run.document.SetSoundTiming(r.id, timing->sampleCount, timing->seekSamples);
     }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}});
     return true;

@@ -69,7 +69,7 @@ SwfDocument::~SwfDocument()
     for (const auto& entry : images) {
         if (entry->preview != 0) library.ReleaseDib(entry->preview);
     }
-    images.Clear();
+    images_.Clear();
 }
 
 int32_t SwfDocument::FindImageById(uint16_t id) const
@@ -124,20 +124,20 @@ int32_t SwfDocument::FindTextReplacement(uint16_t id) const
 
 void SwfDocument::RemoveImageReplacement(int32_t index)
 {
-    imageReplacements.RemoveAt(index);
+    imageReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveSoundReplacement(int32_t index)
 {
-    soundReplacements.RemoveAt(index);
+    soundReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveUrlReplacement(int32_t index)
 {
-    urlReplacements.RemoveAt(index);
+    urlReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveTextReplacement(int32_t index)
 {
-    textReplacements.RemoveAt(index);
+    textReplacements_.RemoveAt(index);
 }

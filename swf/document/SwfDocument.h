@@ -244,18 +244,41 @@ public:
     int32_t EmitButton(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
 
+    // The pixels decoded from the file of bitmap `id`'s replacement, for the next rebuild to
+    // take instead of decoding the file again (ImageReplacement::decoded); false when the
+    // bitmap has no replacement.
+    bool KeepDecodedPicture(uint16_t id, std::shared_ptr<PngImage> decoded);
+    // The samples of sound `id`'s replacement and those a player skips to reach the first
+    // (SoundReplacement::sampleCount, seekSamples); false when the sound has no replacement.
+    bool SetSoundTiming(uint16_t id, uint32_t sampleCount, uint16_t seekSamples);
+
+private:
+    // The lists: the found ones filled by the analysis, the replacement ones changed only by
+    // registration and the Remove members. Outside the document they are read through the
+    // const references below; the analysis reaches them through DocumentLists.
+    friend struct DocumentLists;
+    PointerList<ImageEntry> images_{kDocumentListCapacity};
+    PointerList<ImageReplacement> imageReplacements_{kDocumentListCapacity};
+    PointerList<SoundEntry> sounds_{kDocumentListCapacity};
+    PointerList<SoundReplacement> soundReplacements_{kDocumentListCapacity};
+    PointerList<UrlEntry> urls_{kDocumentListCapacity};
+    PointerList<UrlReplacement> urlReplacements_{kDocumentListCapacity};
+    PointerList<EditTextEntry> editTexts_{kDocumentListCapacity};
+    PointerList<TextReplacement> textReplacements_{kDocumentListCapacity};
+
+public:
     // ---- the fields ----
     // The movie's bytes, held in bytes_ (null and 0 when none could be had).
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    PointerList<ImageEntry> images{kDocumentListCapacity};
-    PointerList<ImageReplacement> imageReplacements{kDocumentListCapacity};
-    PointerList<SoundEntry> sounds{kDocumentListCapacity};
-    PointerList<SoundReplacement> soundReplacements{kDocumentListCapacity};
-    PointerList<UrlEntry> urls{kDocumentListCapacity};
-    PointerList<UrlReplacement> urlReplacements{kDocumentListCapacity};
-    PointerList<EditTextEntry> editTexts{kDocumentListCapacity};
-    PointerList<TextReplacement> textReplacements{kDocumentListCapacity};
+    const PointerList<ImageEntry>& images = images_;
+    const PointerList<ImageReplacement>& imageReplacements = imageReplacements_;
+    const PointerList<SoundEntry>& sounds = sounds_;
+    const PointerList<SoundReplacement>& soundReplacements = soundReplacements_;
+    const PointerList<UrlEntry>& urls = urls_;
+    const PointerList<UrlReplacement>& urlReplacements = urlReplacements_;
+    const PointerList<EditTextEntry>& editTexts = editTexts_;
+    const PointerList<TextReplacement>& textReplacements = textReplacements_;
     uint16_t lastBitmapId = 0;
     // Set by the command line; the editor keeps Regenerate.
     PictureFit pictureFit = PictureFit::Regenerate;

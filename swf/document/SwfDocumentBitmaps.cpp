@@ -173,7 +173,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
     replacement->width = width;
     replacement->height = height;
     replacement->sourceKind = sourceKind;
-    imageReplacements.Add(std::move(replacement));
+    imageReplacements_.Add(std::move(replacement));
     return true;
 }
 
@@ -194,7 +194,7 @@ bool SwfDocument::RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pix
     replacement->height = height;
     replacement->sourceKind = alpha ? SourcePngTruecolourAlpha : SourcePngTruecolour;
     replacement->decoded = std::move(pixels);
-    imageReplacements.Add(std::move(replacement));
+    imageReplacements_.Add(std::move(replacement));
     return true;
 }
 
@@ -230,4 +230,12 @@ int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint
     if (std::ferror(file.get())) return 0;
     tag.WriteTo(out);
     return tag.EncodedSize();
+}
+
+bool SwfDocument::KeepDecodedPicture(uint16_t id, std::shared_ptr<PngImage> decoded)
+{
+    ImageReplacement* replacement = imageReplacements_.At(FindImageReplacement(id));
+    if (!replacement) return false;
+    replacement->decoded = std::move(decoded);
+    return true;
 }

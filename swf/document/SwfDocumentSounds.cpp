@@ -60,7 +60,7 @@ bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
     replacement->format = kSoundFormatMp3;
     replacement->rateCode = rateCode;
     replacement->stereo = frame->channelMode == kChannelSingle ? 0 : 1;
-    soundReplacements.Add(std::move(replacement));
+    soundReplacements_.Add(std::move(replacement));
     return true;
 }
 
@@ -109,4 +109,13 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
 
     tag.WriteTo(out);
     return tag.EncodedSize();
+}
+
+bool SwfDocument::SetSoundTiming(uint16_t id, uint32_t sampleCount, uint16_t seekSamples)
+{
+    SoundReplacement* replacement = soundReplacements_.At(FindSoundReplacement(id));
+    if (!replacement) return false;
+    replacement->sampleCount = sampleCount;
+    replacement->seekSamples = seekSamples;
+    return true;
 }

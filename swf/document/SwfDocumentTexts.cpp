@@ -36,7 +36,7 @@ void SwfDocument::RegisterUrl(uint16_t buttonId, const std::string& url)
     auto replacement = std::make_unique<UrlReplacement>();
     replacement->buttonId = buttonId;
     replacement->url = Bounded(url, kMaxUrlBytes);
-    urlReplacements.Add(std::move(replacement));
+    urlReplacements_.Add(std::move(replacement));
 }
 
 void SwfDocument::RegisterText(uint16_t id, const std::string& text)
@@ -46,7 +46,7 @@ void SwfDocument::RegisterText(uint16_t id, const std::string& text)
     auto replacement = std::make_unique<TextReplacement>();
     replacement->id = id;
     replacement->text = Bounded(text, kMaxTextBytes);
-    textReplacements.Add(std::move(replacement));
+    textReplacements_.Add(std::move(replacement));
 }
 
 int32_t SwfDocument::EmitButton(ByteStream* out, const uint8_t* body, uint32_t length)
