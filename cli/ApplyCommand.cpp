@@ -710,7 +710,7 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
     // CLI11 took only the names FitChoice knows.
     document.pictureFit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
-    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ", StaticTextCharacters(staticTexts))) {
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Lead(), StaticTextCharacters(staticTexts))) {
         Complain("nothing was written");
         return false;
     }
@@ -1097,16 +1097,14 @@ const CliCommandEntry kApplyCommand(
             "\nThe movie is written in the input's compression unless --compress names another. "
             "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
             "apply says so in a warning and writes the movie all the same.");
-        sub.add_option("--in-dir", options->inDir,
-                       "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json of "
-                       "--manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)");
-        sub.add_option("--out-dir", options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
+        AddFolderOptions(sub, options->inDir,
+                         "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json "
+                         "of --manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)",
+                         options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
         sub.add_option("--report", options->report,
                        "With --in-dir: write REPORT.html, a page with a row per movie (failures first): its first frame "
                        "before and after, and what changed");
-        sub.add_option("-j,--jobs", options->jobs,
-                       "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)")
-            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        AddJobsOption(sub, options->jobs, "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)");
         sub.add_flag("--in-place", options->inPlace,
                      "With --in-dir: write the movies back into --in-dir, over the originals (without it, an "
                      "--out-dir that is --in-dir is refused)");
