@@ -12,6 +12,7 @@ import sys
 
 import avm1_reader
 import script_support
+import swf_records
 from avm1_reader import Bad, need
 from script_support import fail, run, path, write, read, tag, failures
 
@@ -120,17 +121,7 @@ def blocks_of(file):
     out = []
 
     def walk(data, p, end, where):
-        while p < end:
-            need(p + 2 <= end, where + ": header cut")
-            head = struct.unpack("<H", data[p:p + 2])[0]
-            code, n, p = head >> 6, head & 63, p + 2
-            if n == 63:
-                n, p = struct.unpack("<I", data[p:p + 4])[0], p + 4
-            need(p + n <= end, where + ": tag %d runs past" % code)
-            body, p = data[p:p + n], p + n
-            if code == 0:
-                need(p == end, where + ": bytes after End")
-                return
+        for code, body in swf_records.checked_records(data, p, end, where, need):
             if code == 12:
                 out.append((where + " DoAction", body))
             elif code == 59:

@@ -14,6 +14,7 @@ import sys
 import zlib
 
 import script_support
+import swf_records
 from script_support import fail, run, path, write, read, tag, uncompressed, failures
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
@@ -128,22 +129,8 @@ def urls_of(block, where, found):
 def walk_tags(data, p, end, where, found, version, blocks):
     """Tag records from p; they must end exactly at `end`, with an End tag or (as some movies'
     sprites do) without one."""
-    while True:
-        if p == end:
-            return
-        need(p + 2 <= end, where + ": tag header cut")
-        head = struct.unpack("<H", data[p:p + 2])[0]
-        code, n, p = head >> 6, head & 63, p + 2
-        if n == 63:
-            need(p + 4 <= end, where + ": long header cut")
-            n, p = struct.unpack("<I", data[p:p + 4])[0], p + 4
-        need(p + n <= end, where + ": tag %d of %d bytes runs past its container" % (code, n))
-        body = data[p:p + n]
-        p += n
+    for code, body in swf_records.checked_records(data, p, end, where, need):
         here = "%s tag %d" % (where, code)
-        if code == 0:
-            need(p == end, where + ": %d bytes after the End tag" % (end - p))
-            return
         if code == 12:
             blocks.append(urls_of(body, here, found))
         elif code == 59:
