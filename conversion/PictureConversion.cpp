@@ -500,21 +500,12 @@ ConvertedFile ConvertBmp(const std::string& path, const std::string& target)
         images.ReleaseDib(handle);
         return Fail("a BMP picture too large to convert");
     }
-    const uint32_t stride = DibStride(width, static_cast<int>(bits));
+    if (width > 0 && height > 0 && bits != 24 && bits != 32 && !(bits <= 8 && dib.colours)) {
+        images.ReleaseDib(handle);
+        return Fail("a BMP picture of a kind that cannot be read");
+    }
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = dib.rows + static_cast<size_t>(height - 1 - y) * stride;
-        uint8_t* out = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-            if (bits != 24 && bits != 32 && !(bits <= 8 && dib.colours)) {
-                images.ReleaseDib(handle);
-                return Fail("a BMP picture of a kind that cannot be read");
-            }
-            const DibColour c = ReadDibPixel(row, x, static_cast<int>(bits), dib.colours);
-            out[0] = c.red;
-            out[1] = c.green;
-            out[2] = c.blue;
-            out[3] = c.alpha;
-        }
+        ReadDibRow(dib, y, 4, &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4]);
     }
     images.ReleaseDib(handle);
     return Lossless(target, picture, (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP picture");

@@ -168,6 +168,32 @@ DibColour ReadDibPixel(const uint8_t* row, int32_t x, int bitCount, const RgbQua
     return c;
 }
 
+void ReadDibRow(const DibAccess& dib, int32_t y, int channels, uint8_t* out)
+{
+    const BitmapInfoHeader& h = *dib.header;
+    const int32_t width = h.width;
+    const int32_t height = h.height < 0 ? -h.height : h.height;
+    const int32_t memoryRow = h.height > 0 ? height - 1 - y : y;
+    const uint8_t* row = dib.rows + static_cast<size_t>(memoryRow) * DibStride(width, h.bitCount);
+    if (h.bitCount == 24) {
+        // The common case (every decoded JPEG) without a call a pixel.
+        for (int32_t x = 0; x < width; ++x, row += 3, out += channels) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            if (channels == 4) out[3] = 255;
+        }
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x, out += channels) {
+        const DibColour c = ReadDibPixel(row, x, h.bitCount, dib.colours);
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
+        if (channels == 4) out[3] = c.alpha;
+    }
+}
+
 std::vector<uint8_t> EncodeBmp(const BitmapInfoHeader& h, const RgbQuad* colours, const uint8_t* rows)
 {
     constexpr uint32_t kFileHeaderBytes = 14;

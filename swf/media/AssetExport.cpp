@@ -71,17 +71,9 @@ bool DecodeJpegRgba(std::span<const uint8_t> jpeg, std::vector<uint8_t>& rgba, i
         width = access.header->width;
         const bool bottomUp = access.header->height > 0;
         height = bottomUp ? access.header->height : -access.header->height;
-        const uint32_t stride = DibStride(width, 24);
         rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = access.rows + static_cast<size_t>(bottomUp ? height - 1 - y : y) * stride;
-            uint8_t* target = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-            for (int32_t x = 0; x < width; ++x, row += 3, target += 4) {
-                target[0] = row[2];
-                target[1] = row[1];
-                target[2] = row[0];
-                target[3] = 255;
-            }
+            ReadDibRow(access, y, 4, rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
         }
     }
     library.ReleaseDib(dib);
