@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzMovies.h"
 #include "platform/Messages.h"
 #include "swf/actions/AbcStrings.h"
 #include "swf/actions/CodeStrings.h"
@@ -19,23 +20,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kCodes[] = {12, 59, 34, 26, 39, 82, 72, 12};
-
-void PutLe(Bytes& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-Bytes WrapRecord(uint8_t version, uint16_t code, const uint8_t* body, size_t length)
-{
-    Bytes movie = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
-    PutLe(movie, static_cast<uint32_t>(code) << 6 | 0x3F, 2);
-    PutLe(movie, static_cast<uint32_t>(length), 4);
-    movie.insert(movie.end(), body, body + length);
-    PutLe(movie, 0, 2);
-    const uint32_t size = static_cast<uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(size >> (8 * i));
-    return movie;
-}
 
 std::optional<std::string> Mapped(uint8_t pick, const std::string& text, uint32_t ordinal)
 {

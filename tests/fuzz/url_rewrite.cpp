@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzMovies.h"
 #include "platform/Messages.h"
 #include "swf/actions/UrlRewrite.h"
 
@@ -18,24 +19,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kCodes[] = {12, 59, 7, 34, 26, 70, 39, 12};
-
-void PutLe(Bytes& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A movie of the given version: header, a 1-byte empty frame RECT, rate, count, the record, End.
-Bytes WrapRecord(uint8_t version, uint16_t code, const uint8_t* body, size_t length)
-{
-    Bytes movie = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
-    PutLe(movie, static_cast<uint32_t>(code) << 6 | 0x3F, 2);
-    PutLe(movie, static_cast<uint32_t>(length), 4);
-    movie.insert(movie.end(), body, body + length);
-    PutLe(movie, 0, 2);
-    const uint32_t size = static_cast<uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(size >> (8 * i));
-    return movie;
-}
 
 std::optional<std::string> Mapped(uint8_t pick, const GetUrlEntry& e)
 {
