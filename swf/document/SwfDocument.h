@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteBlock.h"
@@ -265,6 +266,14 @@ private:
     PointerList<UrlReplacement> urlReplacements_{kDocumentListCapacity};
     PointerList<EditTextEntry> editTexts_{kDocumentListCapacity};
     PointerList<TextReplacement> textReplacements_{kDocumentListCapacity};
+    // A registration replaces the one before it for the same item (at `old`, -1 when none),
+    // which leaves its place in the list; the new one goes to the end.
+    template <typename T>
+    static void PutReplacement(PointerList<T>& list, int32_t old, std::unique_ptr<T> replacement)
+    {
+        if (old >= 0) list.RemoveAt(old);
+        list.Add(std::move(replacement));
+    }
 
 public:
     // ---- the fields ----

@@ -165,15 +165,13 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
     stream.reset();
     file.reset();
 
-    const int32_t old = FindImageReplacement(id);
-    if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->path = path;
     replacement->width = width;
     replacement->height = height;
     replacement->sourceKind = sourceKind;
-    imageReplacements_.Add(std::move(replacement));
+    PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
 
@@ -186,15 +184,13 @@ bool SwfDocument::RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pix
         ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
         return false;
     }
-    const int32_t old = FindImageReplacement(id);
-    if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->width = width;
     replacement->height = height;
     replacement->sourceKind = alpha ? SourcePngTruecolourAlpha : SourcePngTruecolour;
     replacement->decoded = std::move(pixels);
-    imageReplacements_.Add(std::move(replacement));
+    PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
 

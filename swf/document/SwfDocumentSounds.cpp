@@ -52,15 +52,13 @@ bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
                          "44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。");
         return false;
     }
-    const int32_t old = FindSoundReplacement(id);
-    if (old >= 0) RemoveSoundReplacement(old);
     auto replacement = std::make_unique<SoundReplacement>();
     replacement->id = id;
     replacement->path = path;
     replacement->format = kSoundFormatMp3;
     replacement->rateCode = rateCode;
     replacement->stereo = frame->channelMode == kChannelSingle ? 0 : 1;
-    soundReplacements_.Add(std::move(replacement));
+    PutReplacement(soundReplacements_, FindSoundReplacement(id), std::move(replacement));
     return true;
 }
 
