@@ -199,15 +199,14 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
     const uint32_t channels = alpha ? 4 : 3;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
     uint8_t* out = pixels.data();
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x, out += channels) {
-            const LosslessColour c = alpha ? Unpremultiplied(source.At(x, y)) : source.At(x, y);
-            out[0] = c.red;
-            out[1] = c.green;
-            out[2] = c.blue;
-            if (alpha) out[3] = c.alpha;
-        }
-    }
+    source.EachPixel([&](LosslessColour c) {
+        if (alpha) c = Unpremultiplied(c);
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
+        if (alpha) out[3] = c.alpha;
+        out += channels;
+    });
     std::string problem;
     if (!EncodePng(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), alpha, file.bytes,
                    problem, ExportPngLevel())) {

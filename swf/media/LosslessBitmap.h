@@ -77,6 +77,32 @@ public:
         }
     }
 
+    // Hands `take` the colour of every pixel, row by row from the top, each row from the left:
+    // At's colours, with the format looked at once a row.
+    template <typename Take>
+    void EachPixel(Take take) const
+    {
+        const bool alpha = HasAlpha();
+        for (uint32_t y = 0; y < layout_.height; ++y) {
+            const uint8_t* row = data_ + layout_.tableBytes + static_cast<size_t>(y) * layout_.stride;
+            switch (layout_.format) {
+            case LosslessColourMapped:
+                for (uint32_t x = 0; x < layout_.width; ++x) {
+                    const uint32_t index = row[x];
+                    take(index < layout_.colours ? LosslessTableEntry(data_, index, alpha)
+                                                 : LosslessColour{0, 0, 0, alpha ? uint8_t{0} : uint8_t{0xFF}});
+                }
+                break;
+            case Lossless15Bit:
+                for (uint32_t x = 0; x < layout_.width; ++x) take(Lossless15BitPixel(row + 2 * static_cast<size_t>(x)));
+                break;
+            default:
+                for (uint32_t x = 0; x < layout_.width; ++x) take(Lossless32BitPixel(row + 4 * static_cast<size_t>(x), alpha));
+                break;
+            }
+        }
+    }
+
 private:
     LosslessLayout layout_;
     const uint8_t* data_;
