@@ -14,29 +14,11 @@ import avm1_reader
 import script_support
 import swf_records
 from avm1_reader import Bad, need
-from script_support import fail, run, path, write, read, tag, failures
+from script_support import check, fail, run, path, write, read, tag, failures, s16, u16, u32
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
 script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
-    return condition
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def s16(v):
-    return struct.pack("<h", v)
-
-
-def u32(v):
-    return struct.pack("<I", v)
 
 
 def movie(version, tags):

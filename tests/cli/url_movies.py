@@ -15,31 +15,14 @@ import zlib
 
 import script_support
 import swf_records
-from script_support import fail, run, path, write, read, tag, uncompressed, failures
+from script_support import check, fail, run, path, write, read, tag, uncompressed, failures, u8, u16, u32
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
 script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
 
 
-def check(condition, text):
-    if not condition:
-        fail(text)
-    return condition
-
-
 # ---- laying movies out ----
-def u8(v):
-    return struct.pack("<B", v)
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def u32(v):
-    return struct.pack("<I", v)
-
 
 def movie(version, tags):
     rect = bytes([0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00])  # 0..11000, 0..8000 twips

@@ -32,11 +32,6 @@ std::optional<std::string> Mapped(uint8_t pick, const std::string& text, uint32_
     }
 }
 
-uint32_t FileLength(const Bytes& m)
-{
-    return m[4] | m[5] << 8 | m[6] << 16 | static_cast<uint32_t>(m[7]) << 24;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,20 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     messages.Clear();
     if (size < 2) return 0;
     const uint8_t pick = data[0];
-    Bytes movie;
-    if (size >= 4 && data[1] == 'F' && data[2] == 'W' && data[3] == 'S') {
-        movie.assign(data + 1, data + size);
-    } else {
-        const uint8_t kind = data[1];
-        movie = WrapRecord(kind & 0x80 ? 5 : 8, kCodes[kind & 7], data + 2, size - 2);
-    }
+    const Bytes movie = MovieOfRest(data + 1, size - 1, kCodes);
     const uint32_t n = static_cast<uint32_t>(movie.size());
 
     const std::vector<CodeString> before = ListCodeStrings(movie.data(), n);
     const CodeStringRewrite r = RewriteCodeStrings(
         movie.data(), n, [pick](const CodeString& s) { return Mapped(pick, s.bytes, s.ordinal); });
     if (r.refused.empty() && !r.movie.empty()) {
-        if (FileLength(r.movie) != r.movie.size()) __builtin_trap();
+        if (StatedLength(r.movie) != r.movie.size()) __builtin_trap();
         const std::vector<CodeString> after = ListCodeStrings(r.movie.data(), static_cast<uint32_t>(r.movie.size()));
         if (after.size() != before.size()) __builtin_trap();
         for (size_t i = 0; i < before.size(); ++i) {
@@ -75,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const AbcStringRewrite a = RewriteAbcStrings(
         movie.data(), n, [pick](const AbcString& s) { return Mapped(pick, s.text, s.index); });
     if (a.refused.empty() && !a.movie.empty()) {
-        if (FileLength(a.movie) != a.movie.size()) __builtin_trap();
+        if (StatedLength(a.movie) != a.movie.size()) __builtin_trap();
         const std::vector<AbcString> after = ListAbcStrings(a.movie.data(), static_cast<uint32_t>(a.movie.size()));
         if (after.size() != abcBefore.size()) __builtin_trap();
         for (size_t i = 0; i < after.size(); ++i) {

@@ -40,13 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     messages.Clear();
     if (size < 2) return 0;
     const uint8_t pick = data[0];
-    Bytes movie;
-    if (size >= 4 && data[1] == 'F' && data[2] == 'W' && data[3] == 'S') {
-        movie.assign(data + 1, data + size);
-    } else {
-        const uint8_t kind = data[1];
-        movie = WrapRecord(kind & 0x80 ? 5 : 8, kCodes[kind & 7], data + 2, size - 2);
-    }
+    const Bytes movie = MovieOfRest(data + 1, size - 1, kCodes);
     const uint32_t n = static_cast<uint32_t>(movie.size());
 
     const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), n);
@@ -54,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!r.refused.empty() || r.movie.empty()) return 0;
 
     const uint32_t m = static_cast<uint32_t>(r.movie.size());
-    const uint32_t field = r.movie[4] | r.movie[5] << 8 | r.movie[6] << 16 | static_cast<uint32_t>(r.movie[7]) << 24;
-    if (field != m) __builtin_trap();
+    if (StatedLength(r.movie) != m) __builtin_trap();
     const std::vector<GetUrlEntry> after = ListGetUrls(r.movie.data(), m);
     if (after.size() != before.size()) __builtin_trap();
     for (size_t i = 0; i < before.size(); ++i) {
