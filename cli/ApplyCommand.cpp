@@ -413,7 +413,7 @@ bool RegisterBitmap(ApplyRun& run, const Request& r)
     // The rebuild takes the decoded pixels instead of decoding the file again, as long as
     // those kept stay within their budget.
     if (decoded && KeptPixelBytes(document) + decoded->PixelBytes() <= kMaxKeptPixelBytes) {
-        document.imageReplacements.At(document.FindImageReplacement(r.id))->decoded = std::move(decoded);
+        document.KeepDecodedPicture(r.id, std::move(decoded));
     }
     Note(run.done, {ReplacementKind::Bitmap, r.id, r.value, {}, {}, picture->format});
     return true;
@@ -498,9 +498,7 @@ bool RegisterSound(ApplyRun& run, const Request& r)
     if (!Registers([&] { return run.document.RegisterSound(r.id, *file); }, r.value)) return false;
     // A converted sound's record counts the source's samples and skips the encoding's delay.
     if (const SoundTiming* timing = run.files.ConvertedTiming(*file)) {
-        SoundReplacement& added = *run.document.soundReplacements.At(run.document.FindSoundReplacement(r.id));
-        added.sampleCount = timing->sampleCount;
-        added.seekSamples = timing->seekSamples;
+        run.document.SetSoundTiming(r.id, timing->sampleCount, timing->seekSamples);
     }
     Note(run.done, {ReplacementKind::Sound, r.id, r.value, {}, {}, {}});
     return true;
@@ -740,7 +738,7 @@ bool RegisterRequests(const ApplyOptions& options, ApplyRun& run, const Requests
     // CLI11 took only the names FitChoice knows.
     document.pictureFit = options.fit == "keep" ? PictureFit::Keep : PictureFit::Adopt;
     // Texts into fields drawn with embedded fonts get the glyphs they lack, or are refused.
-    if (!PrepareGlyphs(document, options.glyphs, kCli.Prefix() + ": ", StaticTextCharacters(staticTexts))) {
+    if (!PrepareGlyphs(document, options.glyphs, kCli.Lead(), StaticTextCharacters(staticTexts))) {
         Complain("nothing was written");
         return false;
     }
@@ -1143,16 +1141,14 @@ const CliCommandEntry kApplyCommand(
             "\nThe movie is written in the input's compression unless --compress names another. "
             "LZMA-compressed movies are read by players from SWF version 13 on; asked for an older version, "
             "apply says so in a warning and writes the movie all the same.");
-        sub.add_option("--in-dir", options->inDir,
-                       "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json of "
-                       "--manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)");
-        sub.add_option("--out-dir", options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
+        AddFolderOptions(sub, options->inDir,
+                         "Apply to every movie (*.swf) directly in this folder, each with EXPORTS/NAME/manifest.json "
+                         "of --manifest EXPORTS (and EXPORTS/NAME/FILE for --po FILE, when there)",
+                         options->outDir, "With --in-dir: the folder the movies are written to, as NAME.swf");
         sub.add_option("--report", options->report,
                        "With --in-dir: write REPORT.html, a page with a row per movie (failures first): its first frame "
                        "before and after, and what changed");
-        sub.add_option("-j,--jobs", options->jobs,
-                       "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)")
-            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        AddJobsOption(sub, options->jobs, "With --in-dir: movies applied at once, 1 to 1024 (default: one per core)");
         sub.add_flag("--in-place", options->inPlace,
                      "With --in-dir: write the movies back into --in-dir, over the originals (without it, an "
                      "--out-dir that is --in-dir is refused)");

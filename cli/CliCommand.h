@@ -53,6 +53,8 @@ public:
     explicit CliContext(const char* command) : command_(command) {}
     // "quorvant-cli CMD", as the lines begin.
     std::string Prefix() const { return std::string("quorvant-cli ") + command_; }
+    // "quorvant-cli CMD: ", what a line begins with before its message.
+    std::string Lead() const { return Prefix() + ": "; }
     // Writes "quorvant-cli CMD: MESSAGE" and a line break to std::cerr.
     void Say(const std::string& message) const;
     // Says the message; the exit status `status`.

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "platform/TextCodec.h"
 #include "swf/actions/AbcStrings.h"
@@ -14,11 +15,12 @@
 
 namespace {
 
-const char* const kPrefix = "quorvant-cli apply: ";
+const CliContext kCli("apply");
+const std::string kPrefix = kCli.Lead();
 
 void Complain(const std::string& message)
 {
-    std::cerr << kPrefix << message << "\n";
+    kCli.Say(message);
 }
 
 CodePage CodePageOf(const std::vector<uint8_t>& movie)

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/CliCommand.h"
 #include "cli/ListJson.h"
 #include "cli/UrlRules.h"
 #include "platform/TextCodec.h"
@@ -12,11 +13,12 @@
 
 namespace {
 
-const char* const kPrefix = "quorvant-cli apply: ";
+const CliContext kCli("apply");
+const std::string kPrefix = kCli.Lead();
 
 void Complain(const std::string& message)
 {
-    std::cerr << kPrefix << message << "\n";
+    kCli.Say(message);
 }
 
 }  // namespace

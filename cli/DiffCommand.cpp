@@ -144,8 +144,7 @@ const CliCommandEntry kDiffCommand(
         sub.add_option("--html", options->html, "Write a page of the differences to REPORT.html");
         sub.add_option("--in-dir", options->inDir, "Compare every movie of this folder ...");
         sub.add_option("--against", options->against, "... with the movie of the same name in this folder");
-        sub.add_option("-j,--jobs", options->jobs, "Movies compared at once with --in-dir (default: one per core)")
-            ->check(CLI::Range(1, 1024));
+        AddJobsOption(sub, options->jobs, "Movies compared at once with --in-dir (default: one per core)");
         return [options] {
             const int status = RunDiff(*options);
             return status;

@@ -190,10 +190,9 @@ const CliCommandEntry kExportCommand(
         sub.add_flag("--code-strings{texts}", options->codeStrings,
                      "Also put the string literals of the code in the PO file: texts only, or with =all also "
                      "the names of variables, members, functions, frames and targets");
-        sub.add_option("--in-dir", options->inDir, "Export every movie (*.swf) directly in this folder");
-        sub.add_option("--out-dir", options->outDir, "The folder that gets one folder per movie");
-        sub.add_option("-j,--jobs", options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)")
-            ->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
+        AddFolderOptions(sub, options->inDir, "Export every movie (*.swf) directly in this folder", options->outDir,
+                         "The folder that gets one folder per movie");
+        AddJobsOption(sub, options->jobs, "Movies exported at once, 1 to 1024 (default: one per core)");
         sub.add_option("--png-level", options->pngLevel,
                        "The zlib level of the PNG files, 0 (stored, quickest) to 9 (smallest, slowest); default " +
                            std::to_string(kDefaultExportPngLevel))

@@ -2,6 +2,8 @@
 
 #include "cli/CliMessages.h"
 
+#include <CLI/CLI.hpp>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -424,4 +426,16 @@ int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, 
     }
     WriteAll(STDERR_FILENO, summary);
     return failed.empty() ? 0 : 1;
+}
+
+void AddFolderOptions(CLI::App& sub, std::string& inDir, const std::string& inHelp, std::string& outDir,
+                      const std::string& outHelp)
+{
+    sub.add_option("--in-dir", inDir, inHelp);
+    sub.add_option("--out-dir", outDir, outHelp);
+}
+
+void AddJobsOption(CLI::App& sub, int& jobs, const std::string& help)
+{
+    sub.add_option("-j,--jobs", jobs, help)->check(CLI::Range(kMinBatchJobs, kMaxBatchJobs));
 }

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 struct BatchMovie {
     BatchMovie(std::string path_ = {}, std::string name_ = {}, std::string stem_ = {})
         : path(std::move(path_)), name(std::move(name_)), stem(std::move(stem_))
@@ -67,6 +71,13 @@ struct FolderBatchOptions {
 // The lowest and highest number of jobs that -j takes.
 inline constexpr int kMinBatchJobs = 1;
 inline constexpr int kMaxBatchJobs = 1024;
+
+// The options of folder mode, declared alike by every command that has it: --in-dir DIR and
+// --out-dir DIR with the command's own help texts, and -j,--jobs N, which CLI11 checks to lie
+// from kMinBatchJobs to kMaxBatchJobs.
+void AddFolderOptions(CLI::App& sub, std::string& inDir, const std::string& inHelp, std::string& outDir,
+                      const std::string& outHelp);
+void AddJobsOption(CLI::App& sub, int& jobs, const std::string& help);
 
 // The number of jobs run at once for `requested` (0 or less: one per core, at least 1).
 int BatchJobCount(int requested);

@@ -50,19 +50,8 @@ std::vector<uint8_t> ToRgb(const DibAccess& dib)
     const BitmapInfoHeader& h = *dib.header;
     const int32_t width = h.width;
     const int32_t height = h.height < 0 ? -h.height : h.height;
-    const uint32_t stride = DibStride(width, h.bitCount);
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t memoryRow = h.height > 0 ? height - 1 - y : y;
-        const uint8_t* row = dib.rows + static_cast<size_t>(memoryRow) * stride;
-        uint8_t* out = rgb.data() + static_cast<size_t>(y) * width * 3;
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            const DibColour c = ReadDibPixel(row, x, h.bitCount, dib.colours);
-            out[0] = c.red;
-            out[1] = c.green;
-            out[2] = c.blue;
-        }
-    }
+    for (int32_t y = 0; y < height; ++y) ReadDibRow(dib, y, 3, rgb.data() + static_cast<size_t>(y) * width * 3);
     return rgb;
 }
 

@@ -139,8 +139,7 @@ int RunStrings(const StringsOptions& options)
         for (const AbcString& s : abc) std::cout << "  " << AbcStringLine(s) << "\n";
     }
     if (!read) {
-        std::cerr << "quorvant-cli strings: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("strings").Fail(loaded.failure);
     }
     return kExitOk;
 }

@@ -49,8 +49,7 @@ int RunTexts(const TextsOptions& options)
     ByteBlock movie;
     if (!ReadMovie(options.movie, movie, loaded)) {
         if (options.json) std::cout << Json{{"texts", Json::array()}, {"error", loaded.failure}}.dump(2) << "\n";
-        std::cerr << "quorvant-cli texts: " << loaded.failure << "\n";
-        return kExitFailure;
+        return CliContext("texts").Fail(loaded.failure);
     }
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const CodePage codePage = CodePageForVersion(movie[3]);

@@ -39,7 +39,7 @@ const char* const kUrlRulesHelp =
 namespace {
 
 constexpr size_t kMaxActionData = 0xFFFF;
-const std::string kPrefix = CliContext("apply").Prefix() + ": ";
+const std::string kPrefix = CliContext("apply").Lead();
 // The memory an expression's compiled forms may take; a larger one is refused.
 constexpr int64_t kMaxExpressionMemory = int64_t{64} << 20;
 // Groups nested deeper than this are refused before the expression is compiled.

@@ -21,7 +21,9 @@
 #include "platform/FileAccess.h"
 #include "platform/ImageLibrary.h"
 #include "platform/JpegScanLimit.h"
+#include "platform/PngWriter.h"
 #include "conversion/JpegTranscode.h"
+#include "conversion/PngMemoryReader.h"
 #include "conversion/PictureTriage.h"
 
 namespace {
@@ -122,22 +124,12 @@ bool WritePng(const std::string& path, Rgba& picture, bool& alpha)
         const size_t count = static_cast<size_t>(picture.width) * picture.height;
         for (size_t i = 0; i < count; ++i) std::memmove(&picture.pixels[i * 3], &picture.pixels[i * 4], 3);
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, picture.pixels.data(), 0, nullptr)) return false;
     Bytes out;
-    try {
-        out.resize(size);
-    } catch (const std::bad_alloc&) {
+    std::string problem;
+    if (!EncodePng(picture.pixels.data(), static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height),
+                   alpha, out, problem))
         return false;
-    }
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.pixels.data(), 0, nullptr)) return false;
-    return WriteWholeFile(path, out.data(), size);
+    return WriteWholeFile(path, out.data(), out.size());
 }
 
 ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::string& what)
@@ -260,44 +252,16 @@ struct PngRead {
     bool unchanged = false;  // already what the registration takes
 };
 
-void OnPngError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-struct PngSource {
-    const Bytes* data;
-    size_t pos;
-};
-
-void ReadPngBytes(png_structp png, png_bytep into, png_size_t count)
-{
-    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (count > source->data->size() - source->pos) png_error(png, "cut short");
-    std::memcpy(into, source->data->data() + source->pos, count);
-    source->pos += count;
-}
-
 // Reads the PNG as 8-bit R, G, B, A: palettes and grey expanded, tRNS as alpha, 16-bit
 // samples scaled. Sample values are taken as they are (no gamma correction), as the
 // lossless writer takes those of the PNGs it reads itself.
 bool ReadPng(const Bytes& data, PngRead& out)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    PngSource source{&data, 0};
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &source, ReadPngBytes);
+    PngMemoryReader reader(data);
+    if (!reader.Ready()) return false;
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -306,30 +270,22 @@ bool ReadPng(const Bytes& data, PngRead& out)
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (PngTakenAsItIs(out.colourType, out.bitDepth, transparency)) {
         out.unchanged = true;
-        png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
-    if (!out.picture.Allocate(width, height)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
+    if (!out.picture.Allocate(width, height)) return false;
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, out.picture.pixels.data() + static_cast<size_t>(y) * width * 4, nullptr);
         }
     }
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
@@ -469,21 +425,12 @@ ConvertedFile ConvertBmp(const std::string& path, const std::string& target)
         images.ReleaseDib(handle);
         return Fail("a BMP picture too large to convert");
     }
-    const uint32_t stride = DibStride(width, static_cast<int>(bits));
+    if (width > 0 && height > 0 && bits != 24 && bits != 32 && !(bits <= 8 && dib.colours)) {
+        images.ReleaseDib(handle);
+        return Fail("a BMP picture of a kind that cannot be read");
+    }
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = dib.rows + static_cast<size_t>(height - 1 - y) * stride;
-        uint8_t* out = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-            if (bits != 24 && bits != 32 && !(bits <= 8 && dib.colours)) {
-                images.ReleaseDib(handle);
-                return Fail("a BMP picture of a kind that cannot be read");
-            }
-            const DibColour c = ReadDibPixel(row, x, static_cast<int>(bits), dib.colours);
-            out[0] = c.red;
-            out[1] = c.green;
-            out[2] = c.blue;
-            out[3] = c.alpha;
-        }
+        ReadDibRow(dib, y, 4, &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) * 4]);
     }
     images.ReleaseDib(handle);
     return Lossless(target, picture, (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP picture");

@@ -3,7 +3,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include <png.h>
+#include "conversion/PngMemoryReader.h"
+#include "platform/JpegMarkers.h"
 
 namespace {
 
@@ -12,47 +13,15 @@ bool StartsWith(const std::vector<uint8_t>& data, const char* prefix, size_t len
     return data.size() >= at + length && std::memcmp(data.data() + at, prefix, length) == 0;
 }
 
-struct PngSource {
-    const std::vector<uint8_t>* data;
-    size_t pos;
-};
-
-void ReadPngBytes(png_structp png, png_bytep into, png_size_t count)
-{
-    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (count > source->data->size() - source->pos) png_error(png, "cut short");
-    std::memcpy(into, source->data->data() + source->pos, count);
-    source->pos += count;
-}
-
-void OnPngError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
 // The chunks before the first IDAT read as the conversion reads them.
 bool PngHeaderTakenAsItIs(const std::vector<uint8_t>& data)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    PngSource source{&data, 0};
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &source, ReadPngBytes);
-    png_read_info(png, info);
-    const bool taken = PngTakenAsItIs(png_get_color_type(png, info), png_get_bit_depth(png, info),
-                                      png_get_valid(png, info, PNG_INFO_tRNS) != 0);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return taken;
+    PngMemoryReader reader(data);
+    if (!reader.Ready()) return false;
+    if (setjmp(png_jmpbuf(reader.png))) return false;
+    png_read_info(reader.png, reader.info);
+    return PngTakenAsItIs(png_get_color_type(reader.png, reader.info), png_get_bit_depth(reader.png, reader.info),
+                          png_get_valid(reader.png, reader.info, PNG_INFO_tRNS) != 0);
 }
 
 }  // namespace
@@ -60,29 +29,13 @@ bool PngHeaderTakenAsItIs(const std::vector<uint8_t>& data)
 JpegFrame FindJpegFrame(const std::vector<uint8_t>& data)
 {
     JpegFrame frame;
-    size_t pos = 2;
-    while (pos + 1 < data.size()) {
-        if (data[pos] != 0xFF) return frame;
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (code == 0xD9 || code == 0xDA || pos + 4 > data.size()) return frame;
-        const size_t length = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (length < 2 || pos + 2 + length > data.size()) return frame;
-        const bool startOfFrame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (startOfFrame) {
-            frame.marker = code;
-            if (length >= 8) frame.components = data[pos + 9];
-            return frame;
-        }
-        pos += 2 + length;
-    }
+    WalkJpegMarkers(data.data(), data.size(), 2, [&](const JpegMarker& marker) {
+        if (marker.code == 0xD9 || marker.code == 0xDA || !marker.whole) return false;
+        if (marker.StandsAlone() || !marker.StartsFrame()) return true;
+        frame.marker = marker.code;
+        if (marker.segment >= 8) frame.components = data[marker.at + 9];
+        return false;
+    });
     return frame;
 }
 

@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include "platform/FileAccess.h"
+#include "platform/JpegMarkers.h"
 
 namespace {
 
@@ -167,6 +168,32 @@ DibColour ReadDibPixel(const uint8_t* row, int32_t x, int bitCount, const RgbQua
     return c;
 }
 
+void ReadDibRow(const DibAccess& dib, int32_t y, int channels, uint8_t* out)
+{
+    const BitmapInfoHeader& h = *dib.header;
+    const int32_t width = h.width;
+    const int32_t height = h.height < 0 ? -h.height : h.height;
+    const int32_t memoryRow = h.height > 0 ? height - 1 - y : y;
+    const uint8_t* row = dib.rows + static_cast<size_t>(memoryRow) * DibStride(width, h.bitCount);
+    if (h.bitCount == 24) {
+        // The common case (every decoded JPEG) without a call a pixel.
+        for (int32_t x = 0; x < width; ++x, row += 3, out += channels) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            if (channels == 4) out[3] = 255;
+        }
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x, out += channels) {
+        const DibColour c = ReadDibPixel(row, x, h.bitCount, dib.colours);
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
+        if (channels == 4) out[3] = c.alpha;
+    }
+}
+
 std::vector<uint8_t> EncodeBmp(const BitmapInfoHeader& h, const RgbQuad* colours, const uint8_t* rows)
 {
     constexpr uint32_t kFileHeaderBytes = 14;
@@ -212,31 +239,20 @@ namespace {
 template <typename Keep>
 void WalkJpegSegments(const uint8_t* data, size_t length, Keep keep)
 {
-    size_t pos = 0;
-    while (pos + 1 < length && data[pos] == 0xFF) {
-        const uint8_t code = data[pos + 1];
-        if (code == 0xFF) {  // fill byte before a marker
-            ++pos;
-            continue;
+    size_t scanData = kNotATail;
+    const size_t stop = WalkJpegMarkers(data, length, 0, [&](const JpegMarker& marker) {
+        if (marker.StandsAlone()) {
+            if (marker.code != 0xD8 && marker.code != 0xD9 && marker.code != 0x00) keep(marker.at, marker.Next());
+            return true;
         }
-        if (code == 0xD8 || code == 0xD9 || code == 0x00) {
-            pos += 2;
-            continue;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            keep(pos, pos + 2);
-            pos += 2;
-            continue;
-        }
-        if (pos + 4 > length) break;
-        const size_t segment = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
-        if (segment < 2 || pos + 2 + segment > length) break;
-        keep(pos, pos + 2 + segment);
-        pos += 2 + segment;
-        if (code == 0xDA) break;
-    }
+        if (!marker.whole) return false;
+        keep(marker.at, marker.Next());
+        if (marker.code != 0xDA) return true;
+        scanData = marker.Next();
+        return false;
+    });
     // The scan data and what follows it, or whatever could not be walked: libjpeg judges it.
-    keep(pos, length);
+    keep(scanData != kNotATail ? scanData : stop, length);
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ struct DibAccess {
     uint8_t* rows = nullptr;     // bottom row first
 };
 
+// Row `y` of the DIB's picture, the top row first whether the DIB is stored bottom-up or
+// top-down, as header->width pixels of red, green, blue and, with `channels` 4, alpha
+// (ReadDibPixel's), into `out`.
+void ReadDibRow(const DibAccess& dib, int32_t y, int channels, uint8_t* out);
+
 class ImageLibrary {
 public:
     virtual ~ImageLibrary() = default;

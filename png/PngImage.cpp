@@ -183,7 +183,7 @@ bool PngImage::Complete() const
     return Interlaced() ? pass_ > 7 : row_ >= outputHeight;
 }
 
-bool PngImage::AllocatePixels(int32_t width, int32_t height)
+void PngImage::DropPicture()
 {
     outputWidth = 0;
     outputHeight = 0;
@@ -191,6 +191,11 @@ bool PngImage::AllocatePixels(int32_t width, int32_t height)
     pixelBytes_ = 0;
     scanlines_.reset();
     current_ = previous_ = nullptr;
+}
+
+bool PngImage::AllocatePixels(int32_t width, int32_t height)
+{
+    DropPicture();
     if (!FitsBuffer(width, height)) return false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     pixels_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
@@ -206,12 +211,7 @@ bool PngImage::AllocatePixels(int32_t width, int32_t height)
 
 int32_t PngImage::BeginImage()
 {
-    outputWidth = 0;
-    outputHeight = 0;
-    pixels_.reset();
-    pixelBytes_ = 0;
-    scanlines_.reset();
-    current_ = previous_ = nullptr;
+    DropPicture();
 
     const uint64_t w = Width > 0 ? static_cast<uint64_t>(Width) : 0;
     const Layout* layout = FindLayout(colorType, bitDepth);

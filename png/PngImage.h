@@ -60,6 +60,8 @@ public:
 
 private:
     bool Interlaced() const { return interlaceMethod == 1; }
+    // No picture held: no size, no pixels, no scanlines.
+    void DropPicture();
     // Bytes of a scanline of `columns` pixels.
     uint64_t LineBytes(uint64_t columns) const;
     void StartPass();

@@ -696,7 +696,11 @@ int32_t LinePenalty(const PackedLine& dark, const PackedLine& full, int32_t n)
 
 int32_t QrEncoder::MaskPenalty() const
 {
-    const int32_t size = symbolSize;
+    return MaskPenaltyOf(modules, symbolSize);
+}
+
+int32_t QrEncoder::MaskPenaltyOf(const uint8_t (&modules)[kQrMaxSize][kQrMaxSize], int32_t size)
+{
     PackedLine columns[kQrMaxSize];
     PackedLine rows[kQrMaxSize];
     std::memset(columns, 0, sizeof(PackedLine) * static_cast<size_t>(size));

@@ -32,23 +32,10 @@ public:
     // hold the symbol.
     bool Encode(const QrEncodeOptions& options, const char* text, int32_t length);
 
-    // The steps of Encode, public for inspection.
-    // The smallest version from the requested version's group on that holds the text; 0 when
-    // none does.
-    int32_t ChooseVersion(int32_t requested, const char* text, int32_t length);
-    bool BuildBitStream(const char* text, int32_t length, int32_t group);
-    int32_t AppendBits(int32_t position, uint32_t value, int32_t n);
-    void ComputeBlockEcc(const uint8_t* data, int32_t dlen, int32_t n);
-    void InterleaveBlocks();
-    void BuildMatrix();
-    void PlaceFunctionPatterns();
-    void PlaceVersionInformation();
-    void PlaceCodewords();
-    void ApplyMask(int32_t mask);
-    void PlaceFormatInformation(int32_t mask);
-    int32_t MaskPenalty() const;
-
-    static int32_t SegmentBitLength(int32_t mode, int32_t n, int32_t group);
+    // The penalty of a module matrix of `size` x `size` cells ([x][y], dark where a cell has
+    // FunctionDark or MaskedBit, as 1 is), by the standard's four rules: what the automatic
+    // mask choice of Encode keeps lowest.
+    static int32_t MaskPenaltyOf(const uint8_t (&cells)[kQrMaxSize][kQrMaxSize], int32_t size);
 
     // The symbol: its version, mask and size, and its modules ([x][y]; while it is built,
     // the flags above).
@@ -70,6 +57,24 @@ public:
     static constexpr int32_t kMaxTextBytes = kQrMaxDataCodewords;
 
 private:
+    // The steps of Encode.
+    // The smallest version from the requested version's group on that holds the text; 0 when
+    // none does.
+    int32_t ChooseVersion(int32_t requested, const char* text, int32_t length);
+    bool BuildBitStream(const char* text, int32_t length, int32_t group);
+    int32_t AppendBits(int32_t position, uint32_t value, int32_t n);
+    void ComputeBlockEcc(const uint8_t* data, int32_t dlen, int32_t n);
+    void InterleaveBlocks();
+    void BuildMatrix();
+    void PlaceFunctionPatterns();
+    void PlaceVersionInformation();
+    void PlaceCodewords();
+    void ApplyMask(int32_t mask);
+    void PlaceFormatInformation(int32_t mask);
+    int32_t MaskPenalty() const;
+
+    static int32_t SegmentBitLength(int32_t mode, int32_t n, int32_t group);
+
     int32_t SegmentCost(int32_t k, int32_t group) const;
     void RemoveSegment(int32_t k);
     void ClassifySegments(const uint8_t* text, int32_t length);

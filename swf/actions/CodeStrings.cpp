@@ -6,21 +6,9 @@
 #include <tuple>
 #include <utility>
 
-namespace {
+#include "swf/actions/ActionCodes.h"
 
-// Push entry types.
-enum PushType : uint8_t {
-    PushString = 0,
-    PushFloat = 1,
-    PushNull = 2,
-    PushUndefined = 3,
-    PushRegister = 4,
-    PushBoolean = 5,
-    PushDouble = 6,
-    PushInteger = 7,
-    PushConstant8 = 8,
-    PushConstant16 = 9,
-};
+namespace {
 
 // The actions whose use of the stack the reading follows.
 enum Action : uint8_t {
@@ -30,7 +18,6 @@ enum Action : uint8_t {
     StringEquals = 0x13,
     StringExtract = 0x15,
     Pop = 0x17,
-    GetVariable = 0x1C,
     SetVariable = 0x1D,
     SetTarget2 = 0x20,
     StringAdd = 0x21,
@@ -207,7 +194,7 @@ public:
         case 0x34:  // GetTime
             Push({});
             return;
-        case GetVariable:
+        case kActionGetVariable:
             Take(code, R::Name);
             Push({});
             return;

@@ -8,20 +8,6 @@
 
 namespace {
 
-// Push entry types and the bytes that follow each one's type byte.
-enum PushType : uint8_t {
-    PushString = 0,
-    PushFloat = 1,
-    PushNull = 2,
-    PushUndefined = 3,
-    PushRegister = 4,
-    PushBoolean = 5,
-    PushDouble = 6,
-    PushInteger = 7,
-    PushConstant8 = 8,
-    PushConstant16 = 9,
-};
-
 // The string at the reader's position up to its 0 byte; nothing when it has none.
 std::optional<std::string> EndedString(BodyReader& reader)
 {

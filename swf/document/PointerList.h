@@ -21,8 +21,10 @@ public:
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     int32_t Capacity() const { return capacity_; }
 
-    // The record at the index; null for any index outside 0..count-1.
-    T* At(int32_t index) const
+    // The record at the index; null for any index outside 0..count-1. Through a const list
+    // the record is read-only.
+    T* At(int32_t index) { return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].get() : nullptr; }
+    const T* At(int32_t index) const
     {
         return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].get() : nullptr;
     }
@@ -38,8 +40,26 @@ public:
 
     void Clear() { items_.clear(); }
 
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    // Walking a const list gives each record as a pointer to const.
+    class ConstIterator {
+    public:
+        explicit ConstIterator(typename std::vector<std::unique_ptr<T>>::const_iterator at) : at_(at) {}
+        const T* operator*() const { return at_->get(); }
+        ConstIterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const ConstIterator& other) const { return at_ == other.at_; }
+        bool operator!=(const ConstIterator& other) const { return at_ != other.at_; }
+
+    private:
+        typename std::vector<std::unique_ptr<T>>::const_iterator at_;
+    };
+    ConstIterator begin() const { return ConstIterator(items_.begin()); }
+    ConstIterator end() const { return ConstIterator(items_.end()); }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
 
 private:
     int32_t capacity_;

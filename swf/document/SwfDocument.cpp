@@ -7,8 +7,6 @@
 #include "platform/ErrorReport.h"
 #include "platform/Files.h"
 
-bool shape2Warned = false;
-
 namespace {
 
 template <typename T, typename Key>
@@ -24,7 +22,6 @@ int32_t FindBy(const PointerList<T>& list, Key T::*field, uint16_t value)
 
 SwfDocument::SwfDocument(const std::string& path)
 {
-    shape2Warned = false;
     const uint32_t fileSize = QueryFileSize(path);
     bytes_ = ByteBlock::Adopt(AllocZeroed(fileSize), fileSize);
     data = bytes_.data();
@@ -41,7 +38,6 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount) : SwfDocument
 
 SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews previews)
 {
-    shape2Warned = false;
     makePreviews = previews != Previews::Skipped;
     keepPreviews = previews == Previews::Made;
     bytes_ = ByteBlock::Adopt(AllocZeroed(byteCount), byteCount);
@@ -55,7 +51,6 @@ SwfDocument::SwfDocument(const uint8_t* bytes, uint32_t byteCount, Previews prev
 
 SwfDocument::SwfDocument(ByteBlock&& bytes, Previews previews)
 {
-    shape2Warned = false;
     makePreviews = previews != Previews::Skipped;
     keepPreviews = previews == Previews::Made;
     if (bytes.size() > UINT32_MAX) {
@@ -74,7 +69,7 @@ SwfDocument::~SwfDocument()
     for (const auto& entry : images) {
         if (entry->preview != 0) library.ReleaseDib(entry->preview);
     }
-    images.Clear();
+    images_.Clear();
 }
 
 int32_t SwfDocument::FindImageById(uint16_t id) const
@@ -129,20 +124,20 @@ int32_t SwfDocument::FindTextReplacement(uint16_t id) const
 
 void SwfDocument::RemoveImageReplacement(int32_t index)
 {
-    imageReplacements.RemoveAt(index);
+    imageReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveSoundReplacement(int32_t index)
 {
-    soundReplacements.RemoveAt(index);
+    soundReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveUrlReplacement(int32_t index)
 {
-    urlReplacements.RemoveAt(index);
+    urlReplacements_.RemoveAt(index);
 }
 
 void SwfDocument::RemoveTextReplacement(int32_t index)
 {
-    textReplacements.RemoveAt(index);
+    textReplacements_.RemoveAt(index);
 }

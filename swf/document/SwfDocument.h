@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteBlock.h"
@@ -156,9 +157,6 @@ enum class TextWidth : uint8_t {
     Keep,
 };
 
-// The DefineShape2 warning has been shown; cleared at every document's construction.
-extern bool shape2Warned;
-
 // Whether the analysis also lists DefineBitsJPEG4 records (as JPEG bitmaps with an alpha
 // plane, kind ImageKindJpeg4). Off unless set: the editor lists the five older bitmap
 // records only; the command line sets it before it opens a movie.
@@ -255,18 +253,49 @@ public:
     int32_t EmitButton(ByteStream* out, const uint8_t* body, uint32_t length);
     int32_t EmitEditText(ByteStream* out, const uint8_t* body, uint32_t length);
 
+    // The pixels decoded from the file of bitmap `id`'s replacement, for the next rebuild to
+    // take instead of decoding the file again (ImageReplacement::decoded); false when the
+    // bitmap has no replacement.
+    bool KeepDecodedPicture(uint16_t id, std::shared_ptr<PngImage> decoded);
+    // The samples of sound `id`'s replacement and those a player skips to reach the first
+    // (SoundReplacement::sampleCount, seekSamples); false when the sound has no replacement.
+    bool SetSoundTiming(uint16_t id, uint32_t sampleCount, uint16_t seekSamples);
+
+private:
+    // The lists: the found ones filled by the analysis, the replacement ones changed only by
+    // registration and the Remove members. Outside the document they are read through the
+    // const references below; the analysis reaches them through DocumentLists.
+    friend struct DocumentLists;
+    PointerList<ImageEntry> images_{kDocumentListCapacity};
+    PointerList<ImageReplacement> imageReplacements_{kDocumentListCapacity};
+    PointerList<SoundEntry> sounds_{kDocumentListCapacity};
+    PointerList<SoundReplacement> soundReplacements_{kDocumentListCapacity};
+    PointerList<UrlEntry> urls_{kDocumentListCapacity};
+    PointerList<UrlReplacement> urlReplacements_{kDocumentListCapacity};
+    PointerList<EditTextEntry> editTexts_{kDocumentListCapacity};
+    PointerList<TextReplacement> textReplacements_{kDocumentListCapacity};
+    // A registration replaces the one before it for the same item (at `old`, -1 when none),
+    // which leaves its place in the list; the new one goes to the end.
+    template <typename T>
+    static void PutReplacement(PointerList<T>& list, int32_t old, std::unique_ptr<T> replacement)
+    {
+        if (old >= 0) list.RemoveAt(old);
+        list.Add(std::move(replacement));
+    }
+
+public:
     // ---- the fields ----
     // The movie's bytes, held in bytes_ (null and 0 when none could be had).
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    PointerList<ImageEntry> images{kDocumentListCapacity};
-    PointerList<ImageReplacement> imageReplacements{kDocumentListCapacity};
-    PointerList<SoundEntry> sounds{kDocumentListCapacity};
-    PointerList<SoundReplacement> soundReplacements{kDocumentListCapacity};
-    PointerList<UrlEntry> urls{kDocumentListCapacity};
-    PointerList<UrlReplacement> urlReplacements{kDocumentListCapacity};
-    PointerList<EditTextEntry> editTexts{kDocumentListCapacity};
-    PointerList<TextReplacement> textReplacements{kDocumentListCapacity};
+    const PointerList<ImageEntry>& images = images_;
+    const PointerList<ImageReplacement>& imageReplacements = imageReplacements_;
+    const PointerList<SoundEntry>& sounds = sounds_;
+    const PointerList<SoundReplacement>& soundReplacements = soundReplacements_;
+    const PointerList<UrlEntry>& urls = urls_;
+    const PointerList<UrlReplacement>& urlReplacements = urlReplacements_;
+    const PointerList<EditTextEntry>& editTexts = editTexts_;
+    const PointerList<TextReplacement>& textReplacements = textReplacements_;
     uint16_t lastBitmapId = 0;
     // Set by the command line; the editor keeps Regenerate.
     PictureFit pictureFit = PictureFit::Regenerate;
@@ -294,7 +323,10 @@ private:
 void AnalyseMovie(SwfDocument& document);
 void ParseButtonActions(SwfDocument& document, const uint8_t* body, uint32_t length);
 void ParseEditText(SwfDocument& document, const uint8_t* body, uint32_t length);
-void ShowWarning(int mode);
+// The DefineShape2 warning of one analysis: mode 0 clears `shape2Warned`; mode 1 shows the
+// warning unless `shape2Warned` is set, and sets it. Each analysis starts with the flag clear,
+// so the warning is given once a document.
+void ShowWarning(bool& shape2Warned, int mode);
 
 // Writes a movie's bytes to path through a temporary file renamed into place. False, after
 // the error report of ErrFileOpen and the path, when it cannot be written; LastFileError

@@ -185,15 +185,13 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         StreamPtr stream(OpenFileStream(file.get()));
         if (!ProbePicture(stream.get(), [&path](PngReader& png) { return png.ReadFile(path); }, head)) return false;
     }
-    const int32_t old = FindImageReplacement(id);
-    if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->path = path;
     replacement->width = head.width;
     replacement->height = head.height;
     replacement->sourceKind = head.sourceKind;
-    imageReplacements.Add(std::move(replacement));
+    PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
 
@@ -211,8 +209,6 @@ bool SwfDocument::RegisterImageBytes(uint16_t id, const std::string& path,
         const auto readPng = [&bytes](PngReader& png) { return png.ReadMemory(bytes->data(), bytes->size()); };
         if (!ProbePicture(stream.get(), readPng, head)) return false;
     }
-    const int32_t old = FindImageReplacement(id);
-    if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->path = path;
@@ -220,7 +216,7 @@ bool SwfDocument::RegisterImageBytes(uint16_t id, const std::string& path,
     replacement->height = head.height;
     replacement->sourceKind = head.sourceKind;
     replacement->bytes = std::move(bytes);
-    imageReplacements.Add(std::move(replacement));
+    PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
 
@@ -233,15 +229,13 @@ bool SwfDocument::RegisterImagePixels(uint16_t id, std::shared_ptr<PngImage> pix
         ShowPlainMessage(MessageCode::PictureTooLarge, kPictureTooLarge);
         return false;
     }
-    const int32_t old = FindImageReplacement(id);
-    if (old >= 0) RemoveImageReplacement(old);
     auto replacement = std::make_unique<ImageReplacement>();
     replacement->id = id;
     replacement->width = width;
     replacement->height = height;
     replacement->sourceKind = alpha ? SourcePngTruecolourAlpha : SourcePngTruecolour;
     replacement->decoded = std::move(pixels);
-    imageReplacements.Add(std::move(replacement));
+    PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
 
@@ -290,4 +284,12 @@ int32_t SwfDocument::EmitJpegBitmapAs(ByteStream* out, const uint8_t* body, uint
     if (std::ferror(file.get())) return 0;
     tag.WriteTo(out);
     return tag.EncodedSize();
+}
+
+bool SwfDocument::KeepDecodedPicture(uint16_t id, std::shared_ptr<PngImage> decoded)
+{
+    ImageReplacement* replacement = imageReplacements_.At(FindImageReplacement(id));
+    if (!replacement) return false;
+    replacement->decoded = std::move(decoded);
+    return true;
 }

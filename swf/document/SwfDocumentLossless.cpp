@@ -51,7 +51,7 @@ int32_t SwfDocument::EmitLosslessBitmap(ByteStream* out, const uint8_t* body, ui
     // Pixels decoded at registration are taken, once; otherwise the file is decoded now.
     // Pixels registered without a file are premultiplied in a copy and kept for the next
     // rebuild.
-    ImageReplacement& replacement = *imageReplacements.At(index);
+    ImageReplacement& replacement = *imageReplacements_.At(index);
     const bool kept = replacement.path.empty();
     std::shared_ptr<PngImage> image = kept ? replacement.decoded : std::move(replacement.decoded);
     if (!image) {

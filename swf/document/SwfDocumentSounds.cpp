@@ -52,15 +52,13 @@ bool SwfDocument::RegisterSound(uint16_t id, const std::string& path)
                          "44100Hz, 22050Hz, 11025Hz以外のサンプルレートはサポートしていません。");
         return false;
     }
-    const int32_t old = FindSoundReplacement(id);
-    if (old >= 0) RemoveSoundReplacement(old);
     auto replacement = std::make_unique<SoundReplacement>();
     replacement->id = id;
     replacement->path = path;
     replacement->format = kSoundFormatMp3;
     replacement->rateCode = rateCode;
     replacement->stereo = frame->channelMode == kChannelSingle ? 0 : 1;
-    soundReplacements.Add(std::move(replacement));
+    PutReplacement(soundReplacements_, FindSoundReplacement(id), std::move(replacement));
     return true;
 }
 
@@ -109,4 +107,13 @@ int32_t SwfDocument::EmitSound(ByteStream* out, const uint8_t* body, uint32_t le
 
     tag.WriteTo(out);
     return tag.EncodedSize();
+}
+
+bool SwfDocument::SetSoundTiming(uint16_t id, uint32_t sampleCount, uint16_t seekSamples)
+{
+    SoundReplacement* replacement = soundReplacements_.At(FindSoundReplacement(id));
+    if (!replacement) return false;
+    replacement->sampleCount = sampleCount;
+    replacement->seekSamples = seekSamples;
+    return true;
 }

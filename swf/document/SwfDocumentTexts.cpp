@@ -31,22 +31,18 @@ std::string Bounded(const std::string& text, size_t limit)
 
 void SwfDocument::RegisterUrl(uint16_t buttonId, const std::string& url)
 {
-    const int32_t old = FindUrlReplacement(buttonId);
-    if (old >= 0) RemoveUrlReplacement(old);
     auto replacement = std::make_unique<UrlReplacement>();
     replacement->buttonId = buttonId;
     replacement->url = Bounded(url, kMaxUrlBytes);
-    urlReplacements.Add(std::move(replacement));
+    PutReplacement(urlReplacements_, FindUrlReplacement(buttonId), std::move(replacement));
 }
 
 void SwfDocument::RegisterText(uint16_t id, const std::string& text)
 {
-    const int32_t old = FindTextReplacement(id);
-    if (old >= 0) RemoveTextReplacement(old);
     auto replacement = std::make_unique<TextReplacement>();
     replacement->id = id;
     replacement->text = Bounded(text, kMaxTextBytes);
-    textReplacements.Add(std::move(replacement));
+    PutReplacement(textReplacements_, FindTextReplacement(id), std::move(replacement));
 }
 
 int32_t SwfDocument::EmitButton(ByteStream* out, const uint8_t* body, uint32_t length)

@@ -16,6 +16,7 @@
 #include "swf/media/JpegHeader.h"
 #include "swf/format/RecordLayout.h"
 #include "swf/format/SwfContainer.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 #include "swf/format/TagCode.h"
 
@@ -305,11 +306,11 @@ void AnalyseBitmap(SwfDocument& document, PreviewTally& budget, uint16_t code, c
     }
     // A full list discards the record, and with it its preview.
     const PreviewHandle preview = entry->preview;
-    if (document.images.Count() >= document.images.Capacity()) {
+    if (DocumentLists::Images(document).Count() >= DocumentLists::Images(document).Capacity()) {
         CurrentImageLibrary().ReleaseDib(preview);
         return;
     }
-    document.images.Add(std::move(entry));
+    DocumentLists::Images(document).Add(std::move(entry));
 }
 
 // ---- shapes and placements ----
@@ -319,7 +320,7 @@ void AnalyseDefineShape(SwfDocument& document, const Body& body)
     BodyReader reader = body.Reader();
     const uint16_t shapeId = reader.U16();
     if (reader.Overrun() || document.lastBitmapId == 0) return;
-    ImageEntry* entry = document.images.At(document.FindImageById(document.lastBitmapId));
+    ImageEntry* entry = DocumentLists::Images(document).At(document.FindImageById(document.lastBitmapId));
     if (!entry) return;
     entry->shapeId = shapeId;
     document.lastBitmapId = 0;
@@ -333,7 +334,7 @@ void AnalysePlaceObject2(SwfDocument& document, const Body& body)
     const uint16_t depth = reader.U16();
     const uint16_t characterId = reader.U16();
     if (reader.Overrun() || (flags & PlaceHasCharacter) == 0) return;
-    ImageEntry* entry = document.images.At(document.FindImageByShape(characterId));
+    ImageEntry* entry = DocumentLists::Images(document).At(document.FindImageByShape(characterId));
     if (entry) entry->depth = depth;
 }
 
@@ -357,7 +358,7 @@ void AnalyseDefineSound(SwfDocument& document, const Body& body)
     }
     const uint32_t sampleCount = reader.U32();
     if (!reader.Overrun()) entry->sampleCount = sampleCount;
-    document.sounds.Add(std::move(entry));
+    DocumentLists::Sounds(document).Add(std::move(entry));
 }
 
 }  // namespace
@@ -383,7 +384,7 @@ public:
         entry->buttonId = buttonId_;
         entry->url = data.String(kMaxUrlBytes);
         entry->target = data.String(kMaxTargetBytes);
-        document_.urls.Add(std::move(entry));
+        DocumentLists::Urls(document_).Add(std::move(entry));
     }
     void ConditionEnd() override {}
 
@@ -424,7 +425,7 @@ void ParseEditText(SwfDocument& document, const uint8_t* bytes, uint32_t length)
         reader.Seek(uint64_t{layout.nameEnd} + 1);
         entry->initialText = reader.String(kMaxTextBytes);
     }
-    document.editTexts.Add(std::move(entry));
+    DocumentLists::EditTexts(document).Add(std::move(entry));
 }
 
 // ---- the walk ----
@@ -449,7 +450,7 @@ uint64_t PreviewBudget()
     return previewBudget;
 }
 
-void ShowWarning(int mode)
+void ShowWarning(bool& shape2Warned, int mode)
 {
     if (mode == 0) {
         shape2Warned = false;
@@ -463,8 +464,16 @@ void ShowWarning(int mode)
 
 namespace {
 
-void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, const Body& body)
+// What one analysis keeps to itself: the bytes its previews hold, and whether it has given
+// the DefineShape2 warning (once an analysis, so once a document).
+struct AnalysisState {
+    PreviewTally budget;
+    bool shape2Warned = false;
+};
+
+void AnalyseRecord(SwfDocument& document, AnalysisState& state, uint16_t code, const Body& body)
 {
+    PreviewTally& budget = state.budget;
     switch (code) {
     case TagDefineBits:
     case TagDefineBitsLossless:
@@ -494,7 +503,7 @@ void AnalyseRecord(SwfDocument& document, PreviewTally& budget, uint16_t code, c
             document.streamSoundWarned = true;
         }
         break;
-    case TagDefineShape2: ShowWarning(1); break;
+    case TagDefineShape2: ShowWarning(state.shape2Warned, 1); break;
     default: break;  // DefineShape3, DefineSprite and the rest have no effect
     }
 }
@@ -510,8 +519,8 @@ void AnalyseMovie(SwfDocument& document)
     const int32_t first = FindFirstTag(document.data, document.size);
     if (first < 0) return;
 
-    PreviewTally budget;
+    AnalysisState state;
     TagWalk walk(document.data, document.size, static_cast<uint32_t>(first));
-    while (walk.Next()) AnalyseRecord(document, budget, walk.Code(), Body{walk.Body(), walk.Length()});
-    document.previewsExhausted = budget.exhausted;
+    while (walk.Next()) AnalyseRecord(document, state, walk.Code(), Body{walk.Body(), walk.Length()});
+    document.previewsExhausted = state.budget.exhausted;
 }

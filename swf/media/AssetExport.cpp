@@ -9,6 +9,7 @@
 #include "platform/ZlibInflate.h"
 #include "swf/format/BodyReader.h"
 #include "swf/media/JpegHeader.h"
+#include "swf/media/LosslessBitmap.h"
 #include "swf/format/RecordLayout.h"
 #include "swf/format/SwfContainer.h"
 #include "swf/document/SwfDocument.h"
@@ -28,13 +29,6 @@ bool InflateExactly(const uint8_t* data, size_t length, size_t size, std::vector
     out.assign(size, 0);
     const InflateResult result = InflateInto(data, length, out.data(), size);
     return result.produced == size && !result.damaged;
-}
-
-uint8_t Unpremultiply(uint32_t colour, uint32_t alpha)
-{
-    if (alpha == 0) return 0;
-    if (alpha == 255) return static_cast<uint8_t>(colour);
-    return static_cast<uint8_t>(std::min<uint32_t>(255, (colour * 255 + alpha / 2) / alpha));
 }
 
 bool TooManyPixels(uint64_t width, uint64_t height)
@@ -77,17 +71,9 @@ bool DecodeJpegRgba(std::span<const uint8_t> jpeg, std::vector<uint8_t>& rgba, i
         width = access.header->width;
         const bool bottomUp = access.header->height > 0;
         height = bottomUp ? access.header->height : -access.header->height;
-        const uint32_t stride = DibStride(width, 24);
         rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = access.rows + static_cast<size_t>(bottomUp ? height - 1 - y : y) * stride;
-            uint8_t* target = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-            for (int32_t x = 0; x < width; ++x, row += 3, target += 4) {
-                target[0] = row[2];
-                target[1] = row[1];
-                target[2] = row[0];
-                target[3] = 255;
-            }
+            ReadDibRow(access, y, 4, rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
         }
     }
     library.ReleaseDib(dib);
@@ -157,11 +143,11 @@ void JpegBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, const s
     // The colours of the JPEG data are premultiplied by the alpha plane.
     for (size_t i = 0; i < pixels; ++i) {
         uint8_t* p = rgba.data() + i * 4;
-        const uint8_t a = alpha[i];
-        p[0] = Unpremultiply(p[0], a);
-        p[1] = Unpremultiply(p[1], a);
-        p[2] = Unpremultiply(p[2], a);
-        p[3] = a;
+        const LosslessColour c = Unpremultiplied(LosslessColour{p[0], p[1], p[2], alpha[i]});
+        p[0] = c.red;
+        p[1] = c.green;
+        p[2] = c.blue;
+        p[3] = c.alpha;
     }
     std::string problem;
     if (!EncodePng(rgba.data(), width, height, true, file.bytes, problem, ExportPngLevel())) {
@@ -195,17 +181,11 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
         file.reason = "it has more pixels than a player shows";
         return;
     }
-    // DefineBitsLossless2 of formats 3 and 5 carries alpha; 15-bit pixels have none.
-    const bool alpha = layout.lossless2 && format != ImageKind15Bit;
-    const uint32_t channels = alpha ? 4 : 3;
     if (layout.read != LosslessRead::Whole) {
         file.reason = "the record ends inside its fields";
         return;
     }
-    const uint32_t colours = layout.colours;
     const uint32_t dataStart = layout.dataAt;
-    const uint32_t tableBytes = layout.tableBytes;
-    const uint32_t stride = layout.stride;
     const auto needed = static_cast<size_t>(layout.InflatedSize());
     std::vector<uint8_t> data;
     if (!InflateExactly(body + dataStart, length - dataStart, needed, data)) {
@@ -213,59 +193,20 @@ void LosslessBitmapFile(uint16_t code, const uint8_t* body, uint32_t length, Ass
         return;
     }
 
+    // The colours are stored premultiplied by alpha; the PNG holds them straight.
+    const LosslessPixels source(layout, data.data());
+    const bool alpha = source.HasAlpha();
+    const uint32_t channels = alpha ? 4 : 3;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
     uint8_t* out = pixels.data();
-    for (uint32_t y = 0; y < height; ++y) {
-        if (format == ImageKindColourMapped) {
-            const uint8_t* row = data.data() + tableBytes + static_cast<size_t>(y) * stride;
-            for (uint32_t x = 0; x < width; ++x, out += channels) {
-                const uint32_t index = row[x];
-                if (index >= colours) {
-                    // An index past the table: transparent where there is alpha, black otherwise.
-                    std::memset(out, 0, channels);
-                    continue;
-                }
-                const uint8_t* entry = data.data() + static_cast<size_t>(index) * (alpha ? 4 : 3);
-                if (alpha) {
-                    out[0] = Unpremultiply(entry[0], entry[3]);
-                    out[1] = Unpremultiply(entry[1], entry[3]);
-                    out[2] = Unpremultiply(entry[2], entry[3]);
-                    out[3] = entry[3];
-                } else {
-                    out[0] = entry[0];
-                    out[1] = entry[1];
-                    out[2] = entry[2];
-                }
-            }
-        } else if (format == ImageKind15Bit) {
-            const uint8_t* row = data.data() + static_cast<size_t>(y) * stride;
-            for (uint32_t x = 0; x < width; ++x, out += channels) {
-                // Stored high byte first: a padding bit, then 5 bits each of red, green, blue.
-                const uint32_t v = static_cast<uint32_t>(row[2 * x]) << 8 | row[2 * x + 1];
-                const uint32_t r = (v >> 10) & 31;
-                const uint32_t g = (v >> 5) & 31;
-                const uint32_t b = v & 31;
-                out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
-                out[1] = static_cast<uint8_t>(g << 3 | g >> 2);
-                out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-            }
-        } else {
-            const uint8_t* row = data.data() + static_cast<size_t>(y) * stride;
-            for (uint32_t x = 0; x < width; ++x, out += channels, row += 4) {
-                // Alpha (or a padding byte without alpha), red, green, blue; premultiplied.
-                if (alpha) {
-                    out[0] = Unpremultiply(row[1], row[0]);
-                    out[1] = Unpremultiply(row[2], row[0]);
-                    out[2] = Unpremultiply(row[3], row[0]);
-                    out[3] = row[0];
-                } else {
-                    out[0] = row[1];
-                    out[1] = row[2];
-                    out[2] = row[3];
-                }
-            }
-        }
-    }
+    source.EachPixel([&](LosslessColour c) {
+        if (alpha) c = Unpremultiplied(c);
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
+        if (alpha) out[3] = c.alpha;
+        out += channels;
+    });
     std::string problem;
     if (!EncodePng(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), alpha, file.bytes,
                    problem, ExportPngLevel())) {

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "swf/media/LosslessBitmap.h"
+
 namespace {
 
 constexpr uint32_t kHeaderBytes = sizeof(BitmapInfoHeader);
@@ -74,13 +76,14 @@ PreviewHandle BuildLosslessPreview(const uint8_t* data, uint32_t length, int32_t
             const uint8_t* source = data + static_cast<size_t>(rows - 1 - r) * sourceStride;
             uint8_t* target = pixels.get() + static_cast<size_t>(r) * stride;
             for (int32_t x = 0; x < width; ++x, source += 4, target += 3) {
-                if (withAlpha && source[0] != 0xFF) {
+                const LosslessColour c = Lossless32BitPixel(source, withAlpha);
+                if (c.alpha != 0xFF) {
                     target[0] = target[1] = target[2] = 0xFF;
                     continue;
                 }
-                target[0] = source[3];
-                target[1] = source[2];
-                target[2] = source[1];
+                target[0] = c.blue;
+                target[1] = c.green;
+                target[2] = c.red;
             }
             std::memset(target, 0xFF, stride - static_cast<uint32_t>(width) * 3);
         }
@@ -98,13 +101,12 @@ PreviewHandle BuildLosslessPreview(const uint8_t* data, uint32_t length, int32_t
     } else {
         auto* table = reinterpret_cast<RgbQuad*>(info.data() + kHeaderBytes);
         for (int k = 0; k < 256; ++k) table[k] = RgbQuad{0xFF, 0xFF, 0xFF, 0xFF};
-        const uint32_t entryBytes = withAlpha ? 4 : 3;
         for (int k = 0; k < colours; ++k) {
-            const uint8_t* entry = data + static_cast<size_t>(k) * entryBytes;
-            if (withAlpha && entry[3] != 0xFF) continue;
-            table[k].blue = entry[2];
-            table[k].green = entry[1];
-            table[k].red = entry[0];
+            const LosslessColour c = LosslessTableEntry(data, static_cast<uint32_t>(k), withAlpha);
+            if (c.alpha != 0xFF) continue;
+            table[k].blue = c.blue;
+            table[k].green = c.green;
+            table[k].red = c.red;
         }
         const uint8_t* indices = data + tableBytes;
         for (uint32_t r = 0; r < rows; ++r) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/JpegMarkers.h"
+
 int32_t ScanJpegHeader(ByteStream* stream, int32_t* width, int32_t* height, int32_t* kind)
 {
     stream->Seek(0);
@@ -71,35 +73,20 @@ bool StartsWith(const uint8_t* data, uint32_t length, uint32_t at, const uint8_t
     return uint64_t{at} + count <= length && std::memcmp(data + at, prefix, count) == 0;
 }
 
-// The size in the first start-of-frame segment of any kind (C0 to CF but the table and
-// arithmetic-conditioning markers C4, C8, CC), found by walking the marker segments.
+// The size in the first start-of-frame segment of any kind, found by walking the marker
+// segments up to the first scan.
 void FrameSize(const uint8_t* data, uint32_t length, BitmapDataInfo& info)
 {
-    uint64_t at = 0;
-    while (at + 4 <= length) {
-        if (data[at] != 0xFF) return;
-        const uint8_t code = data[at + 1];
-        if (code == 0xFF) {
-            ++at;
-            continue;
+    WalkJpegMarkers(data, length, 0, [&](const JpegMarker& marker) {
+        if (marker.StandsAlone()) return true;
+        if (marker.code == 0xDA) return false;  // the first scan: no frame header before it
+        if (!marker.StartsFrame()) return true;
+        if (marker.segment >= 7 && uint64_t{marker.at} + 9 <= length) {
+            info.height = data[marker.at + 5] << 8 | data[marker.at + 6];
+            info.width = data[marker.at + 7] << 8 | data[marker.at + 8];
         }
-        // Markers that stand alone.
-        if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD9)) {
-            at += 2;
-            continue;
-        }
-        if (code == 0xDA) return;  // the first scan: no frame header before it
-        const uint32_t segment = static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
-        if (segment < 2) return;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame) {
-            if (segment < 7 || at + 9 > length) return;
-            info.height = data[at + 5] << 8 | data[at + 6];
-            info.width = data[at + 7] << 8 | data[at + 8];
-            return;
-        }
-        at += 2 + uint64_t{segment};
-    }
+        return false;
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/controls/DibImage.h"
 #include "app/controls/PreviewPane.h"
+#include "swf/document/DocumentLists.h"
 #include "support/AppTestSupport.h"
 
 namespace {
@@ -296,7 +297,7 @@ TEST_F(PaneTest, ABitmapWithoutAPreviewLeavesThePaneWhite)
     MovieAssets assets;
     assets.bitmaps = {{1, 100, 50}};
     OpenMovie(BuildMovie(assets));
-    ImageEntry* entry = State(*window_).document->images.At(0);
+    ImageEntry* entry = DocumentLists::Images(*State(*window_).document).At(0);
     CurrentImageLibrary().ReleaseDib(entry->preview);
     entry->preview = 0;
     window_->OnPaint();

@@ -12,30 +12,13 @@ import sys
 
 import avm1_reader
 import script_support
+import swf_records
 from avm1_reader import Bad, need
-from script_support import fail, run, path, write, read, tag, failures
+from script_support import check, fail, run, path, write, read, tag, failures, s16, u16, u32
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
 script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
-    return condition
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def s16(v):
-    return struct.pack("<h", v)
-
-
-def u32(v):
-    return struct.pack("<I", v)
 
 
 def movie(version, tags):
@@ -120,17 +103,7 @@ def blocks_of(file):
     out = []
 
     def walk(data, p, end, where):
-        while p < end:
-            need(p + 2 <= end, where + ": header cut")
-            head = struct.unpack("<H", data[p:p + 2])[0]
-            code, n, p = head >> 6, head & 63, p + 2
-            if n == 63:
-                n, p = struct.unpack("<I", data[p:p + 4])[0], p + 4
-            need(p + n <= end, where + ": tag %d runs past" % code)
-            body, p = data[p:p + n], p + n
-            if code == 0:
-                need(p == end, where + ": bytes after End")
-                return
+        for code, body in swf_records.checked_records(data, p, end, where, need):
             if code == 12:
                 out.append((where + " DoAction", body))
             elif code == 59:

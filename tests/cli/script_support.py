@@ -1,5 +1,5 @@
 """What the command-line test scripts share: their list of failures, running quorvant-cli,
-files in the scratch folder, record headers, and the FWS movie of a compressed file."""
+files in the scratch folder, checks, little-endian fields, record headers, and the FWS movie of a compressed file."""
 import lzma
 import os
 import struct
@@ -20,6 +20,30 @@ def setup(cli, scratch):
 def fail(text):
     print("FAIL: " + text)
     failures.append(text)
+
+
+def check(condition, text):
+    """Fails with `text` unless the condition holds; the condition."""
+    if not condition:
+        fail(text)
+    return condition
+
+
+# Little-endian fields as the records hold them.
+def u8(v):
+    return struct.pack("<B", v)
+
+
+def u16(v):
+    return struct.pack("<H", v & 0xFFFF)
+
+
+def s16(v):
+    return struct.pack("<h", v)
+
+
+def u32(v):
+    return struct.pack("<I", v)
 
 
 def run(*args):

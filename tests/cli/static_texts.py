@@ -6,28 +6,13 @@ import os
 import subprocess
 import sys
 
+from swf_records import records
+
 cli, scratch, corpus = sys.argv[1:4]
 failures = []
 
 FONT_CODES = {10, 13, 48, 62, 73, 75, 88}
 TEXT_CODES = {11, 33}
-
-
-def records(data):
-    """Top-level (code, body) records of an uncompressed movie, read the format's way."""
-    nbits = data[8] >> 3
-    p = 8 + (5 + 4 * nbits + 7) // 8 + 4
-    out = []
-    while p + 2 <= len(data):
-        w = data[p] | (data[p + 1] << 8)
-        length = w & 0x3F
-        p += 2
-        if length == 0x3F:
-            length = int.from_bytes(data[p:p + 4], "little")
-            p += 4
-        out.append((w >> 6, bytes(data[p:p + length])))
-        p += length
-    return out
 
 
 def run(*args):

@@ -19,6 +19,25 @@ def records(movie):
     return out
 
 
+def checked_records(data, p, end, where, need):
+    """The (code, body) records in data[p:end], each header and body checked to lie within
+    `end` (need(condition, text) says where one does not); they end with an End record and
+    nothing after it, or, as some movies' sprites do, exactly at `end` without one."""
+    while p < end:
+        need(p + 2 <= end, where + ": tag header cut")
+        head = struct.unpack_from("<H", data, p)[0]
+        code, n, p = head >> 6, head & 0x3F, p + 2
+        if n == 0x3F:
+            need(p + 4 <= end, where + ": long header cut")
+            n, p = struct.unpack_from("<I", data, p)[0], p + 4
+        need(p + n <= end, where + ": tag %d of %d bytes runs past its container" % (code, n))
+        body, p = data[p:p + n], p + n
+        if code == 0:
+            need(p == end, where + ": %d bytes after the End tag" % (end - p))
+            return
+        yield code, body
+
+
 def defined_id(record):
     code, body = record
     if len(body) < 3:

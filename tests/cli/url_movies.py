@@ -14,31 +14,15 @@ import sys
 import zlib
 
 import script_support
-from script_support import fail, run, path, write, read, tag, uncompressed, failures
+import swf_records
+from script_support import check, fail, run, path, write, read, tag, uncompressed, failures, u8, u16, u32
 
 CLI, SCRATCH = sys.argv[1], sys.argv[2]
 script_support.setup(CLI, SCRATCH)
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else ""
 
 
-def check(condition, text):
-    if not condition:
-        fail(text)
-    return condition
-
-
 # ---- laying movies out ----
-def u8(v):
-    return struct.pack("<B", v)
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def u32(v):
-    return struct.pack("<I", v)
-
 
 def movie(version, tags):
     rect = bytes([0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00])  # 0..11000, 0..8000 twips
@@ -128,22 +112,8 @@ def urls_of(block, where, found):
 def walk_tags(data, p, end, where, found, version, blocks):
     """Tag records from p; they must end exactly at `end`, with an End tag or (as some movies'
     sprites do) without one."""
-    while True:
-        if p == end:
-            return
-        need(p + 2 <= end, where + ": tag header cut")
-        head = struct.unpack("<H", data[p:p + 2])[0]
-        code, n, p = head >> 6, head & 63, p + 2
-        if n == 63:
-            need(p + 4 <= end, where + ": long header cut")
-            n, p = struct.unpack("<I", data[p:p + 4])[0], p + 4
-        need(p + n <= end, where + ": tag %d of %d bytes runs past its container" % (code, n))
-        body = data[p:p + n]
-        p += n
+    for code, body in swf_records.checked_records(data, p, end, where, need):
         here = "%s tag %d" % (where, code)
-        if code == 0:
-            need(p == end, where + ": %d bytes after the End tag" % (end - p))
-            return
         if code == 12:
             blocks.append(urls_of(body, here, found))
         elif code == 59:

@@ -430,8 +430,7 @@ TEST(SoundConversionTest, TheRecordCountsTheSoundsSamplesAndSkipsToItsFirst)
                                 .Build();
         SwfDocument document(movie.data(), static_cast<uint32_t>(movie.size()));
         ASSERT_TRUE(document.RegisterSound(2, target));
-        document.soundReplacements.At(0)->sampleCount = converted.sampleCount;
-        document.soundReplacements.At(0)->seekSamples = converted.seekSamples;
+        ASSERT_TRUE(document.SetSoundTiming(2, converted.sampleCount, converted.seekSamples));
         const Bytes record = RebuiltSound(document);
         ASSERT_GE(record.size(), 9u);
         const uint32_t count = record[3] | record[4] << 8 | record[5] << 16 | static_cast<uint32_t>(record[6]) << 24;

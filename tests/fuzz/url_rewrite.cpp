@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzMovies.h"
 #include "platform/Messages.h"
 #include "swf/actions/UrlRewrite.h"
 
@@ -18,24 +19,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kCodes[] = {12, 59, 7, 34, 26, 70, 39, 12};
-
-void PutLe(Bytes& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A movie of the given version: header, a 1-byte empty frame RECT, rate, count, the record, End.
-Bytes WrapRecord(uint8_t version, uint16_t code, const uint8_t* body, size_t length)
-{
-    Bytes movie = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
-    PutLe(movie, static_cast<uint32_t>(code) << 6 | 0x3F, 2);
-    PutLe(movie, static_cast<uint32_t>(length), 4);
-    movie.insert(movie.end(), body, body + length);
-    PutLe(movie, 0, 2);
-    const uint32_t size = static_cast<uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(size >> (8 * i));
-    return movie;
-}
 
 std::optional<std::string> Mapped(uint8_t pick, const GetUrlEntry& e)
 {
@@ -57,13 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     messages.Clear();
     if (size < 2) return 0;
     const uint8_t pick = data[0];
-    Bytes movie;
-    if (size >= 4 && data[1] == 'F' && data[2] == 'W' && data[3] == 'S') {
-        movie.assign(data + 1, data + size);
-    } else {
-        const uint8_t kind = data[1];
-        movie = WrapRecord(kind & 0x80 ? 5 : 8, kCodes[kind & 7], data + 2, size - 2);
-    }
+    const Bytes movie = MovieOfRest(data + 1, size - 1, kCodes);
     const uint32_t n = static_cast<uint32_t>(movie.size());
 
     const std::vector<GetUrlEntry> before = ListGetUrls(movie.data(), n);
@@ -71,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!r.refused.empty() || r.movie.empty()) return 0;
 
     const uint32_t m = static_cast<uint32_t>(r.movie.size());
-    const uint32_t field = r.movie[4] | r.movie[5] << 8 | r.movie[6] << 16 | static_cast<uint32_t>(r.movie[7]) << 24;
-    if (field != m) __builtin_trap();
+    if (StatedLength(r.movie) != m) __builtin_trap();
     const std::vector<GetUrlEntry> after = ListGetUrls(r.movie.data(), m);
     if (after.size() != before.size()) __builtin_trap();
     for (size_t i = 0; i < before.size(); ++i) {

@@ -1,4 +1,5 @@
-// The encoder's own steps against values worked out from the QR Code standard.
+// The encoder through Encode, with fixed versions and masks where a test needs them, against
+// values worked out from the QR Code standard.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,11 +114,13 @@ TEST_P(QrSegmentation, MergesAsTheBitCostsSay)
 {
     const SegmentCase& c = GetParam();
     auto encoder = NewEncoder();
-    ASSERT_TRUE(encoder->BuildBitStream(c.text.data(), static_cast<int32_t>(c.text.size()), 0));
+    // Version 1-L (152 bits) holds every case.
+    ASSERT_TRUE(EncodeText(*encoder, c.text, QrLevelL, 1, 0));
     std::vector<std::pair<int, int>> got;
     for (int i = 0; i < encoder->SegmentCount(); ++i) got.emplace_back(encoder->SegmentMode(i), encoder->SegmentLength(i));
     EXPECT_EQ(got, c.segments);
-    EXPECT_EQ(encoder->DataBitCount(), c.bits);
+    // The stream, then the 4-bit terminator.
+    EXPECT_EQ(encoder->DataBitCount(), c.bits + 4);
 }
 
 const SegmentCase kSegmentCases[] = {
@@ -158,16 +161,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, QrSegmentation, testing::ValuesIn(kSegmentCases)
 
 TEST(QrEncoder, SegmentBitLengths)
 {
-    // Versions 1-9, 10-26, 27-40.
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeNumeric, 10, 0), 4 + 10 + 30 + 4);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeNumeric, 5, 1), 4 + 12 + 10 + 7);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeNumeric, 6, 2), 4 + 14 + 20);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeAlphanumeric, 5, 0), 4 + 9 + 22 + 6);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeAlphanumeric, 4, 2), 4 + 13 + 22);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeByte, 3, 0), 4 + 8 + 24);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeByte, 3, 1), 4 + 16 + 24);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeKanji, 6, 0), 4 + 8 + 39);
-    EXPECT_EQ(QrEncoder::SegmentBitLength(QrModeKanji, 6, 2), 4 + 12 + 39);
+    // One segment each, at versions 1 (count lengths of versions 1-9), 10 (10-26) and 27
+    // (27-40); the stream is followed by the 4-bit terminator.
+    struct Case {
+        std::string text;
+        int version;
+        int bits;
+    };
+    const Case cases[] = {
+        {"0123456789", 1, 4 + 10 + 30 + 4},
+        {"01234", 10, 4 + 12 + 10 + 7},
+        {"012345", 27, 4 + 14 + 20},
+        {"ABCDE", 1, 4 + 9 + 22 + 6},
+        {"ABCD", 27, 4 + 13 + 22},
+        {"abc", 1, 4 + 8 + 24},
+        {"abc", 10, 4 + 16 + 24},
+        {"\x93\x5F\xE4\xAA\x88\x9F", 1, 4 + 8 + 39},
+        {"\x93\x5F\xE4\xAA\x88\x9F", 27, 4 + 12 + 39},
+    };
+    auto encoder = NewEncoder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at version " << c.version);
+        ASSERT_TRUE(EncodeText(*encoder, c.text, QrLevelL, c.version, 0));
+        ASSERT_EQ(encoder->SegmentCount(), 1);
+        EXPECT_EQ(encoder->DataBitCount(), c.bits + 4);
+    }
 }
 
 TEST(QrEncoder, KanjiValuesAreThirteenBits)
@@ -176,23 +194,27 @@ TEST(QrEncoder, KanjiValuesAreThirteenBits)
     // 0xE4AA: 0xE4AA - 0xC140 = 0x236A, 0x23 * 0xC0 + 0x6A = 0x1AAA.
     auto encoder = NewEncoder();
     const std::string text = "\x93\x5F\xE4\xAA";
-    ASSERT_TRUE(encoder->BuildBitStream(text.data(), 4, 0));
-    // 1000 00000010 0110110011111 1101010101010
-    EXPECT_EQ(encoder->DataBitCount(), 38);
+    ASSERT_TRUE(EncodeText(*encoder, text, QrLevelL, 1, 0));
+    // 1000 00000010 0110110011111 1101010101010, then the terminator 0000.
+    EXPECT_EQ(encoder->DataBitCount(), 42);
     const std::vector<uint8_t> expected = {0x80, 0x26, 0xCF, 0xEA, 0xA8};
     EXPECT_EQ(Bytes(encoder->DataCodewords(), 5), expected);
 }
 
-TEST(QrEncoder, AppendBitsStopsAtTheBufferEnd)
+TEST(QrEncoder, StreamsPastTheDataBufferFail)
 {
+    // The data buffer holds the 2956 data codewords of version 40-L. 2954 bytes and more in
+    // one byte segment (4 + 16 + 8 n bits) need more; the stream stops at the buffer's end.
     auto encoder = NewEncoder();
-    // A new encoder's data buffer is all zero.
-    EXPECT_EQ(encoder->AppendBits(0, 0x5, 3), 3);
-    EXPECT_EQ(encoder->AppendBits(3, 0x1FFFF, 16), 19);  // taken as 16 bits
-    EXPECT_EQ(encoder->DataCodewords()[0], 0xBF);
-    EXPECT_EQ(encoder->AppendBits(23640, 0xFF, 8), 23648);
-    EXPECT_EQ(encoder->AppendBits(23641, 0xFF, 8), -1);
-    EXPECT_EQ(encoder->AppendBits(-1, 0xFF, 1), -1);
+    for (int n : {2954, 2955, 2956}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(EncodeText(*encoder, std::string(static_cast<size_t>(n), 'a'), QrLevelL));
+    }
+    // Kanji pairs cost 13 bits for 2 bytes: 2956 bytes are 1478 characters, 4 + 12 + 19214
+    // bits, which fit.
+    std::string kanji;
+    for (int i = 0; i < 1478; ++i) kanji += "\x88\x9F";
+    EXPECT_TRUE(EncodeText(*encoder, kanji, QrLevelL));
 }
 
 // ---- Terminator and padding ----
@@ -414,21 +436,26 @@ TEST(QrEncoder, VersionInformationFromVersion7)
 
 TEST(QrEncoder, Version6HasNoVersionInformation)
 {
+    // The two 6 x 3 blocks beside the finders hold the version word from version 7 on, the same
+    // for every text; at version 6 they hold data, which differs between two texts.
     for (int v : {6, 7}) {
-        auto encoder = NewEncoder();
-        encoder->version = v;
-        encoder->symbolSize = 4 * v + 17;
-        std::memset(encoder->modules, 0, sizeof(encoder->modules));
-        encoder->PlaceFunctionPatterns();
-        const int size = encoder->symbolSize;
-        int functionModules = 0;
+        auto one = NewEncoder();
+        auto other = NewEncoder();
+        ASSERT_TRUE(EncodeText(*one, "0123456789", QrLevelM, v, 0, 0));
+        ASSERT_TRUE(EncodeText(*other, "QUORVANT, A DIFFERENT TEXT OF SOME LENGTH 987654321", QrLevelM, v, 0, 0));
+        const int size = one->symbolSize;
+        int differing = 0;
         for (int i = 0; i < 6; ++i) {
             for (int j = 0; j < 3; ++j) {
-                functionModules += (encoder->modules[i][size - 11 + j] & QrEncoder::FunctionModule) != 0;
-                functionModules += (encoder->modules[size - 11 + j][i] & QrEncoder::FunctionModule) != 0;
+                differing += one->modules[i][size - 11 + j] != other->modules[i][size - 11 + j];
+                differing += one->modules[size - 11 + j][i] != other->modules[size - 11 + j][i];
             }
         }
-        EXPECT_EQ(functionModules, v == 6 ? 0 : 36) << v;
+        if (v == 6) {
+            EXPECT_GT(differing, 0);
+        } else {
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
@@ -524,27 +551,7 @@ TEST(QrEncoder, CodewordsStartAtTheBottomRightGoingUp)
     }
 }
 
-TEST(QrEncoder, ApplyMaskKeepsDataAndFunctionModules)
-{
-    auto encoder = NewEncoder();
-    encoder->symbolSize = 21;
-    std::memset(encoder->modules, 0, sizeof(encoder->modules));
-    encoder->modules[0][0] = 0x30;
-    encoder->modules[1][0] = 0x20;
-    encoder->modules[2][0] = QrEncoder::DataBit;
-    encoder->modules[3][0] = QrEncoder::DataBit | QrEncoder::MaskedBit;
-    encoder->ApplyMask(2);  // x mod 3 = 0
-    EXPECT_EQ(encoder->modules[0][0], 0x30);
-    EXPECT_EQ(encoder->modules[1][0], 0x20);
-    EXPECT_EQ(encoder->modules[2][0], QrEncoder::DataBit | QrEncoder::MaskedBit);
-    EXPECT_EQ(encoder->modules[3][0], QrEncoder::DataBit);  // recomputed from DataBit, inverted
-    EXPECT_EQ(encoder->modules[4][0], 0x00);
-    EXPECT_EQ(encoder->modules[6][0], QrEncoder::MaskedBit);
-    encoder->ApplyMask(2);  // masking again gives the same cells
-    EXPECT_EQ(encoder->modules[3][0], QrEncoder::DataBit);
-}
-
-TEST(QrEncoder, TheEightMasksOverAWholeSymbol)
+TEST(QrEncoder, TheEightMasksOverWholeSymbols)
 {
     // The standard's mask conditions with i the row and j the column.
     auto condition = [](int mask, int i, int j) {
@@ -559,47 +566,81 @@ TEST(QrEncoder, TheEightMasksOverAWholeSymbol)
         default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
         }
     };
-    auto encoder = NewEncoder();
-    for (int size : {21, 25, 177}) {
-        encoder->symbolSize = size;
-        for (int mask = 0; mask < 8; ++mask) {
-            // Data bits alternate by column pairs; the diagonal holds function modules.
-            for (int x = 0; x < size; ++x) {
-                for (int y = 0; y < size; ++y) {
-                    encoder->modules[x][y] = x == y ? 0x30 : ((x / 2) % 2 ? QrEncoder::DataBit : 0);
-                }
-            }
-            encoder->ApplyMask(mask);
+    // Versions 1 and 2: finders with their separators and the format information in the three
+    // corners, the timing row and column, and at version 2 the alignment pattern at (18, 18).
+    for (int version : {1, 2}) {
+        const int size = 4 * version + 17;
+        auto function = [&](int x, int y) {
+            const bool corner = (x <= 8 && y <= 8) || (x >= size - 8 && y <= 8) || (x <= 8 && y >= size - 8);
+            const bool alignment = version == 2 && std::abs(x - 18) <= 2 && std::abs(y - 18) <= 2;
+            return corner || alignment || x == 6 || y == 6;
+        };
+        auto masked = [&](int mask) {
+            auto encoder = NewEncoder();
+            EXPECT_TRUE(EncodeText(*encoder, "MASKS 0123", QrLevelM, version, 0, mask));
+            return encoder;
+        };
+        const auto base = masked(0);
+        for (int mask = 1; mask < 8; ++mask) {
+            const auto other = masked(mask);
             int wrong = 0;
             for (int x = 0; x < size; ++x) {
                 for (int y = 0; y < size; ++y) {
-                    const uint8_t want = x == y ? 0x30
-                                                : static_cast<uint8_t>(((x / 2) % 2 ? QrEncoder::DataBit : 0) |
-                                                                       (((x / 2) % 2) ^ (condition(mask, y, x) ? 1 : 0)));
-                    wrong += encoder->modules[x][y] != want;
+                    const bool flipped = base->modules[x][y] != other->modules[x][y];
+                    if (function(x, y)) {
+                        // The format information (row and column 8) names the mask; the rest stays.
+                        if (x != 8 && y != 8) wrong += flipped;
+                    } else {
+                        wrong += flipped != (condition(0, y, x) != condition(mask, y, x));
+                    }
                 }
             }
-            EXPECT_EQ(wrong, 0) << "size " << size << " mask " << mask;
+            EXPECT_EQ(wrong, 0) << "version " << version << " mask " << mask;
         }
     }
 }
 
-// Sets a 21 x 21 symbol of function modules from a picture; '#' dark.
-void SetMatrix(QrEncoder& encoder, const std::vector<std::pair<int, int>>& dark, bool checker = false)
+// A module matrix of the test's own, as MaskPenaltyOf takes it.
+struct Matrix {
+    uint8_t cells[kQrMaxSize][kQrMaxSize] = {};
+    int32_t size = 0;
+};
+
+std::unique_ptr<Matrix> NewMatrix(int32_t size)
 {
-    encoder.symbolSize = 21;
+    auto matrix = std::make_unique<Matrix>();
+    matrix->size = size;
+    return matrix;
+}
+
+std::unique_ptr<Matrix> MatrixOf(const QrEncoder& encoder)
+{
+    auto matrix = NewMatrix(encoder.symbolSize);
+    std::memcpy(matrix->cells, encoder.modules, sizeof(matrix->cells));
+    return matrix;
+}
+
+// Sets a 21 x 21 symbol of function modules, dark at the given cells.
+void SetMatrix(Matrix& matrix, const std::vector<std::pair<int, int>>& dark, bool checker = false)
+{
+    matrix.size = 21;
     for (int x = 0; x < 21; ++x) {
-        for (int y = 0; y < 21; ++y) encoder.modules[x][y] = (checker && (x + y) % 2 == 0) ? 0x30 : 0x20;
+        for (int y = 0; y < 21; ++y) matrix.cells[x][y] = (checker && (x + y) % 2 == 0) ? 0x30 : 0x20;
     }
-    for (auto [x, y] : dark) encoder.modules[x][y] = 0x30;
+    for (auto [x, y] : dark) matrix.cells[x][y] = 0x30;
+}
+
+int32_t Penalty(const Matrix& matrix)
+{
+    return QrEncoder::MaskPenaltyOf(matrix.cells, matrix.size);
 }
 
 // The four penalty rules written out plainly, cell by cell, over the dark flags of the
-// symbol as it is being built: the optimised MaskPenalty is checked against it.
-int32_t ReferencePenalty(const QrEncoder& encoder)
+// symbol as it is being built: the optimised MaskPenaltyOf is checked against it.
+int32_t ReferencePenalty(const Matrix& matrix)
 {
-    const int n = encoder.symbolSize;
-    auto dark = [&](int x, int y) { return (encoder.modules[x][y] & QrEncoder::DarkFlags) != 0; };
+    const int n = matrix.size;
+    auto dark = [&](int x, int y) { return (matrix.cells[x][y] & QrEncoder::DarkFlags) != 0; };
     int32_t penalty = 0;
     for (int line = 0; line < n; ++line) {
         for (int horizontal = 0; horizontal < 2; ++horizontal) {
@@ -655,14 +696,10 @@ TEST(QrEncoder, MaskPenaltyMatchesThePlainRules)
     // Real symbols of sizes around the word boundaries of the packed lines, under every mask.
     for (int version : {1, 2, 7, 12, 14, 15, 27, 28, 31, 40}) {
         auto encoder = NewEncoder();
-        ASSERT_TRUE(EncodeText(*encoder, "QUORVANT " + std::to_string(version), QrLevelQ, version, 0, 0));
-        std::memset(encoder->modules, 0, sizeof(encoder->modules));
-        encoder->PlaceFunctionPatterns();
-        encoder->PlaceCodewords();
         for (int m = 0; m < 8; ++m) {
-            encoder->ApplyMask(m);
-            encoder->PlaceFormatInformation(m);
-            EXPECT_EQ(encoder->MaskPenalty(), ReferencePenalty(*encoder)) << "version " << version << " mask " << m;
+            ASSERT_TRUE(EncodeText(*encoder, "QUORVANT " + std::to_string(version), QrLevelQ, version, 0, m));
+            const auto matrix = MatrixOf(*encoder);
+            EXPECT_EQ(Penalty(*matrix), ReferencePenalty(*matrix)) << "version " << version << " mask " << m;
         }
     }
     // Random modules, dense and sparse, of every size from 21 to 177.
@@ -673,67 +710,61 @@ TEST(QrEncoder, MaskPenaltyMatchesThePlainRules)
     };
     for (int size = 21; size <= 177; size += 4) {
         for (int density : {2, 5, 16}) {
-            auto encoder = NewEncoder();
-            encoder->symbolSize = size;
+            auto matrix = NewMatrix(size);
             for (int x = 0; x < size; ++x) {
                 for (int y = 0; y < size; ++y) {
-                    encoder->modules[x][y] = next() % density == 0 ? QrEncoder::MaskedBit : 0;
+                    matrix->cells[x][y] = next() % density == 0 ? QrEncoder::MaskedBit : 0;
                 }
             }
-            EXPECT_EQ(encoder->MaskPenalty(), ReferencePenalty(*encoder)) << "size " << size << " density " << density;
+            EXPECT_EQ(Penalty(*matrix), ReferencePenalty(*matrix)) << "size " << size << " density " << density;
         }
     }
 }
 
 TEST(QrEncoder, MaskPenaltyRules)
 {
-    auto encoder = NewEncoder();
+    auto matrix = NewMatrix(21);
     // All light: runs of 21 in 42 lines (19 each), 400 squares (3 each), 100 % light (100).
-    SetMatrix(*encoder, {});
-    EXPECT_EQ(encoder->MaskPenalty(), 42 * 19 + 400 * 3 + 100);
+    SetMatrix(*matrix, {});
+    EXPECT_EQ(Penalty(*matrix), 42 * 19 + 400 * 3 + 100);
 
     // A checkerboard: no run, no square, 221 dark of 441 (49 % light).
-    SetMatrix(*encoder, {}, true);
-    EXPECT_EQ(encoder->MaskPenalty(), 0);
+    SetMatrix(*matrix, {}, true);
+    EXPECT_EQ(Penalty(*matrix), 0);
 
     // One finder-like row 1011101 at x = 7 in row 10: runs 5 + 5 + 380 in rows, 80 + 304 in
     // columns; 384 squares; one pattern (40); 436 light of 441 (98 %: 90).
     const std::vector<std::pair<int, int>> pattern = {{7, 10}, {9, 10}, {10, 10}, {11, 10}, {13, 10}};
-    SetMatrix(*encoder, pattern);
-    EXPECT_EQ(encoder->MaskPenalty(), 774 + 1152 + 40 + 90);
+    SetMatrix(*matrix, pattern);
+    EXPECT_EQ(Penalty(*matrix), 774 + 1152 + 40 + 90);
 
     // With a dark module 3 to the left, the light zone on the right still counts the pattern;
     // one more 3 to the right of its end takes it away (and a run of 7, a column run and
     // four squares with it: 5 + 3 + 12 + 40).
     std::vector<std::pair<int, int>> leftDark = pattern;
     leftDark.emplace_back(4, 10);
-    SetMatrix(*encoder, leftDark);
-    const int32_t oneSide = encoder->MaskPenalty();
+    SetMatrix(*matrix, leftDark);
+    const int32_t oneSide = Penalty(*matrix);
     std::vector<std::pair<int, int>> bothDark = leftDark;
     bothDark.emplace_back(17, 10);
-    SetMatrix(*encoder, bothDark);
-    EXPECT_EQ(oneSide - encoder->MaskPenalty(), 60);
+    SetMatrix(*matrix, bothDark);
+    EXPECT_EQ(oneSide - Penalty(*matrix), 60);
 }
 
 TEST(QrEncoder, MaskTiesKeepTheLowerMask)
 {
-    // Recompute every mask's penalty on the same matrix and check that the first of the lowest
-    // is chosen; some of these texts tie.
+    // Every mask's penalty, by the plain rules over the symbol made with that mask: the first of
+    // the lowest is chosen; some of these texts tie.
     int ties = 0;
     for (int n = 1; n <= 200; ++n) {
         const std::string text = std::to_string(n * 7919);
         auto chosen = NewEncoder();
         ASSERT_TRUE(EncodeText(*chosen, text, QrLevelL, 1, 0, -1));
         auto probe = NewEncoder();
-        ASSERT_TRUE(EncodeText(*probe, text, QrLevelL, 1, 0, 0));
-        std::memset(probe->modules, 0, sizeof(probe->modules));
-        probe->PlaceFunctionPatterns();
-        probe->PlaceCodewords();
         int32_t penalties[8];
         for (int m = 0; m < 8; ++m) {
-            probe->ApplyMask(m);
-            probe->PlaceFormatInformation(m);
-            penalties[m] = ReferencePenalty(*probe);
+            ASSERT_TRUE(EncodeText(*probe, text, QrLevelL, 1, 0, m));
+            penalties[m] = ReferencePenalty(*MatrixOf(*probe));
         }
         int best = 0;
         for (int m = 1; m < 8; ++m) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "swf/format/TagCode.h"
+#include "swf/media/LosslessBitmap.h"
 
 namespace {
 
@@ -89,6 +91,60 @@ TEST(ReadJpeg3Layout, DefineBitsJpeg4HasItsDeblockingParameterBeforeTheJpegData)
     EXPECT_EQ(layout.alphaAt, 10u);
     // Cut inside the deblocking parameter.
     EXPECT_FALSE(ReadJpeg3Layout(TagDefineBitsJpeg4, body.data(), 7, layout));
+}
+
+// The colours of the three formats as the previews and export read them, worked out from the
+// layouts: the colour table's entries (R, G, B[, A]), 15-bit pixels high byte first, 32-bit
+// pixels A, R, G, B.
+TEST(LosslessPixels, ColoursOfTheThreeFormats)
+{
+    using C = std::tuple<int, int, int, int>;
+    const auto rgba = [](LosslessColour c) { return C{c.red, c.green, c.blue, c.alpha}; };
+    {
+        SCOPED_TRACE("colour-mapped with alpha: 2 entries, one row of 3 indices padded to 4");
+        const Bytes body = {1, 0, 3, 3, 0, 1, 0, 1};
+        const LosslessLayout layout = ReadLosslessLayout(TagDefineBitsLossless2, body.data(), 8);
+        const Bytes data = {10, 20, 30, 40, 50, 60, 70, 255, 1, 0, 2, 0};
+        const LosslessPixels pixels(layout, data.data());
+        EXPECT_TRUE(pixels.HasAlpha());
+        EXPECT_EQ(rgba(pixels.At(0, 0)), (C{50, 60, 70, 255}));
+        EXPECT_EQ(rgba(pixels.At(1, 0)), (C{10, 20, 30, 40}));
+        EXPECT_EQ(rgba(pixels.At(2, 0)), (C{0, 0, 0, 0}));  // index 2 lies past the table
+        // Straight colours: 10 * 255 / 40 rounds to 64, 20 to 128, 30 to 191.
+        EXPECT_EQ(rgba(Unpremultiplied(pixels.At(1, 0))), (C{64, 128, 191, 40}));
+    }
+    {
+        SCOPED_TRACE("colour-mapped without alpha");
+        const Bytes body = {1, 0, 3, 1, 0, 1, 0, 0};
+        const LosslessLayout layout = ReadLosslessLayout(TagDefineBitsLossless, body.data(), 8);
+        const Bytes data = {10, 20, 30, 5, 0, 0, 0};
+        const LosslessPixels pixels(layout, data.data());
+        EXPECT_FALSE(pixels.HasAlpha());
+        EXPECT_EQ(rgba(pixels.At(0, 0)), (C{0, 0, 0, 255}));  // past the table: black
+    }
+    {
+        SCOPED_TRACE("15-bit: 0 11111 00001 10000 and 0 00000 11111 00000; no alpha even in DefineBitsLossless2");
+        const Bytes body = {1, 0, 4, 2, 0, 1, 0};
+        const LosslessLayout layout = ReadLosslessLayout(TagDefineBitsLossless2, body.data(), 7);
+        Bytes data = {0x7C, 0x30, 0x03, 0xE0};
+        data.resize(16);  // zero bytes after the pixels, as far as any format's reading could reach
+        const LosslessPixels pixels(layout, data.data());
+        EXPECT_FALSE(pixels.HasAlpha());
+        EXPECT_EQ(rgba(pixels.At(0, 0)), (C{255, 8, 132, 255}));
+        EXPECT_EQ(rgba(pixels.At(1, 0)), (C{0, 255, 0, 255}));
+    }
+    {
+        SCOPED_TRACE("32-bit, two rows of one pixel");
+        const Bytes body = {1, 0, 5, 1, 0, 2, 0};
+        const Bytes data = {0x80, 0x40, 0x20, 0x10, 0x00, 1, 2, 3};
+        const LosslessPixels with(ReadLosslessLayout(TagDefineBitsLossless2, body.data(), 7), data.data());
+        EXPECT_EQ(rgba(with.At(0, 0)), (C{0x40, 0x20, 0x10, 0x80}));
+        EXPECT_EQ(rgba(with.At(0, 1)), (C{1, 2, 3, 0}));
+        EXPECT_EQ(rgba(Unpremultiplied(with.At(0, 1))), (C{0, 0, 0, 0}));
+        // Without alpha the first byte is padding.
+        const LosslessPixels without(ReadLosslessLayout(TagDefineBitsLossless, body.data(), 7), data.data());
+        EXPECT_EQ(rgba(without.At(0, 0)), (C{0x40, 0x20, 0x10, 255}));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(JpegBitmapTest, PngFilesByColourType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.Clear();
-        document_.imageReplacements.Clear();
+        DocumentLists::ImageReplacements(document_).Clear();
         // The name does not matter: only the content decides.
         const bool registered = document_.RegisterImage(7, Write("picture.jpg", PngHead(300, 200, c.depth, c.colourType)));
         if (c.expectedKind < 0) {
@@ -124,7 +125,7 @@ TEST_F(JpegBitmapTest, PngsLargerThanTheRecordHoldsAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.Clear();
-        document_.imageReplacements.Clear();
+        DocumentLists::ImageReplacements(document_).Clear();
         EXPECT_EQ(document_.RegisterImage(7, Write("large.png", PngHead(c.width, c.height, 8, 2))), c.registered);
         if (c.registered) {
             EXPECT_TRUE(messages_.All().empty());

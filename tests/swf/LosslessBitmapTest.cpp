@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "swf/format/ByteStream.h"
 #include "swf/media/LosslessBitmap.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 using namespace pngtest;
@@ -212,7 +213,7 @@ TEST_F(LosslessBitmap, DeclinesWhatItCannotUse)
     EXPECT_TRUE(written.empty());
     const std::string text = dir.File("text.png");
     testsupport::WriteFileBytes(text, {'n', 'o', 't', ' ', 'p', 'n', 'g'});
-    doc.imageReplacements.At(doc.FindImageReplacement(5))->path = text;
+    DocumentLists::ImageReplacements(doc).At(doc.FindImageReplacement(5))->path = text;
     EXPECT_EQ(Emit(doc, {5, 0}, 20, written), 0);
     EXPECT_TRUE(written.empty());
 }
@@ -229,7 +230,7 @@ TEST_F(LosslessBitmap, UnreconstructedPngIsRefusedAndNeverWrittenEmpty)
     EXPECT_EQ(doc.imageReplacements.Count(), 0);
 
     ASSERT_TRUE(doc.RegisterImage(2, WritePng(dir, "fine.png", 6, 2, 2, std::vector<uint16_t>(16, 200))));
-    doc.imageReplacements.At(0)->path = deep;
+    DocumentLists::ImageReplacements(doc).At(0)->path = deep;
     Bytes written;
     EXPECT_EQ(Emit(doc, {2, 0}, 36, written), 0);
     EXPECT_TRUE(written.empty());
@@ -320,7 +321,7 @@ TEST_F(LosslessBitmap, PictureWiderThanTheRecordHoldsIsRefusedAndDeclined)
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"画像が大きすぎて変換できません。"});
 
     ASSERT_TRUE(doc.RegisterImage(4, WritePng(dir, "small.png", 2, 1, 1, {1, 2, 3})));
-    doc.imageReplacements.At(0)->path = path;
+    DocumentLists::ImageReplacements(doc).At(0)->path = path;
     Bytes written;
     EXPECT_EQ(Emit(doc, {4, 0}, 20, written), 0);
     EXPECT_TRUE(written.empty());
@@ -336,7 +337,7 @@ TEST_F(LosslessBitmap, PixelsDecodedAtRegistrationAreTakenOnceInsteadOfTheFile)
     ASSERT_TRUE(doc.RegisterImage(6, WritePng(dir, "file.png", 6, 2, 1, {10, 20, 30, 255, 40, 80, 120, 64})));
     auto decoded = std::make_shared<PngImage>();
     ASSERT_EQ(decoded->ReadFile(WritePng(dir, "other.png", 6, 2, 1, {1, 2, 3, 255, 200, 100, 0, 128})), 1);
-    doc.imageReplacements.At(0)->decoded = decoded;
+    ASSERT_TRUE(doc.KeepDecodedPicture(6, decoded));
     decoded.reset();
 
     Bytes written;

@@ -8,6 +8,7 @@
 
 #include "support/RewriteFixtures.h"
 #include "swf/media/ShapeFills.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 namespace {
@@ -421,7 +422,7 @@ std::vector<rewritefixtures::Record> RebuildWith(const Bytes& movie, PictureFit 
     r->width = w;
     r->height = h;
     r->sourceKind = SourcePngTruecolour;
-    document.imageReplacements.Add(std::move(r));
+    DocumentLists::ImageReplacements(document).Add(std::move(r));
     document.pictureFit = fit;
     StreamPtr out(CreateMemoryWriter());
     EXPECT_TRUE(document.RebuildInto(out.get()));
@@ -501,7 +502,7 @@ TEST(ShapeFills, AShapeOfAnotherBitmapOrOfUnknownSizeStays)
         r->id = replaced;  // 5 is not listed: its size in the movie is unknown
         r->width = 10;
         r->height = 10;
-        document.imageReplacements.Add(std::move(r));
+        DocumentLists::ImageReplacements(document).Add(std::move(r));
         document.pictureFit = PictureFit::Keep;
         StreamPtr out(CreateMemoryWriter());
         ASSERT_TRUE(document.RebuildInto(out.get()));

@@ -9,6 +9,7 @@
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
 #include "swf/format/FixedPoint.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         r->path = "unused.jpg";
         r->width = width;
         r->height = height;
-        document_.imageReplacements.Add(std::move(r));
+        DocumentLists::ImageReplacements(document_).Add(std::move(r));
     }
 
     // Lists a bitmap placed at the depth, and registers a replacement for it: placements
@@ -41,7 +42,7 @@ protected:
         auto e = std::make_unique<ImageEntry>();
         e->id = id;
         e->depth = depth;
-        document_.images.Add(std::move(e));
+        DocumentLists::Images(document_).Add(std::move(e));
         Replace(id, 10, 10);
     }
 
@@ -109,7 +110,7 @@ TEST_F(ShapePlacementTest, LargePicturesGetSeveralEdgesPerSide)
     } cases[] = {{3276, 3276}, {4000, 3277}, {10000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        document_.imageReplacements.Clear();
+        DocumentLists::ImageReplacements(document_).Clear();
         Replace(1, c.w, c.h);
         document_.lastBitmapId = 1;
         const Bytes written = Shape(testsupport::DefineShapeBody(2, EncodeRect(0, 100, 0, 100), 1));
@@ -179,7 +180,7 @@ TEST(ShapeRegeneration, AnUnreplacedBitmapsShapeKeepsItsOwnBitmap)
     r->width = 100;
     r->height = 50;
     r->sourceKind = SourcePngTruecolour;
-    document.imageReplacements.Add(std::move(r));
+    DocumentLists::ImageReplacements(document).Add(std::move(r));
     StreamPtr out(CreateMemoryWriter());
     ASSERT_TRUE(document.RebuildInto(out.get()));
     const auto records = rewritefixtures::SplitRecords(rewritefixtures::WriterBytes(out.get()));
@@ -263,7 +264,7 @@ TEST_F(ShapePlacementTest, MoveWithoutMatrixIsRewrittenAsItWas)
 TEST_F(ShapePlacementTest, PlacementsStayWhenNoBitmapIsReplaced)
 {
     ListBitmapAtDepth(1, 1);
-    document_.imageReplacements.Clear();
+    DocumentLists::ImageReplacements(document_).Clear();
     EXPECT_TRUE(Place({0x06, 0x01, 0x00, 0x02, 0x00, 0x12, 0xc8, 0x32, 0x00}).empty());
 }
 

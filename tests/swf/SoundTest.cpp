@@ -4,6 +4,7 @@
 
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(SoundTest, Mpeg1StereoReplacesAnAdpcmSound)
     ASSERT_TRUE(document_.RegisterSound(5, Write("a.mp3", mp3)));
     EXPECT_TRUE(messages_.All().empty());
     ASSERT_EQ(document_.soundReplacements.Count(), 1);
-    const SoundReplacement& r = *document_.soundReplacements.At(0);
+    const SoundReplacement& r = *DocumentLists::SoundReplacements(document_).At(0);
     EXPECT_EQ(r.id, 5);
     EXPECT_EQ(r.format, 2);
     EXPECT_EQ(r.rateCode, 3);
@@ -62,7 +63,7 @@ TEST_F(SoundTest, TheNewSoundNeverInheritsTheReplacedOnesSeekSamples)
     EXPECT_EQ(Emit(old), Cat({U16(14 << 6 | 0x3F), U32(static_cast<uint32_t>(body.size())), body}));
 
     // A file encoded by whoever registered it: its own count and skip.
-    SoundReplacement& r = *document_.soundReplacements.At(0);
+    SoundReplacement& r = *DocumentLists::SoundReplacements(document_).At(0);
     r.sampleCount = 2000;
     r.seekSamples = 1105;
     const Bytes timed = Cat({U16(9), U8(0x2F), U32(2000), U16(1105), mp3});

@@ -512,6 +512,19 @@ TEST(AnalysisLinkTest, OnlyDefineShapeClaimsTheLatestBitmap)
     EXPECT_EQ(a.messages.Texts(), std::vector<std::string>{kShape2});
 }
 
+TEST(AnalysisWarningTest, EachDocumentGivesTheDefineShape2WarningOnce)
+{
+    const Bytes movie = SwfBuilder()
+                            .Tag(tag::DefineShape2, {0x05, 0x00})
+                            .Tag(tag::DefineShape2, {0x06, 0x00})
+                            .End()
+                            .Build();
+    Analysed first(movie);
+    Analysed second(movie);
+    EXPECT_EQ(first.messages.Texts(), std::vector<std::string>{kShape2});
+    EXPECT_EQ(second.messages.Texts(), std::vector<std::string>{kShape2});
+}
+
 TEST(AnalysisLinkTest, CutShortShapesAndPlacementsLinkNothing)
 {
     Analysed a(SwfBuilder()
@@ -552,13 +565,15 @@ TEST(AnalysisWarningTest, ShowWarningModes)
 {
     RecordingMessages messages;
     ScopedMessages scope(messages);
-    ShowWarning(0);
-    ShowWarning(1);
-    ShowWarning(1);
-    EXPECT_TRUE(shape2Warned);
-    ShowWarning(0);
+    bool shape2Warned = true;
+    ShowWarning(shape2Warned, 0);
     EXPECT_FALSE(shape2Warned);
-    ShowWarning(1);
+    ShowWarning(shape2Warned, 1);
+    ShowWarning(shape2Warned, 1);
+    EXPECT_TRUE(shape2Warned);
+    ShowWarning(shape2Warned, 0);
+    EXPECT_FALSE(shape2Warned);
+    ShowWarning(shape2Warned, 1);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kShape2, kShape2}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/RewriteFixtures.h"
 #include "platform/Messages.h"
+#include "swf/document/DocumentLists.h"
 #include "swf/document/SwfDocument.h"
 
 namespace {
@@ -35,7 +36,7 @@ protected:
         auto entry = std::make_unique<EditTextEntry>();
         entry->id = id;
         entry->fontHeight = fontHeight;
-        document_.editTexts.Add(std::move(entry));
+        DocumentLists::EditTexts(document_).Add(std::move(entry));
     }
 };
 
