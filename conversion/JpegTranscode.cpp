@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "conversion/JpegErrors.h"
 #include "conversion/PictureTriage.h"
 #include "platform/JpegScanLimit.h"
 
@@ -17,24 +18,6 @@ namespace {
 // bitmap states its sides in 16 bits.
 constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 constexpr uint32_t kMaxSide = 65535;
-
-struct Errors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    bool damaged;  // a warning that means lost or made-up picture data
-};
-
-[[noreturn]] void OnError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
-}
-
-void OnMessage(j_common_ptr cinfo, int level)
-{
-    // Warnings (level -1): every one but stray bytes between markers means the data is
-    // damaged or cut short, and libjpeg would make up the missing picture.
-    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) reinterpret_cast<Errors*>(cinfo->err)->damaged = true;
-}
 
 // A libjpeg destination that writes into a vector, grown by doubling; at the end it holds
 // exactly the bytes written.
@@ -95,11 +78,8 @@ bool TranscodeCoefficients(const std::vector<uint8_t>& input, DecodeBudget* budg
     std::memset(&source, 0, sizeof source);
     std::memset(&dest, 0, sizeof dest);
     // One error manager serves both: an error in either leaves by the same jump.
-    Errors errors;
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = OnMessage;
-    errors.damaged = false;
+    JpegErrors errors;
+    InstallJpegErrors(errors);
     source.err = &errors.base;
     dest.err = &errors.base;
     if (setjmp(errors.jump)) {

@@ -22,6 +22,7 @@
 #include "platform/ImageLibrary.h"
 #include "platform/JpegScanLimit.h"
 #include "platform/PngWriter.h"
+#include "conversion/JpegErrors.h"
 #include "conversion/JpegTranscode.h"
 #include "conversion/PngMemoryReader.h"
 #include "conversion/PictureTriage.h"
@@ -151,34 +152,6 @@ ConvertedFile Lossless(const std::string& target, Rgba& picture, const std::stri
 }
 
 // ---- JPEG ----
-
-struct JpegErrors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    bool damaged;  // a warning that means lost or made-up picture data
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
-void OnJpegMessage(j_common_ptr cinfo, int level)
-{
-    // Warnings (level -1): every one but stray bytes between markers means the data is
-    // damaged or cut short, and libjpeg would make up the missing picture.
-    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) {
-        reinterpret_cast<JpegErrors*>(cinfo->err)->damaged = true;
-    }
-}
-
-void InstallJpegErrors(JpegErrors& errors)
-{
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    errors.base.emit_message = OnJpegMessage;
-    errors.damaged = false;
-}
 
 // False when libjpeg cannot read the whole picture or warns that its data is damaged or cut
 // short (it would make up what is missing).
