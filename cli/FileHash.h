@@ -16,8 +16,9 @@ std::string Sha256Hex(const void* data, size_t size);
 std::optional<std::string> Sha256OfFile(const std::string& path, std::string* why = nullptr);
 
 // The digests of several runs of bytes, worked out on a thread of its own while the caller
-// goes on (an export writes the files meanwhile), or at once in the caller's thread when no
-// thread can be started. The bytes must stay valid until Wait() has returned.
+// goes on (an export writes the files meanwhile); in Wait(), in the caller's thread, when
+// the process may use one processor only (the thread would only take turns with the caller)
+// or no thread can be started. The bytes must stay valid until Wait() has returned.
 class Sha256Batch {
 public:
     explicit Sha256Batch(std::vector<std::span<const uint8_t>> runs);
@@ -28,7 +29,10 @@ public:
     std::vector<std::string> Wait();
 
 private:
+    void HashAll();
+
     std::vector<std::span<const uint8_t>> runs_;
     std::vector<std::string> digests_;
+    bool hashed_ = false;
     std::thread worker_;
 };

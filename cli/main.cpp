@@ -52,17 +52,10 @@ int RunCommandLine(int argc, char** argv)
         ->type_name("MiB");
     app.set_version_flag("--version", std::string("quorvant-cli ") + kQuorvantVersion);
 
-    std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
-    for (const auto command : kCommandTable) {
-        const CliCommandEntry& entry = command();
-        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
-        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
-        sub->fallthrough();
-        actions.emplace_back(sub, entry.setup(*sub));
-    }
-
     // The first word that is no option names the sub-command (the program's own options
-    // take no value): one that is not known is named, with those that are.
+    // take no value): one that is not known is named, with those that are. Only the parser of
+    // the one named is built (the program's help, without one, lists them all).
+    std::string named;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (!word.empty() && word[0] == '-') continue;
@@ -79,7 +72,18 @@ int RunCommandLine(int argc, char** argv)
             std::fprintf(stderr, "quorvant-cli: %s\n", line.c_str());
             return kExitUsage;
         }
+        named = word;
         break;
+    }
+
+    std::vector<std::pair<CLI::App*, std::function<int()>>> actions;
+    for (const auto command : kCommandTable) {
+        const CliCommandEntry& entry = command();
+        if (!named.empty() && entry.name != named) continue;
+        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
+        // Options of the program (--trace, --decode-budget) may come after the sub-command too.
+        sub->fallthrough();
+        actions.emplace_back(sub, entry.setup(*sub));
     }
 
     try {
