@@ -10,7 +10,7 @@
 //                (JPEG bitmaps and two 640 x 480 lossless bitmaps each, whose PNG files are
 //                compressed) with -j 1 against -j 3; run pinned to three cores, "speedup_min"
 //                and "speedup_median" are the -j 1 times over the -j 3 ones.
-// Every turn writes into a new folder (the earlier one is removed, untimed). Counters: each
+// Every turn writes into a new folder (the earlier one is removed just before, untimed). Counters: each
 // side's fastest and median turn in milliseconds and the ratios of the fastest and of the
 // medians.
 #include <benchmark/benchmark.h>
@@ -99,8 +99,8 @@ void BM_Export(benchmark::State& state)
     Sides s;
     for (auto _ : state) {
         fs::remove_all(ours);
-        fs::remove_all(theirs);
         s.ours.push_back(RunProcess(cli));
+        fs::remove_all(theirs);
         s.theirs.push_back(RunProcess(floor));
     }
     Report(state, s, "cli", "floor", "ratio");
@@ -154,8 +154,8 @@ void BM_FolderJobs(benchmark::State& state)
     Sides s;
     for (auto _ : state) {
         fs::remove_all(one);
-        fs::remove_all(three);
         s.ours.push_back(RunProcess(command(one, "1")));
+        fs::remove_all(three);
         s.theirs.push_back(RunProcess(command(three, "3")));
     }
     if (Tree(one) != Tree(three)) {
