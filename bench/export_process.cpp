@@ -1,18 +1,20 @@
 // `quorvant-cli export` as a whole process against a small C program writing the same files,
 // both started the same way (fork, exec, wait) in turns in every iteration:
-//   Export:      `export MOVIE -o DIR` of the 983040-byte movie of 68 320 x 240
-//                DefineBitsJPEG2 bitmaps (bench/ExportMovie.h; 69 files) against bench/probes/ExportFloor.c, which reads the
-//                movie, walks its records and writes the same files under the same names:
-//                each JPEG as stored and the manifest, whose bytes it takes from the export
-//                made once before (it works out no digest). The two folders are checked to
-//                hold the same bytes before the turns begin. The target is at most 1.5.
-//   FolderJobs:  `export --in-dir MOVIES --out-dir EXPORTS` of a folder of generated movies
-//                (JPEG bitmaps and two 640 x 480 lossless bitmaps each, whose PNG files are
+//   Export:      `export MOVIE -o DIR` of the 983040-byte movie of 68 DefineBitsJPEG2 bitmaps
+//                of 320 x 240 (bench/ExportMovie.h; 69 files with the manifest) against
+//                bench/probes/ExportFloor.c, which reads the movie, walks its records and
+//                writes the same files under the same names with open, write and close: each
+//                JPEG as stored and the manifest, whose bytes it takes from the export made
+//                once before (it works out no digest). The two folders are checked to hold
+//                the same bytes before the turns begin. The target is at most 1.5.
+//   FolderJobs:  `export --in-dir MOVIES --out-dir EXPORTS` of a folder of 12 generated movies
+//                (24 JPEG bitmaps and two 640 x 480 lossless bitmaps each, whose PNG files are
 //                compressed) with -j 1 against -j 3; run pinned to three cores, "speedup_min"
-//                and "speedup_median" are the -j 1 times over the -j 3 ones.
-// Every turn writes into a new folder (the earlier one is removed just before, untimed). Counters: each
-// side's fastest and median turn in milliseconds and the ratios of the fastest and of the
-// medians.
+//                and "speedup_median" are the -j 1 times over the -j 3 ones. Both runs are
+//                checked to write the same files.
+// Every turn writes into a new folder (the earlier one is removed just before, untimed).
+// Counters: each side's fastest and median turn in milliseconds and the ratios of the fastest
+// and of the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
