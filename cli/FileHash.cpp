@@ -88,16 +88,15 @@ Sha256Batch::Sha256Batch(std::vector<std::span<const uint8_t>> runs)
     // are then worked out in Wait(), without the thread's start and switches.
     if (!SecondProcessorAvailable()) return;
     try {
-        worker_ = std::thread([this] { HashAll(); });
+        worker_ = std::thread([this] { HashRemaining(); });
     } catch (const std::system_error&) {
         // Worked out in Wait() then.
     }
 }
 
-void Sha256Batch::HashAll()
+void Sha256Batch::HashRemaining()
 {
-    for (size_t i = 0; i < runs_.size(); ++i) digests_[i] = Sha256Hex(runs_[i].data(), runs_[i].size());
-    hashed_ = true;
+    for (size_t i = next_++; i < runs_.size(); i = next_++) digests_[i] = Sha256Hex(runs_[i].data(), runs_[i].size());
 }
 
 Sha256Batch::~Sha256Batch()
@@ -107,7 +106,9 @@ Sha256Batch::~Sha256Batch()
 
 std::vector<std::string> Sha256Batch::Wait()
 {
+    // The caller takes the runs the thread has not begun (it may not have had a processor
+    // meanwhile), then waits for the one it is at.
+    HashRemaining();
     if (worker_.joinable()) worker_.join();
-    if (!hashed_) HashAll();
     return std::move(digests_);
 }
