@@ -7,8 +7,8 @@
 //    and fclose: "ratio" is the export over this peer (the target is at most 1.5);
 //  - the same number of bytes written into one file: "ratio_one_file" (file creation included in
 //    the export but not in this peer).
-// "cpu_ratio" compares processor time instead, the export's second thread (the digests)
-// included.
+// "cpu_ratio" compares processor time instead, the export's second thread (the digests, where
+// the process has a second processor) included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -169,7 +169,7 @@ void BM_ExportVsStdio(benchmark::State& state)
     state.counters["stdio_one_file_ms"] = oneFile.WallMs(state);
     state.counters["ratio"] = exported.WallMs(state) / peer.WallMs(state);
     // Processor time of the whole process, both threads of the export (the digests are worked
-    // out on a second one while the files are written).
+    // out on a second one while the files are written, where a second processor is there).
     state.counters["export_cpu_ms"] = exported.CpuMs(state);
     state.counters["stdio_files_cpu_ms"] = peer.CpuMs(state);
     state.counters["cpu_ratio"] = exported.CpuMs(state) / peer.CpuMs(state);

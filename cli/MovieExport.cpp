@@ -307,8 +307,9 @@ bool MayExport(const SwfDocument& document, const std::string& moviePath, const 
 bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& images, Json& sounds, int& files)
 {
     // The files are taken out in batches: the digests of a batch are worked out on a second
-    // thread while its files are written. A batch holds at most kBatchBytes of files made here
-    // (the others are views of the movie).
+    // thread while its files are written (on a single processor, after them: see
+    // Sha256Batch). A batch holds at most kBatchBytes of files made here (the others are views
+    // of the movie).
     constexpr size_t kBatchBytes = size_t{64} << 20;
     struct Pending {
         AssetFile file;
