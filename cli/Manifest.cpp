@@ -56,5 +56,7 @@ std::string ManifestText(const LoadedMovie& loaded, const std::string& movieName
     manifest[kManifestUrls.list] = ListUrlsJson(document, codePage);
     manifest[kManifestEditTexts.list] = ListEditTextsJson(document, codePage);
     manifest[kManifestStaticTexts.list] = ManifestStaticTexts(document.Data(), document.Size());
-    return manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    return text;
 }
