@@ -1,13 +1,14 @@
 // Exporting a movie of JPEG bitmaps against its peer: reading the movie and writing the same
-// number of bytes with stdio. The movie is 983040 bytes: DefineBitsJPEG2 records of 320 x 240
-// pictures, the last one padded so that the file has that size exactly. BM_ExportVsStdio times,
-// in the same iterations, the export and two peers: the movie read with fread and
+// number of bytes with stdio. The movie is 983040 bytes: 68 DefineBitsJPEG2 records of 320 x
+// 240 pictures, the last one padded so that the file has that size exactly
+// (bench/ExportMovie.h). BM_ExportVsStdio times, in the same iterations, the export and two
+// peers: the movie read with fread and
 //  - the same files (as many, of the same sizes, in the same folders) written with fopen, fwrite
 //    and fclose: "ratio" is the export over this peer (the target is at most 1.5);
 //  - the same number of bytes written into one file: "ratio_one_file" (file creation included in
 //    the export but not in this peer).
-// "cpu_ratio" compares processor time instead, the export's second thread (the digests)
-// included.
+// "cpu_ratio" compares processor time instead, the export's second thread (the digests, where
+// the process has a second processor) included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "PhotoLike.h"
+#include "ExportMovie.h"
 #include "SideBySide.h"
 #include "cli/MovieExport.h"
 #include "platform/Messages.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMovieBytes = 983040;
+constexpr size_t kMovieBytes = bench::kExportMovieBytes;
 
 struct Setup {
     fs::path folder;
@@ -48,35 +49,7 @@ const Setup& TheSetup()
         s.folder = fs::temp_directory_path() / "quorvant-bench-export";
         fs::remove_all(s.folder);
         fs::create_directories(s.folder);
-        std::vector<Bytes> records;
-        // Header (8 + 9-byte RECT + 4) and the End record.
-        size_t total = 21 + 2;
-        for (uint16_t id = 1;; ++id) {
-            Bytes record = LongTagRecord(swftag::DefineBitsJpeg2,
-                                         DefineBitsJpeg2Body(id, EncodeJpeg(320, 240, bench::NoisyGradient(320, 240, id), 85)));
-            if (total + record.size() > kMovieBytes) break;
-            total += record.size();
-            records.push_back(std::move(record));
-        }
-        // The last picture gets trailing bytes after its end-of-image marker: the file is then
-        // exactly the size asked for.
-        Bytes& last = records.back();
-        const size_t missing = kMovieBytes - total;
-        last.insert(last.end(), missing, 0);
-        const uint32_t length = static_cast<uint32_t>(last.size() - 6);
-        last[2] = static_cast<uint8_t>(length);
-        last[3] = static_cast<uint8_t>(length >> 8);
-        last[4] = static_cast<uint8_t>(length >> 16);
-        last[5] = static_cast<uint8_t>(length >> 24);
-        SwfBuilder builder(10);
-        for (const Bytes& r : records) builder.Raw(r);
-        const Bytes movie = builder.End().Build();
-        if (movie.size() != kMovieBytes) std::abort();
-        s.bitmaps = records.size();
-        s.movie = (s.folder / "movie.swf").string();
-        std::FILE* file = std::fopen(s.movie.c_str(), "wb");
-        if (!file || std::fwrite(movie.data(), 1, movie.size(), file) != movie.size()) std::abort();
-        std::fclose(file);
+        s.movie = bench::WriteExportMovie(s.folder, &s.bitmaps);
         // One export shows which files the peer writes.
         Export(s);
         for (const auto& entry : fs::recursive_directory_iterator(s.folder / "out")) {
@@ -196,7 +169,7 @@ void BM_ExportVsStdio(benchmark::State& state)
     state.counters["stdio_one_file_ms"] = oneFile.WallMs(state);
     state.counters["ratio"] = exported.WallMs(state) / peer.WallMs(state);
     // Processor time of the whole process, both threads of the export (the digests are worked
-    // out on a second one while the files are written).
+    // out on a second one while the files are written, where a second processor is there).
     state.counters["export_cpu_ms"] = exported.CpuMs(state);
     state.counters["stdio_files_cpu_ms"] = peer.CpuMs(state);
     state.counters["cpu_ratio"] = exported.CpuMs(state) / peer.CpuMs(state);

@@ -2,8 +2,9 @@
 // same 2000 x 2000 photo-like RGB pixels at the same level, row filters and strategy into memory
 // (straight from the rows, nothing else done): "ratio_min" / "ratio_median" are the export
 // writer's fastest and median times over libpng's (the target is at most 1.2).
-// BM_DecodeDefaultLevel times libpng decoding the PNG written at export's default level, the
-// yardstick of that default: writing it should take at most twice as long.
+// BM_DefaultLevelWriteVsDecode times, in turns, the writer at export's default level and libpng
+// decoding the file it wrote, the yardstick of that default: writing it should take at most
+// twice as long.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -90,21 +91,40 @@ void BM_PngLevel(benchmark::State& state)
 }
 BENCHMARK(BM_PngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_DecodeDefaultLevel(benchmark::State& state)
+// The default level's yardstick side by side in every iteration: the export's writer at that
+// level against libpng decoding the file it wrote ("ratio_min" / "ratio_median": writing over
+// decoding, the target is at most 2).
+void BM_DefaultLevelWriteVsDecode(benchmark::State& state)
 {
+    const std::vector<uint8_t>& photo = Photo();
     std::vector<uint8_t> file;
-    std::string problem;
-    if (!EncodePng(Photo().data(), kSide, kSide, false, file, problem, kDefaultExportPngLevel)) std::abort();
     std::vector<uint8_t> rgb(static_cast<size_t>(kSide) * kSide * 3);
+    std::vector<double> writeMs, decodeMs;
     for (auto _ : state) {
+        auto t = Clock::now();
+        std::string problem;
+        if (!EncodePng(photo.data(), kSide, kSide, false, file, problem, kDefaultExportPngLevel)) std::abort();
+        writeMs.push_back(Ms(Clock::now() - t));
+        t = Clock::now();
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) std::abort();
         image.format = PNG_FORMAT_RGB;
         if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) std::abort();
+        decodeMs.push_back(Ms(Clock::now() - t));
+        if (rgb != photo) std::abort();
     }
+    std::sort(writeMs.begin(), writeMs.end());
+    std::sort(decodeMs.begin(), decodeMs.end());
+    state.counters["write_min_ms"] = writeMs.front();
+    state.counters["write_median_ms"] = writeMs[writeMs.size() / 2];
+    state.counters["decode_min_ms"] = decodeMs.front();
+    state.counters["decode_median_ms"] = decodeMs[decodeMs.size() / 2];
+    state.counters["ratio_min"] = writeMs.front() / decodeMs.front();
+    state.counters["ratio_median"] = writeMs[writeMs.size() / 2] / decodeMs[decodeMs.size() / 2];
+    state.counters["level"] = kDefaultExportPngLevel;
 }
-BENCHMARK(BM_DecodeDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DefaultLevelWriteVsDecode)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 }  // namespace

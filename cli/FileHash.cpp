@@ -1,6 +1,7 @@
 #include "cli/FileHash.h"
 
 #include <nettle/sha2.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +23,16 @@ std::string HexOf(const uint8_t* digest, size_t size)
         out += kDigits[digest[i] & 15];
     }
     return out;
+}
+
+// Whether a second thread of this process can run beside the first: it may be bound to one
+// processor (taskset, a container's share).
+bool SecondProcessorAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
+    return CPU_COUNT(&set) > 1;
 }
 
 }  // namespace
@@ -73,14 +84,19 @@ std::optional<std::string> Sha256OfFile(const std::string& path, std::string* wh
 Sha256Batch::Sha256Batch(std::vector<std::span<const uint8_t>> runs)
     : runs_(std::move(runs)), digests_(runs_.size())
 {
-    const auto hashAll = [this] {
-        for (size_t i = 0; i < runs_.size(); ++i) digests_[i] = Sha256Hex(runs_[i].data(), runs_[i].size());
-    };
+    // On a single processor the thread would only take turns with the writing; the digests
+    // are then worked out in Wait(), without the thread's start and switches.
+    if (!SecondProcessorAvailable()) return;
     try {
-        worker_ = std::thread(hashAll);
+        worker_ = std::thread([this] { HashRemaining(); });
     } catch (const std::system_error&) {
-        hashAll();
+        // Worked out in Wait() then.
     }
+}
+
+void Sha256Batch::HashRemaining()
+{
+    for (size_t i = next_++; i < runs_.size(); i = next_++) digests_[i] = Sha256Hex(runs_[i].data(), runs_[i].size());
 }
 
 Sha256Batch::~Sha256Batch()
@@ -90,6 +106,9 @@ Sha256Batch::~Sha256Batch()
 
 std::vector<std::string> Sha256Batch::Wait()
 {
+    // The caller takes the runs the thread has not begun (it may not have had a processor
+    // meanwhile), then waits for the one it is at.
+    HashRemaining();
     if (worker_.joinable()) worker_.join();
     return std::move(digests_);
 }

@@ -52,6 +52,9 @@ Json ListImagesJson(const SwfDocument& document, CodePage)
     int index = 0;
     for (const auto& e : document.images) {
         Json& item = out.emplace_back(Json::object());
+        // Room for the keys, and for the two a manifest adds: a list of keys that grows copies
+        // them.
+        item.get_ref<Json::object_t&>().reserve(16);
         item["index"] = index++;
         item["id"] = e->id;
         item["tagCode"] = e->tagCode;

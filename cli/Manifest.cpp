@@ -41,7 +41,10 @@ std::string ManifestText(const LoadedMovie& loaded, const std::string& movieName
 {
     const SwfDocument& document = *loaded.document;
     const CodePage codePage = CodePageForVersion(document.Version());
-    Json manifest;
+    // Room for every key at once: the object's list of keys grown later would copy the lists
+    // of items in it (its entries are copied, not moved, when it grows).
+    Json manifest = Json::object();
+    manifest.get_ref<Json::object_t&>().reserve(16);
     manifest[kManifestFormat] = kManifestFormatVersion;
     manifest[kManifestMovie] = movieName;
     manifest[kManifestSignature] = loaded.signature;
@@ -53,5 +56,7 @@ std::string ManifestText(const LoadedMovie& loaded, const std::string& movieName
     manifest[kManifestUrls.list] = ListUrlsJson(document, codePage);
     manifest[kManifestEditTexts.list] = ListEditTextsJson(document, codePage);
     manifest[kManifestStaticTexts.list] = ManifestStaticTexts(document.Data(), document.Size());
-    return manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    return text;
 }

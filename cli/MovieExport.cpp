@@ -69,51 +69,49 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, int& error)
 // export, so a file is never passed off as good before it is whole. The files are not synced
 // to disk one by one: they are made again from the movie at any time, and a sync each would
 // make an export of many small files many times slower.
-bool WriteAsset(const fs::path& path, std::span<const uint8_t> bytes)
+bool WriteAsset(int folderFd, const fs::path& folder, const std::string& name, std::span<const uint8_t> bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        Fail("cannot write " + path.string() + ": " + std::strerror(errno));
+        Fail("cannot write " + (folder / name).string() + ": " + std::strerror(errno));
         return false;
     }
     int error = 0;
     WriteAll(fd, bytes, error);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        ::unlink(path.c_str());
-        Fail("cannot write " + path.string() + ": " + std::strerror(error));
+        ::unlinkat(folderFd, name.c_str(), 0);
+        Fail("cannot write " + (folder / name).string() + ": " + std::strerror(error));
         return false;
     }
     return true;
 }
 
-// The manifest goes through a temporary file renamed into place: it is whole or absent. Not
-// AtomicFile: that one syncs to disk, which the export does for none of its files (see above).
-bool WriteManifest(const fs::path& path, std::span<const uint8_t> bytes)
-{
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        Fail("cannot write " + path.string() + ": " + std::strerror(errno));
-        return false;
+// A folder of the export held open, so that its files are made by name within it (the path
+// up to it is not looked up again for each file).
+class OpenFolder {
+public:
+    explicit OpenFolder(const fs::path& path)
+        : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (fd_ < 0) Fail("cannot write " + path.string() + ": " + std::strerror(errno));
     }
-    // The permissions a new file of the user gets (mkstemp makes it 0600).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    int error = 0;
-    WriteAll(fd, bytes, error);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(name.data(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(name.data());
-        Fail("cannot write " + path.string() + ": " + std::strerror(error));
-        return false;
+    ~OpenFolder()
+    {
+        if (fd_ >= 0) ::close(fd_);
     }
-    return true;
-}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Write(const std::string& name, std::span<const uint8_t> bytes) const
+    {
+        return WriteAsset(fd_, path_, name, bytes);
+    }
+
+private:
+    fs::path path_;
+    int fd_;
+};
 
 // The bitmap whose pixels would take what the export decodes past the budget, named with
 // the reason; empty when everything fits. Worked out before anything is written.
@@ -309,14 +307,18 @@ bool MayExport(const SwfDocument& document, const std::string& moviePath, const 
 bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& images, Json& sounds, int& files)
 {
     // The files are taken out in batches: the digests of a batch are worked out on a second
-    // thread while its files are written. A batch holds at most kBatchBytes of files made here
-    // (the others are views of the movie).
+    // thread while its files are written (on a single processor, after them: see
+    // Sha256Batch). A batch holds at most kBatchBytes of files made here (the others are views
+    // of the movie).
     constexpr size_t kBatchBytes = size_t{64} << 20;
     struct Pending {
         AssetFile file;
-        std::string name;
+        std::string name;  // as the manifest names it: the subfolder, "/", the file's own name
+        const OpenFolder* folder;
         Json* entry;
     };
+    const OpenFolder imageFolder(work / kManifestImages.folder), soundFolder(work / kManifestSounds.folder);
+    if (!imageFolder.IsOpen() || !soundFolder.IsOpen()) return false;
     std::vector<Pending> batch;
     size_t batchBytes = 0;
     bool written = true;
@@ -326,7 +328,7 @@ bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& im
         for (const Pending& p : batch) runs.push_back(p.file.Content());
         Sha256Batch hashing(std::move(runs));
         for (const Pending& p : batch) {
-            if (!WriteAsset(work / p.name, p.file.Content())) {
+            if (!p.folder->Write(p.name.substr(p.name.find('/') + 1), p.file.Content())) {
                 written = false;
                 break;
             }
@@ -359,7 +361,7 @@ bool WriteAssetFiles(const SwfDocument& document, const fs::path& work, Json& im
         if (batchBytes + file.bytes.size() > kBatchBytes && !batch.empty()) writeBatch();
         if (!written) return;
         batchBytes += file.bytes.size();
-        batch.push_back({std::move(file), std::move(name), &entry});
+        batch.push_back({std::move(file), std::move(name), isImage ? &imageFolder : &soundFolder, &entry});
     });
     if (written && !batch.empty()) writeBatch();
     return written;
@@ -400,9 +402,12 @@ int ExportMovie(const std::string& moviePath, const fs::path& folder, const std:
             return kExitFailure;
         }
     }
+    // The manifest is written like the other files: the staging folder is the export's own
+    // until Finish, which puts the manifest in place last, whole.
     const std::string text = ManifestText(loaded, movieName, std::move(images), std::move(sounds));
-    if (!WriteManifest(work / kManifestFileName,
-                       std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+    const OpenFolder workFolder(work);
+    if (!workFolder.IsOpen() ||
+        !workFolder.Write(kManifestFileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return kExitFailure;
     if (!staging.Finish()) return kExitFailure;
     const fs::path manifestPath = folder / kManifestFileName;

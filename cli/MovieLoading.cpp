@@ -2,8 +2,11 @@
 
 #include "cli/CliMessages.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +18,26 @@
 #include "platform/Messages.h"
 #include "swf/document/ReplacementKinds.h"
 #include "swf/format/SwfContainer.h"
+
+namespace {
+
+// Maps the pages of a block that a file is about to be read into, in one go: the read then
+// finds them there instead of stopping at each (a 983040-byte movie is 240 pages). Only the
+// whole pages inside the block are asked for; a kernel without the request reads as before.
+void MapPagesForReading(uint8_t* data, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
 
 const char* const kMovieFilesHelp =
     "Movies may be uncompressed (FWS), zlib-compressed (CWS) or LZMA-compressed (ZWS), of up to\n"
@@ -85,6 +108,7 @@ bool ReadMovie(const std::string& path, ByteBlock& movie, LoadedMovie& loaded)
         SetFailure(loaded, N_("cannot read %s: not enough memory"), path);
         return false;
     }
+    MapPagesForReading(file.data(), file.size());
     uint32_t count = 0;
     ClearLastFileError();
     if (!ReadWholeFile(path, file.data(), count, static_cast<uint32_t>(file.size()))) {

@@ -4,6 +4,7 @@
 #include "cli/FileHash.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ TEST(FileHash, DigestsOfKnownBytes)
     }
 }
 
+// The batch's digests in order, worked out on a thread of its own or, bound to one processor,
+// in Wait().
 TEST(FileHash, ABatchGivesEachRunItsDigestInOrder)
 {
     // Every known run three times over, in a shuffled order of sizes.
@@ -57,14 +60,29 @@ TEST(FileHash, ABatchGivesEachRunItsDigestInOrder)
             expected.push_back(k.digest);
         }
     }
-    std::vector<std::span<const uint8_t>> runs(store.begin(), store.end());
-    Sha256Batch batch(std::move(runs));
-    const std::vector<std::string> digests = batch.Wait();
-    ASSERT_EQ(digests.size(), expected.size());
-    for (size_t i = 0; i < digests.size(); ++i) EXPECT_EQ(digests[i], expected[i]) << "run " << i;
-    // An empty batch gives nothing, and a batch left without waiting is cleaned up.
-    EXPECT_TRUE(Sha256Batch({}).Wait().empty());
-    { Sha256Batch unwaited({std::span<const uint8_t>(store[0])}); }
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    for (const cpu_set_t* processors : {&all, &one}) {
+        SCOPED_TRACE(processors == &one ? "one processor" : "every processor");
+        ASSERT_EQ(sched_setaffinity(0, sizeof *processors, processors), 0);
+        std::vector<std::span<const uint8_t>> runs(store.begin(), store.end());
+        Sha256Batch batch(std::move(runs));
+        const std::vector<std::string> digests = batch.Wait();
+        ASSERT_EQ(digests.size(), expected.size());
+        for (size_t i = 0; i < digests.size(); ++i) EXPECT_EQ(digests[i], expected[i]) << "run " << i;
+        // An empty batch gives nothing, and a batch left without waiting is cleaned up.
+        EXPECT_TRUE(Sha256Batch({}).Wait().empty());
+        { Sha256Batch unwaited({std::span<const uint8_t>(store[0])}); }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 }  // namespace
