@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -289,7 +290,13 @@ void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& fo
 int BatchJobCount(int requested)
 {
     if (requested > 0) return std::min(requested, kMaxBatchJobs);
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The processors this process may run on (taskset, a container's cpuset), not all the
+    // machine has.
+    unsigned cores = 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    if (cores == 0) cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxBatchJobs));
 }
 

@@ -56,7 +56,7 @@ void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& fo
                           const std::string& what);
 
 struct FolderBatchOptions {
-    int jobs = 0;         // jobs at once; 0 or less: one per core
+    int jobs = 0;         // jobs at once; 0 or less: one per processor this process may run on
     std::string command;  // for the lines: "quorvant-cli export"
     // Shows the progress bar on stderr: -1 when stderr is a terminal, 0 never, 1 always.
     int progressBar = -1;
@@ -79,7 +79,7 @@ void AddFolderOptions(CLI::App& sub, std::string& inDir, const std::string& inHe
                       const std::string& outHelp);
 void AddJobsOption(CLI::App& sub, int& jobs, const std::string& help);
 
-// The number of jobs run at once for `requested` (0 or less: one per core, at least 1).
+// The number of jobs run at once for `requested` (0 or less: one per processor this process may run on, at least 1).
 int BatchJobCount(int requested);
 
 // Runs `job` for every movie, at most options.jobs at once, started in the order given.

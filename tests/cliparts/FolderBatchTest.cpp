@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -277,16 +278,26 @@ TEST(FolderBatch, JsonLinesGiveALineForAMovieThatPrintedNone)
               "{\"movie\":\"/nowhere/d.swf\",\"ok\":false,\"exitStatus\":4,\"messages\":[\"said\"]}\n");
 }
 
-TEST(FolderBatch, JobCountDefaultsToTheCores)
+TEST(FolderBatch, JobCountDefaultsToTheProcessorsAllowed)
 {
     EXPECT_EQ(BatchJobCount(4), 4);
     EXPECT_EQ(BatchJobCount(5000), kMaxBatchJobs);
     EXPECT_GE(BatchJobCount(0), 1);
     EXPECT_EQ(BatchJobCount(0), BatchJobCount(-1));
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores > 0) {
-        EXPECT_EQ(BatchJobCount(0), static_cast<int>(cores));
-    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(BatchJobCount(0), std::min(CPU_COUNT(&allowed), kMaxBatchJobs));
+    // Bound to one processor (as taskset does), the default is one job, whatever the machine has.
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int bound = BatchJobCount(0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(bound, 1);
 }
 
 }  // namespace
