@@ -479,6 +479,9 @@ std::vector<uint8_t> WriteAlignZones(const SwfFont& font)
     return b.out;
 }
 
+// Line breaks and other control characters draw nothing and are never missing.
+bool DrawsNothing(char32_t c) { return c < 0x20 || c == 0x7F; }
+
 bool Utf8Next(const std::string& s, size_t& i, char32_t& c)
 {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
@@ -533,7 +536,7 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
     const CharacterSet covered = sorted ? CharacterSet() : Covered();
     CharacterSet missing;
     for (char32_t c : SortedSet(text)) {
-        if (c < 0x20 || c == 0x7F) continue;
+        if (DrawsNothing(c)) continue;
         bool has = false;
         if (sorted) {
             // The first glyph whose character is not below c.
@@ -742,60 +745,87 @@ CharacterSet MovieTextCharacters(const std::string& bytes, int swfVersion)
     return out;
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// A character as the ranges show it: spaces and control characters by their numbers
+// ("U+0020"), everything else as itself.
+void AppendShown(std::string& out, char32_t c)
+{
+    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        char hex[16];
+        int n = 0;
+        for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
+        out += "U+";
+        while (n > 0) out.push_back(hex[--n]);
+        return;
+    }
+    AppendUtf8(out, c);
+}
+
+}  // namespace
+
 std::string Utf8OfCharacters(const CharacterSet& characters)
 {
     std::string out;
-    for (char32_t c : characters) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    out.reserve(characters.size());
+    for (char32_t c : characters) AppendUtf8(out, c);
     return out;
 }
 
 std::string CharacterRanges(const CharacterSet& characters)
+{
+    std::string out;
+    AppendCharacterRanges(out, characters);
+    return out;
+}
+
+void AppendCharacterRanges(std::string& out, const CharacterSet& characters)
 {
     // Sets come sorted, each character once, as a rule: those are not copied.
     const bool ascending = std::adjacent_find(characters.begin(), characters.end(),
                                               [](char32_t a, char32_t b) { return a >= b; }) == characters.end();
     const CharacterSet sortedCopy = ascending ? CharacterSet() : SortedSet(characters);
     const CharacterSet& set = ascending ? characters : sortedCopy;
-    const auto shown = [](char32_t c) {
-        // Spaces and control characters by their numbers, everything else as itself.
-        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
-            char hex[16];
-            // "U+%04X" without the formatting library.
-            static const char kDigits[] = "0123456789ABCDEF";
-            int n = 0;
-            for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
-            std::string text = "U+";
-            while (n > 0) text.push_back(hex[--n]);
-            return text;
-        }
-        return Utf8OfCharacters(CharacterSet(1, c));
-    };
-    std::string out;
     for (size_t i = 0; i < set.size();) {
         size_t j = i;
         while (j + 1 < set.size() && set[j + 1] == set[j] + 1) ++j;
-        if (!out.empty()) out += ' ';
-        out += shown(set[i]);
-        if (j > i) out += (j == i + 1 ? " " : "-") + shown(set[j]);
+        if (i != 0) out += ' ';
+        AppendShown(out, set[i]);
+        if (j > i) {
+            out += j == i + 1 ? ' ' : '-';
+            AppendShown(out, set[j]);
+        }
         i = j + 1;
     }
-    return out;
+}
+
+CharacterSet MissingOf(const CharacterSet& covered, const CharacterSet& text)
+{
+    CharacterSet missing;
+    for (char32_t c : text) {
+        if (DrawsNothing(c) || std::binary_search(covered.begin(), covered.end(), c)) continue;
+        missing.push_back(c);
+    }
+    return SortedSet(std::move(missing));
 }
 
 CharacterSet SortedSet(CharacterSet characters)

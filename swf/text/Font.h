@@ -149,5 +149,11 @@ CharacterSet MovieTextCharacters(const std::string& bytes, int swfVersion);
 std::string Utf8OfCharacters(const CharacterSet& characters);
 // The characters as ranges for people: "A-Z a e 0x3042-0x3093" style, printable ones as themselves.
 std::string CharacterRanges(const CharacterSet& characters);
+// The same, added to the end of `out`.
+void AppendCharacterRanges(std::string& out, const CharacterSet& characters);
+// The characters of `text` (a set, ascending) that are not in `covered` (a set, ascending, as
+// SwfFont::Covered() gives it): what SwfFont::Missing() answers, for a font whose covered
+// characters are at hand.
+CharacterSet MissingOf(const CharacterSet& covered, const CharacterSet& text);
 // A set of characters (sorted, each once).
 CharacterSet SortedSet(CharacterSet characters);
