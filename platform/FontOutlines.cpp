@@ -42,14 +42,12 @@ public:
         Push({OutlineStep::Quad, c.x, c.y, p.x, p.y});
         current_ = p;
     }
-    // Room for `count` steps, made once: steps are then stored without a check of capacity
-    // in the vector's own push.
-    void Expect(size_t count) { steps.resize(count); }
-    // The steps stored, the rest of the room given back.
-    std::vector<OutlineStep> Done()
+    // The steps are stored into `steps` (emptied first, its room kept), with room for `count`.
+    void StoreInto(std::vector<OutlineStep>& steps, size_t count)
     {
-        steps.resize(used_);
-        return std::move(steps);
+        steps.clear();
+        steps.reserve(count);
+        steps_ = &steps;
     }
     void Cubic(Point c1, Point c2, Point p)
     {
@@ -83,14 +81,9 @@ public:
     }
 
 private:
-    void Push(const OutlineStep& step)
-    {
-        if (used_ == steps.size()) steps.resize(steps.size() * 2 + 16);
-        steps[used_++] = step;
-    }
+    void Push(const OutlineStep& step) { steps_->push_back(step); }
 
-    std::vector<OutlineStep> steps;
-    size_t used_ = 0;
+    std::vector<OutlineStep>* steps_ = nullptr;
     double scale_;
     double tolerance_;
     Point current_{0, 0};
@@ -119,6 +112,87 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     auto* sink = static_cast<OutlineSink*>(user);
     sink->Cubic(sink->Scaled(c1), sink->Scaled(c2), sink->Scaled(to));
     return 0;
+}
+
+// The outline's contours as FT_Outline_Decompose gives them to its callbacks (the same
+// moves, lines and curves in the same order, the point between two off-curve points of a
+// quadratic contour halved as it halves it), walked without a call per step. False, with
+// nothing said of what was stored, for an outline the walk does not take: FreeType's own
+// walk then answers.
+bool WalkOutline(const FT_Outline& outline, OutlineSink& sink)
+{
+    constexpr int kOn = FT_CURVE_TAG_ON;
+    constexpr int kConic = FT_CURVE_TAG_CONIC;
+    constexpr int kCubic = FT_CURVE_TAG_CUBIC;
+    const FT_Vector* const points = outline.points;
+    const auto tagAt = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
+    for (int i = 0; i < outline.n_points; ++i) {
+        if (tagAt(i) != kOn && tagAt(i) != kConic && tagAt(i) != kCubic) return false;
+    }
+    int first = 0;
+    for (int n = 0; n < outline.n_contours; ++n) {
+        const int last = outline.contours[n];
+        if (last < first || last >= outline.n_points) return false;
+        FT_Vector start = points[first];
+        int limit = last;
+        int i = first;
+        if (tagAt(first) == kCubic) return false;
+        if (tagAt(first) == kConic) {
+            // A contour that starts off the curve starts at its last point when that one is
+            // on it, else halfway between the two.
+            if (tagAt(last) == kOn) {
+                start = points[last];
+                --limit;
+            } else {
+                start.x = (start.x + points[last].x) / 2;
+                start.y = (start.y + points[last].y) / 2;
+            }
+            --i;
+        }
+        sink.Move(sink.Scaled(&start));
+        bool closed = false;
+        while (i < limit && !closed) {
+            ++i;
+            const int tag = tagAt(i);
+            if (tag == kOn) {
+                sink.Line(sink.Scaled(&points[i]));
+                continue;
+            }
+            if (tag == kConic) {
+                FT_Vector control = points[i];
+                for (;;) {
+                    if (i >= limit) {
+                        sink.Quad(sink.Scaled(&control), sink.Scaled(&start));
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                    if (tagAt(i) == kOn) {
+                        sink.Quad(sink.Scaled(&control), sink.Scaled(&points[i]));
+                        break;
+                    }
+                    if (tagAt(i) != kConic) return false;
+                    const FT_Vector middle{(control.x + points[i].x) / 2, (control.y + points[i].y) / 2};
+                    sink.Quad(sink.Scaled(&control), sink.Scaled(&middle));
+                    control = points[i];
+                }
+                continue;
+            }
+            if (i + 1 > limit || tagAt(i + 1) != kCubic) return false;
+            i += 2;
+            const FT_Vector& c1 = points[i - 2];
+            const FT_Vector& c2 = points[i - 1];
+            if (i <= limit) {
+                sink.Cubic(sink.Scaled(&c1), sink.Scaled(&c2), sink.Scaled(&points[i]));
+            } else {
+                sink.Cubic(sink.Scaled(&c1), sink.Scaled(&c2), sink.Scaled(&start));
+                closed = true;
+            }
+        }
+        if (!closed) sink.Line(sink.Scaled(&start));
+        first = last + 1;
+    }
+    return true;
 }
 
 bool IsJapanese(char32_t c)
@@ -169,29 +243,38 @@ bool FontFile::Covers(char32_t character) const { return FT_Get_Char_Index(face_
 
 std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
 {
+    SourceGlyph glyph;
+    if (!Glyph(character, em, glyph)) return std::nullopt;
+    return glyph;
+}
+
+bool FontFile::Glyph(char32_t character, double em, SourceGlyph& glyph) const
+{
     FT_Face face = face_->face;
     const FT_UInt index = FT_Get_Char_Index(face, character);
-    if (index == 0) return std::nullopt;
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+    if (index == 0) return false;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     const double scale = em / face->units_per_EM;
     OutlineSink sink(scale, em * kToleranceOfEm);
-    sink.Expect(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
-    FT_Outline_Funcs funcs{};
-    funcs.move_to = MoveTo;
-    funcs.line_to = LineTo;
-    funcs.conic_to = ConicTo;
-    funcs.cubic_to = CubicTo;
-    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
-    SourceGlyph glyph;
-    glyph.outline = sink.Done();
+    const FT_Outline& outline = face->glyph->outline;
+    sink.StoreInto(glyph.outline, static_cast<size_t>(outline.n_points) + outline.n_contours);
+    if (!WalkOutline(outline, sink)) {
+        sink.StoreInto(glyph.outline, static_cast<size_t>(outline.n_points) + outline.n_contours);
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = MoveTo;
+        funcs.line_to = LineTo;
+        funcs.conic_to = ConicTo;
+        funcs.cubic_to = CubicTo;
+        if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return false;
+    }
     const FT_Glyph_Metrics& m = face->glyph->metrics;
     glyph.advance = m.horiAdvance * scale;
     glyph.xMin = m.horiBearingX * scale;
     glyph.xMax = (m.horiBearingX + m.width) * scale;
     glyph.yMin = -m.horiBearingY * scale;
     glyph.yMax = (m.height - m.horiBearingY) * scale;
-    return glyph;
+    return true;
 }
 
 bool FontFile::HasKerning() const { return FT_HAS_KERNING(face_->face); }

@@ -45,6 +45,9 @@ public:
     // The outline of the character scaled to `em` units per EM square; nullopt when the
     // face has no glyph for it or its outline cannot be had.
     std::optional<SourceGlyph> Glyph(char32_t character, double em) const;
+    // The same into `glyph`, whose room is used again (for many glyphs in turn); false when
+    // there is no outline (what `glyph` then holds means nothing).
+    bool Glyph(char32_t character, double em, SourceGlyph& glyph) const;
     // Whether the face has a kerning table FreeType reads, and the adjustment of a pair.
     bool HasKerning() const;
     double Kerning(char32_t left, char32_t right, double em) const;

@@ -645,18 +645,17 @@ FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what)
     return table;
 }
 
-std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyphs,
+std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
                                 const std::vector<CharacterKerning>& kerning)
 {
     const size_t oldCount = font.glyphs.size();
-    std::vector<FontGlyph> all;
+    const CharacterSet have = font.Covered();
+    std::vector<FontGlyph> all = std::move(font.glyphs);
     all.reserve(oldCount + glyphs.size());
-    all = font.glyphs;
-    CharacterSet have = font.Covered();
-    for (const NewGlyph& n : glyphs) {
+    for (NewGlyph& n : glyphs) {
         if (std::binary_search(have.begin(), have.end(), n.character)) continue;
         FontGlyph g;
-        g.shape = n.shape;
+        g.shape = std::move(n.shape);
         g.character = n.character;
         g.advance = n.advance;
         g.bounds = n.bounds;

@@ -129,7 +129,7 @@ struct CharacterKerning {
     char32_t right = 0;
     int16_t adjustment = 0;
 };
-std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyphs,
+std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
                                 const std::vector<CharacterKerning>& kerning = {});
 
 // The records of the font written again: the font record (DefineFont, DefineFont2 or
