@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -42,13 +43,17 @@ public:
         Push({OutlineStep::Quad, c.x, c.y, p.x, p.y});
         current_ = p;
     }
-    // The steps are stored into `steps` (emptied first, its room kept), with room for `count`.
+    // The steps are stored into `steps` (its room kept from glyph to glyph), made `count`
+    // long at first: each is then stored in place, the vector grown only when a curve
+    // needs more, and cut to the steps stored by Done().
     void StoreInto(std::vector<OutlineStep>& steps, size_t count)
     {
-        steps.clear();
-        steps.reserve(count);
         steps_ = &steps;
+        steps.resize(std::max<size_t>(count, 16));
+        at_ = steps.data();
+        end_ = at_ + steps.size();
     }
+    void Done() { steps_->resize(static_cast<size_t>(at_ - steps_->data())); }
     void Cubic(Point c1, Point c2, Point p)
     {
         const Point p0 = current_;
@@ -81,9 +86,20 @@ public:
     }
 
 private:
-    void Push(const OutlineStep& step) { steps_->push_back(step); }
+    void Push(const OutlineStep& step)
+    {
+        if (at_ == end_) {
+            const size_t used = steps_->size();
+            steps_->resize(used * 2);
+            at_ = steps_->data() + used;
+            end_ = steps_->data() + steps_->size();
+        }
+        *at_++ = step;
+    }
 
     std::vector<OutlineStep>* steps_ = nullptr;
+    OutlineStep* at_ = nullptr;
+    OutlineStep* end_ = nullptr;
     double scale_;
     double tolerance_;
     Point current_{0, 0};
@@ -258,9 +274,11 @@ bool FontFile::Glyph(char32_t character, double em, SourceGlyph& glyph) const
     const double scale = em / face->units_per_EM;
     OutlineSink sink(scale, em * kToleranceOfEm);
     const FT_Outline& outline = face->glyph->outline;
-    sink.StoreInto(glyph.outline, static_cast<size_t>(outline.n_points) + outline.n_contours);
+    // A step a point, and a move and a closing line a contour, unless cubic curves are cut up.
+    const size_t room = static_cast<size_t>(outline.n_points) + 2 * static_cast<size_t>(outline.n_contours);
+    sink.StoreInto(glyph.outline, room);
     if (!WalkOutline(outline, sink)) {
-        sink.StoreInto(glyph.outline, static_cast<size_t>(outline.n_points) + outline.n_contours);
+        sink.StoreInto(glyph.outline, room);
         FT_Outline_Funcs funcs{};
         funcs.move_to = MoveTo;
         funcs.line_to = LineTo;
@@ -268,6 +286,7 @@ bool FontFile::Glyph(char32_t character, double em, SourceGlyph& glyph) const
         funcs.cubic_to = CubicTo;
         if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return false;
     }
+    sink.Done();
     const FT_Glyph_Metrics& m = face->glyph->metrics;
     glyph.advance = m.horiAdvance * scale;
     glyph.xMin = m.horiBearingX * scale;

@@ -406,7 +406,7 @@ std::vector<uint8_t> WriteDefineFont(const SwfFont& font)
         offset += g.shape.size();
     }
     for (const FontGlyph& g : font.glyphs) b.Put(g.shape);
-    return b.out;
+    return std::move(b.out);
 }
 
 std::vector<uint8_t> WriteFontInfo(const SwfFont& font)
@@ -418,7 +418,7 @@ std::vector<uint8_t> WriteFontInfo(const SwfFont& font)
     b.U8(InfoFlags(font));
     if (font.infoCode == TagDefineFontInfo2) b.U8(font.language);
     for (const FontGlyph& g : font.glyphs) WriteCode(b, font, g.code);
-    return b.out;
+    return std::move(b.out);
 }
 
 std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
@@ -464,7 +464,7 @@ std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
             b.U16(static_cast<uint16_t>(font.kerning[i].adjustment));
         }
     }
-    return b.out;
+    return std::move(b.out);
 }
 
 // A zone record that hints nothing: two zones at 0 of width 0, neither mask bit set.
@@ -476,7 +476,7 @@ std::vector<uint8_t> WriteAlignZones(const SwfFont& font)
     b.U16(font.id);
     b.U8(font.alignHint);
     for (const FontGlyph& g : font.glyphs) b.Put(g.zone.empty() ? kNeutralZone : g.zone);
-    return b.out;
+    return std::move(b.out);
 }
 
 // Line breaks and other control characters draw nothing and are never missing.
@@ -649,36 +649,28 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
                                 const std::vector<CharacterKerning>& kerning)
 {
     const size_t oldCount = font.glyphs.size();
-    const CharacterSet have = font.Covered();
-    std::vector<FontGlyph> all = std::move(font.glyphs);
-    all.reserve(oldCount + glyphs.size());
-    for (NewGlyph& n : glyphs) {
-        if (std::binary_search(have.begin(), have.end(), n.character)) continue;
-        FontGlyph g;
-        g.shape = std::move(n.shape);
-        g.character = n.character;
-        g.advance = n.advance;
-        g.bounds = n.bounds;
-        all.push_back(std::move(g));
+    {
+        // Characters the font draws already keep their glyphs.
+        const CharacterSet have = font.Covered();
+        std::erase_if(glyphs, [&](const NewGlyph& n) { return std::binary_search(have.begin(), have.end(), n.character); });
     }
+    std::vector<FontGlyph> old = std::move(font.glyphs);
     // Every code as the table will store it: narrow when each character has a byte code.
     const int version = font.movieVersion;
     bool narrow = !font.wideCodes;
-    if (narrow) {
-        for (size_t i = oldCount; i < all.size(); ++i) {
-            if (!NarrowCharacterCode(all[i].character, font.shiftJis, font.ansi, version)) narrow = false;
-        }
+    for (size_t i = 0; i < glyphs.size() && narrow; ++i) {
+        if (!NarrowCharacterCode(glyphs[i].character, font.shiftJis, font.ansi, version)) narrow = false;
     }
+    std::vector<uint16_t> oldCodes(oldCount);
+    std::vector<uint16_t> newCodes(glyphs.size());
     std::map<uint16_t, uint16_t> oldToNewCode;
-    for (size_t i = 0; i < all.size(); ++i) {
-        uint16_t code = 0;
-        if (narrow) {
-            code = i < oldCount ? all[i].code : *NarrowCharacterCode(all[i].character, font.shiftJis, font.ansi, version);
-        } else {
-            code = static_cast<uint16_t>(all[i].character);
-        }
-        if (i < oldCount) oldToNewCode[all[i].code] = code;
-        all[i].code = code;
+    for (size_t i = 0; i < oldCount; ++i) {
+        oldCodes[i] = narrow ? old[i].code : static_cast<uint16_t>(old[i].character);
+        oldToNewCode[old[i].code] = oldCodes[i];
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        newCodes[i] = narrow ? *NarrowCharacterCode(glyphs[i].character, font.shiftJis, font.ansi, version)
+                             : static_cast<uint16_t>(glyphs[i].character);
     }
     if (!narrow && !font.wideCodes) {
         font.wideCodes = true;
@@ -690,18 +682,45 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
             k.right = oldToNewCode.count(k.right) ? oldToNewCode[k.right] : k.right;
         }
     }
-    if (font.hasAlignZones) {
-        for (size_t i = oldCount; i < all.size(); ++i) all[i].zone = kNeutralZone;
+    // The table sorted by code, the old glyphs before new ones of the same code (a stable
+    // sort of the old glyphs followed by the new): a merge when both come sorted, as a rule.
+    const size_t count = oldCount + glyphs.size();
+    std::vector<size_t> order;
+    order.reserve(count);
+    if (std::is_sorted(oldCodes.begin(), oldCodes.end()) && std::is_sorted(newCodes.begin(), newCodes.end())) {
+        size_t i = 0;
+        size_t j = 0;
+        while (i < oldCount || j < newCodes.size()) {
+            if (j == newCodes.size() || (i < oldCount && oldCodes[i] <= newCodes[j])) {
+                order.push_back(i++);
+            } else {
+                order.push_back(oldCount + j++);
+            }
+        }
+    } else {
+        const auto codeOf = [&](size_t k) { return k < oldCount ? oldCodes[k] : newCodes[k - oldCount]; };
+        for (size_t k = 0; k < count; ++k) order.push_back(k);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return codeOf(a) < codeOf(b); });
     }
-    std::vector<size_t> order(all.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a].code < all[b].code; });
     std::vector<uint16_t> remap(oldCount);
     font.glyphs.clear();
-    font.glyphs.reserve(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (order[k] < oldCount) remap[order[k]] = static_cast<uint16_t>(k);
-        font.glyphs.push_back(std::move(all[order[k]]));
+    font.glyphs.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t from = order[k];
+        if (from < oldCount) {
+            remap[from] = static_cast<uint16_t>(k);
+            font.glyphs.push_back(std::move(old[from]));
+            font.glyphs.back().code = oldCodes[from];
+            continue;
+        }
+        NewGlyph& n = glyphs[from - oldCount];
+        FontGlyph& g = font.glyphs.emplace_back();
+        g.shape = std::move(n.shape);
+        g.code = newCodes[from - oldCount];
+        g.character = n.character;
+        g.advance = n.advance;
+        g.bounds = n.bounds;
+        if (font.hasAlignZones) g.zone = kNeutralZone;
     }
     if (font.hasLayout && !font.kerning.empty()) {
         for (const CharacterKerning& k : kerning) {
