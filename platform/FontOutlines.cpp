@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -222,6 +223,19 @@ bool IsJapanese(char32_t c)
 struct FontFile::Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // The glyph indices of characters asked for lately (whether the face covers a character
+    // is asked before its outline): a slot a character, by its low bits.
+    struct Slot {
+        char32_t character = ~char32_t{0};
+        FT_UInt index = 0;
+    };
+    std::array<Slot, 4096> lately{};
+    FT_UInt IndexOf(char32_t character)
+    {
+        Slot& slot = lately[character % lately.size()];
+        if (slot.character != character) slot = {character, FT_Get_Char_Index(face, character)};
+        return slot.index;
+    }
     ~Face()
     {
         if (face) FT_Done_Face(face);
@@ -255,7 +269,7 @@ FontFile::~FontFile() = default;
 
 std::string FontFile::Family() const { return face_->face->family_name ? face_->face->family_name : ""; }
 
-bool FontFile::Covers(char32_t character) const { return FT_Get_Char_Index(face_->face, character) != 0; }
+bool FontFile::Covers(char32_t character) const { return face_->IndexOf(character) != 0; }
 
 std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
 {
@@ -267,7 +281,7 @@ std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
 bool FontFile::Glyph(char32_t character, double em, SourceGlyph& glyph) const
 {
     FT_Face face = face_->face;
-    const FT_UInt index = FT_Get_Char_Index(face, character);
+    const FT_UInt index = face_->IndexOf(character);
     if (index == 0) return false;
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
@@ -302,7 +316,7 @@ double FontFile::Kerning(char32_t left, char32_t right, double em) const
 {
     FT_Face face = face_->face;
     FT_Vector delta{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_UNSCALED,
+    if (FT_Get_Kerning(face, face_->IndexOf(left), face_->IndexOf(right), FT_KERNING_UNSCALED,
                        &delta) != 0) {
         return 0;
     }
