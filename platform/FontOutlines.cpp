@@ -143,9 +143,6 @@ bool WalkOutline(const FT_Outline& outline, OutlineSink& sink)
     constexpr int kCubic = FT_CURVE_TAG_CUBIC;
     const FT_Vector* const points = outline.points;
     const auto tagAt = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
-    for (int i = 0; i < outline.n_points; ++i) {
-        if (tagAt(i) != kOn && tagAt(i) != kConic && tagAt(i) != kCubic) return false;
-    }
     int first = 0;
     for (int n = 0; n < outline.n_contours; ++n) {
         const int last = outline.contours[n];
@@ -195,6 +192,7 @@ bool WalkOutline(const FT_Outline& outline, OutlineSink& sink)
                 }
                 continue;
             }
+            // Any other tag starts a cubic curve, as FreeType takes it.
             if (i + 1 > limit || tagAt(i + 1) != kCubic) return false;
             i += 2;
             const FT_Vector& c1 = points[i - 2];
