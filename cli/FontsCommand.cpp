@@ -136,10 +136,24 @@ struct FieldUse {
 };
 struct FontUses {
     const SwfFont* font;
-    CharacterSet covered;
+    // The characters the font covers, ascending: its code table itself when that is so
+    // (as a rule), else a sorted copy.
+    const CharacterSet* covered;
+    CharacterSet sortedCopy;
     std::vector<FieldUse> fields;
     std::vector<uint16_t> texts;
 };
+
+bool Ascending(const CharacterSet& set)
+{
+    return std::adjacent_find(set.begin(), set.end(), [](char32_t a, char32_t b) { return a >= b; }) == set.end();
+}
+
+// Movie bytes of printable ASCII alone, which every code page shows as they are.
+bool PrintableAscii(const std::string& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 
 FontUses* UsesOf(std::vector<FontUses>& all, uint16_t id)
 {
@@ -166,16 +180,21 @@ void WriteFontText(std::string& out, const FontUses& u, CodePage codePage)
     AppendNumber(out, font.em);
     if (!font.whole) out += ", not read whole";
     out += '\n';
-    if (!u.covered.empty()) {
+    if (!u.covered->empty()) {
         out += "  covers: ";
-        AppendCharacterRanges(out, u.covered);
+        AppendCharacterRanges(out, *u.covered);
         out += '\n';
     }
     for (const FieldUse& f : u.fields) {
         out += "  edit text ";
         AppendNumber(out, f.field->id);
         out += ": \"";
-        out += ForTerminal(f.field->initialText, codePage);
+        const std::string& text = f.field->initialText;
+        if (codePage == CodePage::Utf8 && PrintableAscii(text)) {
+            out += text;
+        } else {
+            out += ForTerminal(text, codePage);
+        }
         out += '"';
         if (!f.embedded) out += " (device font)";
         if (!f.missing.empty()) {
@@ -218,10 +237,10 @@ void WriteFontJson(std::string& out, const FontUses& u, CodePage codePage, bool 
     }
     BoolField(out, next, "alignZones", font.hasAlignZones);
     BoolField(out, next, "whole", font.whole);
-    StringField(out, next, "characters", Utf8OfCharacters(u.covered));
+    StringField(out, next, "characters", Utf8OfCharacters(*u.covered));
     // Ranges of code points: [first, last] pairs.
     Key(out, next, "ranges");
-    const CharacterSet& set = u.covered;
+    const CharacterSet& set = *u.covered;
     if (set.empty()) out += "[]";
     for (size_t i = 0; i < set.size();) {
         size_t j = i;
@@ -240,7 +259,9 @@ void WriteFontJson(std::string& out, const FontUses& u, CodePage codePage, bool 
         const FieldUse& f = u.fields[i];
         out += i == 0 ? "[\n        {" : ",\n        {";
         NumberField(out, "\n          ", "id", f.field->id);
-        StringField(out, ",\n          ", "text", BytesToDisplay(f.field->initialText, codePage));
+        const std::string& text = f.field->initialText;
+        StringField(out, ",\n          ", "text",
+                    codePage == CodePage::Utf8 && PrintableAscii(text) ? text : BytesToDisplay(text, codePage));
         BoolField(out, ",\n          ", "embedded", f.embedded);
         StringField(out, ",\n          ", "missing", Utf8OfCharacters(f.missing));
         out += "\n        }";
@@ -277,13 +298,31 @@ int RunFonts(const FontsOptions& options)
     // Every font in the order of ids, with the characters it covers, worked out once.
     std::vector<FontUses> uses;
     uses.reserve(fonts.fonts.size());
-    for (const auto& [id, font] : fonts.fonts) uses.push_back({&font, font.Covered(), {}, {}});
+    for (const auto& [id, font] : fonts.fonts) {
+        FontUses& u = uses.emplace_back();
+        u.font = &font;
+        if (font.listing && Ascending(font.listedCharacters)) {
+            u.covered = &font.listedCharacters;
+        } else {
+            u.sortedCopy = font.Covered();
+            u.covered = &u.sortedCopy;
+        }
+    }
+    const auto use = [&](const EditTextFacts& field, uint16_t fontId, const CharacterSet& characters) {
+        FontUses* u = UsesOf(uses, fontId);
+        if (!u) return;
+        const bool embedded = field.useOutlines;
+        u->fields.push_back({&field, embedded, embedded ? MissingOf(*u->covered, characters) : CharacterSet()});
+    };
     for (const auto& [id, field] : fields) {
-        for (FontText& part : CharactersByFont(field, field.initialText, version, fonts)) {
-            FontUses* u = UsesOf(uses, part.fontId);
-            if (!u) continue;
-            const bool embedded = field.useOutlines;
-            u->fields.push_back({&field, embedded, embedded ? MissingOf(u->covered, part.characters) : CharacterSet()});
+        // A plain text draws all of its characters with the field's font; the markup of an
+        // HTML text may name others.
+        if (!field.html) {
+            if (field.hasFont) use(field, field.fontId, MovieTextCharacters(field.initialText, version));
+            continue;
+        }
+        for (const FontText& part : CharactersByFont(field, field.initialText, version, fonts)) {
+            use(field, part.fontId, part.characters);
         }
     }
     for (const auto& [id, ids] : texts) {

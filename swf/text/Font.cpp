@@ -289,7 +289,19 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
             const uint8_t* bytes = reader.Bytes();
             const uint64_t length = reader.Length();
             uint64_t at = reader.Position();
-            for (size_t i = 0; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
+            size_t i = 0;
+            if (at < length) {
+                // Bounds of one field width, as most fonts have them, are passed without
+                // the size of each waiting for the one before: while each starts with the
+                // width of the first, each is as long as the first.
+                const uint8_t width = bytes[at] >> 3;
+                const uint64_t size = (5 + 4 * width + 7) / 8;
+                while (i < glyphCount && at < length && bytes[at] >> 3 == width) {
+                    at += size;
+                    ++i;
+                }
+            }
+            for (; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
             reader.Seek(at);
         }
         const uint32_t kerningCount = reader.U16();
