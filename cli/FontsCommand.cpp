@@ -104,28 +104,80 @@ void AppendJsonString(std::string& out, const std::string& text)
     out += '"';
 }
 
-// The pieces of the JSON, indented as the library indents by two.
-void Key(std::string& out, const char* lineStart, const char* key)
+// The pieces of the JSON, indented as the library indents by two. A key comes with what
+// stands before it and after it as one literal: ",\n      \"name\": ".
+template <size_t N>
+void Literal(std::string& out, const char (&text)[N])
 {
-    out += lineStart;
-    out += '"';
-    out += key;
-    out += "\": ";
+    out.append(text, N - 1);
 }
-void NumberField(std::string& out, const char* lineStart, const char* key, int64_t value)
+template <size_t N>
+void NumberField(std::string& out, const char (&key)[N], int64_t value)
 {
-    Key(out, lineStart, key);
+    Literal(out, key);
     AppendNumber(out, value);
 }
-void BoolField(std::string& out, const char* lineStart, const char* key, bool value)
+template <size_t N>
+void BoolField(std::string& out, const char (&key)[N], bool value)
 {
-    Key(out, lineStart, key);
-    out += value ? "true" : "false";
+    Literal(out, key);
+    if (value) {
+        Literal(out, "true");
+    } else {
+        Literal(out, "false");
+    }
 }
-void StringField(std::string& out, const char* lineStart, const char* key, const std::string& value)
+template <size_t N>
+void StringField(std::string& out, const char (&key)[N], const std::string& value)
 {
-    Key(out, lineStart, key);
+    Literal(out, key);
     AppendJsonString(out, value);
+}
+
+// The characters as a JSON string of their UTF-8, as AppendJsonString(Utf8OfCharacters())
+// writes them.
+void AppendJsonCharacters(std::string& out, const CharacterSet& characters)
+{
+    // Code points that UTF-8 cannot hold (surrogates, beyond U+10FFFF) go the long way.
+    for (char32_t c : characters) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            AppendJsonString(out, Utf8OfCharacters(characters));
+            return;
+        }
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char32_t c : characters) {
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            switch (c) {
+            case '"': Literal(out, "\\\""); break;
+            case '\\': Literal(out, "\\\\"); break;
+            case '\b': Literal(out, "\\b"); break;
+            case '\f': Literal(out, "\\f"); break;
+            case '\n': Literal(out, "\\n"); break;
+            case '\r': Literal(out, "\\r"); break;
+            case '\t': Literal(out, "\\t"); break;
+            default:
+                Literal(out, "\\u00");
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        } else if (c < 0x800) {
+            const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+            out.append(bytes, 2);
+        } else if (c < 0x10000) {
+            const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (c & 0x3F))};
+            out.append(bytes, 3);
+        } else {
+            const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                                   static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            out.append(bytes, 4);
+        }
+    }
+    out += '"';
 }
 
 // Who uses a font: the fields that draw with it (with what their text lacks) and the static texts.
@@ -213,68 +265,84 @@ void WriteFontText(std::string& out, const FontUses& u, CodePage codePage)
 void WriteFontJson(std::string& out, const FontUses& u, CodePage codePage, bool first)
 {
     const SwfFont& font = *u.font;
-    const char* const next = ",\n      ";
-    out += first ? "\n    {" : ",\n    {";
-    NumberField(out, "\n      ", "id", font.id);
-    Key(out, next, "tag");
-    out += '"';
+    if (first) {
+        Literal(out, "\n    {");
+    } else {
+        Literal(out, ",\n    {");
+    }
+    NumberField(out, "\n      \"id\": ", font.id);
+    Literal(out, ",\n      \"tag\": \"");
     out += TagName(font.tagCode);
     out += '"';
-    StringField(out, next, "name", font.name);
-    StringField(out, next, "nameHex", HexOfBytes(font.nameBytes));
-    BoolField(out, next, "bold", font.bold);
-    BoolField(out, next, "italic", font.italic);
-    BoolField(out, next, "embedded", font.Embedded());
-    NumberField(out, next, "glyphs", static_cast<int64_t>(font.GlyphCount()));
-    NumberField(out, next, "em", font.em);
-    BoolField(out, next, "wideCodes", font.wideCodes);
-    BoolField(out, next, "layout", font.hasLayout);
+    StringField(out, ",\n      \"name\": ", font.name);
+    StringField(out, ",\n      \"nameHex\": ", HexOfBytes(font.nameBytes));
+    BoolField(out, ",\n      \"bold\": ", font.bold);
+    BoolField(out, ",\n      \"italic\": ", font.italic);
+    BoolField(out, ",\n      \"embedded\": ", font.Embedded());
+    NumberField(out, ",\n      \"glyphs\": ", static_cast<int64_t>(font.GlyphCount()));
+    NumberField(out, ",\n      \"em\": ", font.em);
+    BoolField(out, ",\n      \"wideCodes\": ", font.wideCodes);
+    BoolField(out, ",\n      \"layout\": ", font.hasLayout);
     if (font.hasLayout) {
-        NumberField(out, next, "ascent", font.ascent);
-        NumberField(out, next, "descent", font.descent);
-        NumberField(out, next, "leading", font.leading);
-        NumberField(out, next, "kerningPairs", static_cast<int64_t>(font.kerning.size()));
+        NumberField(out, ",\n      \"ascent\": ", font.ascent);
+        NumberField(out, ",\n      \"descent\": ", font.descent);
+        NumberField(out, ",\n      \"leading\": ", font.leading);
+        NumberField(out, ",\n      \"kerningPairs\": ", static_cast<int64_t>(font.kerning.size()));
     }
-    BoolField(out, next, "alignZones", font.hasAlignZones);
-    BoolField(out, next, "whole", font.whole);
-    StringField(out, next, "characters", Utf8OfCharacters(*u.covered));
+    BoolField(out, ",\n      \"alignZones\": ", font.hasAlignZones);
+    BoolField(out, ",\n      \"whole\": ", font.whole);
+    Literal(out, ",\n      \"characters\": ");
+    AppendJsonCharacters(out, *u.covered);
     // Ranges of code points: [first, last] pairs.
-    Key(out, next, "ranges");
+    Literal(out, ",\n      \"ranges\": ");
     const CharacterSet& set = *u.covered;
-    if (set.empty()) out += "[]";
+    if (set.empty()) Literal(out, "[]");
     for (size_t i = 0; i < set.size();) {
         size_t j = i;
         while (j + 1 < set.size() && set[j + 1] == set[j] + 1) ++j;
-        out += i == 0 ? "[\n        [\n          " : ",\n        [\n          ";
+        if (i == 0) {
+            Literal(out, "[\n        [\n          ");
+        } else {
+            Literal(out, ",\n        [\n          ");
+        }
         AppendNumber(out, set[i]);
-        out += ",\n          ";
+        Literal(out, ",\n          ");
         AppendNumber(out, set[j]);
-        out += "\n        ]";
+        Literal(out, "\n        ]");
         i = j + 1;
     }
-    if (!set.empty()) out += "\n      ]";
-    Key(out, next, "editTexts");
-    if (u.fields.empty()) out += "[]";
+    if (!set.empty()) Literal(out, "\n      ]");
+    Literal(out, ",\n      \"editTexts\": ");
+    if (u.fields.empty()) Literal(out, "[]");
     for (size_t i = 0; i < u.fields.size(); ++i) {
         const FieldUse& f = u.fields[i];
-        out += i == 0 ? "[\n        {" : ",\n        {";
-        NumberField(out, "\n          ", "id", f.field->id);
+        if (i == 0) {
+            Literal(out, "[\n        {");
+        } else {
+            Literal(out, ",\n        {");
+        }
+        NumberField(out, "\n          \"id\": ", f.field->id);
         const std::string& text = f.field->initialText;
-        StringField(out, ",\n          ", "text",
+        StringField(out, ",\n          \"text\": ",
                     codePage == CodePage::Utf8 && PrintableAscii(text) ? text : BytesToDisplay(text, codePage));
-        BoolField(out, ",\n          ", "embedded", f.embedded);
-        StringField(out, ",\n          ", "missing", Utf8OfCharacters(f.missing));
-        out += "\n        }";
+        BoolField(out, ",\n          \"embedded\": ", f.embedded);
+        Literal(out, ",\n          \"missing\": ");
+        AppendJsonCharacters(out, f.missing);
+        Literal(out, "\n        }");
     }
-    if (!u.fields.empty()) out += "\n      ]";
-    Key(out, next, "staticTexts");
-    if (u.texts.empty()) out += "[]";
+    if (!u.fields.empty()) Literal(out, "\n      ]");
+    Literal(out, ",\n      \"staticTexts\": ");
+    if (u.texts.empty()) Literal(out, "[]");
     for (size_t i = 0; i < u.texts.size(); ++i) {
-        out += i == 0 ? "[\n        " : ",\n        ";
+        if (i == 0) {
+            Literal(out, "[\n        ");
+        } else {
+            Literal(out, ",\n        ");
+        }
         AppendNumber(out, u.texts[i]);
     }
-    if (!u.texts.empty()) out += "\n      ]";
-    out += "\n    }";
+    if (!u.texts.empty()) Literal(out, "\n      ]");
+    Literal(out, "\n    }");
 }
 
 int RunFonts(const FontsOptions& options)
@@ -331,18 +399,31 @@ int RunFonts(const FontsOptions& options)
         }
     }
 
+    // Written a part at a time, so that one part's memory serves them all.
+    constexpr size_t kPart = 32 * 1024;
     std::string out;
-    out.reserve(options.json ? 1024 + 1024 * uses.size() : 256 + 256 * uses.size());
+    out.reserve(kPart + 4096);
+    const auto flush = [&](bool last) {
+        if (!last && out.size() < kPart) return;
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    };
     if (options.json) {
         out += "{\n  \"fonts\": [";
-        for (size_t i = 0; i < uses.size(); ++i) WriteFontJson(out, uses[i], codePage, i == 0);
+        for (size_t i = 0; i < uses.size(); ++i) {
+            WriteFontJson(out, uses[i], codePage, i == 0);
+            flush(false);
+        }
         out += uses.empty() ? "]\n}\n" : "\n  ]\n}\n";
     } else if (uses.empty()) {
         out = "no fonts\n";
     } else {
-        for (const FontUses& u : uses) WriteFontText(out, u, codePage);
+        for (const FontUses& u : uses) {
+            WriteFontText(out, u, codePage);
+            flush(false);
+        }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    flush(true);
     return kExitOk;
 }
 
