@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,15 +112,22 @@ const Bytes& MovieOfFonts()
     return movie;
 }
 
-// What `fonts` reads: the fonts, the fields, the static texts, each field's coverage.
+// What `fonts` reads: the fonts, the fields, the static texts, each field's coverage (the
+// characters of its text that the covered ones of its font lack).
 void ReadFontsOf(const Bytes& movie)
 {
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Listing);
     const auto fields = ReadMovieEditTexts(movie.data(), size);
     const auto texts = ReadStaticTextFonts(movie.data(), size);
+    std::map<uint16_t, CharacterSet> covered;
+    for (const auto& [id, font] : fonts.fonts) covered.emplace(id, font.Covered());
     size_t missing = 0;
-    for (const auto& [id, field] : fields) missing += FindMissingGlyphs(field, field.initialText, 8, fonts).size();
+    for (const auto& [id, field] : fields) {
+        const auto font = covered.find(field.fontId);
+        if (!field.useOutlines || font == covered.end()) continue;
+        missing += MissingOf(font->second, MovieTextCharacters(field.initialText, 8)).size();
+    }
     benchmark::DoNotOptimize(missing);
     benchmark::DoNotOptimize(texts.size());
 }

@@ -84,9 +84,13 @@ bool ReadShapes(const uint8_t* body, uint32_t length, uint32_t base, const std::
 {
     if (font.listing) {
         font.listedCharacters.assign(offsets.size(), 0);
-    } else {
-        font.glyphs.resize(offsets.size());
+        // Each glyph ends where the next begins (the last at `end`), inside the body.
+        const size_t count = offsets.size();
+        bool inOrder = count == 0 || uint64_t{base} + offsets[count - 1] <= end;
+        for (size_t i = 0; i + 1 < count; ++i) inOrder &= offsets[i] <= offsets[i + 1];
+        return inOrder && (count == 0 || end <= length);
     }
+    font.glyphs.resize(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         const uint64_t from = uint64_t{base} + offsets[i];
         const uint64_t to = i + 1 < offsets.size() ? uint64_t{base} + offsets[i + 1] : end;
@@ -227,7 +231,11 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     if (reader.Holds(uint64_t{count} * offsetSize)) {
         // Read straight from the body, which holds them all.
         const uint8_t* at = reader.Here();
-        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? LittleU32(at + i * 4) : LittleU16(at + i * 2);
+        if (font.wideOffsets) {
+            for (uint32_t i = 0; i < count; ++i) offsets[i] = LittleU32(at + i * 4);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) offsets[i] = LittleU16(at + i * 2);
+        }
         reader.Skip(uint64_t{count} * offsetSize);
     } else {
         for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? reader.U32() : reader.U16();
@@ -252,7 +260,8 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     if (font.wideCodes && reader.Holds(uint64_t{glyphCount} * 2)) {
         const uint8_t* at = reader.Here();
         if (font.listing) {
-            for (size_t i = 0; i < glyphCount; ++i) font.listedCharacters[i] = LittleU16(at + 2 * i);
+            char32_t* const characters = font.listedCharacters.data();
+            for (size_t i = 0; i < glyphCount; ++i) characters[i] = LittleU16(at + 2 * i);
         } else {
             for (size_t i = 0; i < glyphCount; ++i) {
                 font.glyphs[i].code = LittleU16(at + 2 * i);
