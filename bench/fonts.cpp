@@ -1,23 +1,34 @@
 // The fonts of a movie of the largest size the editor opens (983040 bytes, fonts of 200
-// glyphs each and edit texts using them) read as `quorvant-cli fonts` reads them, against the
-// analysis `list` runs over the same movie: BM_FontsVsList reports their ratio (the fonts
-// should take at most 1.2 times the listing).
+// glyphs each and edit texts using them):
+//   BM_FontsVsList: read in the process as `quorvant-cli fonts` reads them, against the
+//     analysis `list` runs over the same movie (what each reads, without start-up or output);
+//   BM_FontsCommandVsList: `quorvant-cli fonts MOVIE` and `fonts --json MOVIE` against `list
+//     MOVIE` and `list --json MOVIE`, whole processes in turns (fonts should take at most 1.2
+//     times list, as text and as JSON; "json_vs_list" is fonts --json over the text listing).
 //
 // BM_AddKanjiVsFreeType: adding the 2136 jōyō kanji (JoyoKanji.h) to a Latin DefineFont3 and
 // writing the font, against FreeType loading and decomposing those outlines alone (the adding
 // should take at most 1.5 times).
+//
+// Each side takes its turn in every iteration; the counters give each side's fastest and
+// median turn and "ratio_min" / "ratio_median", ours over the peer's.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "JoyoKanji.h"
-#include "SideBySide.h"
+#include "Processes.h"
 #include "platform/ErrorReport.h"
 #include "platform/Messages.h"
 #include "support/SwfBuilder.h"
@@ -30,6 +41,36 @@ using namespace testsupport;
 namespace {
 
 const char* const kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// The wall time of each turn of one side, in milliseconds.
+class Turns {
+public:
+    template <typename Work>
+    void Time(Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        ms_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    void Add(double ms) { ms_.push_back(ms); }
+    double Min() const { return *std::min_element(ms_.begin(), ms_.end()); }
+    double Median() const { return bench::Median(ms_); }
+
+private:
+    std::vector<double> ms_;
+};
+
+// The counters of ours against a peer, under the names' prefix.
+void Report(benchmark::State& state, const std::string& ours, const Turns& a, const std::string& peer, const Turns& b,
+            const std::string& ratio = "ratio")
+{
+    state.counters[ours + "_min_ms"] = a.Min();
+    state.counters[ours + "_median_ms"] = a.Median();
+    state.counters[peer + "_min_ms"] = b.Min();
+    state.counters[peer + "_median_ms"] = b.Median();
+    state.counters[ratio + "_min"] = a.Min() / b.Min();
+    state.counters[ratio + "_median"] = a.Median() / b.Median();
+}
 
 const Bytes& MovieOfFonts()
 {
@@ -71,15 +112,22 @@ const Bytes& MovieOfFonts()
     return movie;
 }
 
-// What `fonts` reads: the fonts, the fields, the static texts, each field's coverage.
+// What `fonts` reads: the fonts, the fields, the static texts, each field's coverage (the
+// characters of its text that the covered ones of its font lack).
 void ReadFontsOf(const Bytes& movie)
 {
     const uint32_t size = static_cast<uint32_t>(movie.size());
     const FontTable fonts = ReadMovieFonts(movie.data(), size, FontReading::Listing);
     const auto fields = ReadMovieEditTexts(movie.data(), size);
     const auto texts = ReadStaticTextFonts(movie.data(), size);
+    std::map<uint16_t, CharacterSet> covered;
+    for (const auto& [id, font] : fonts.fonts) covered.emplace(id, font.Covered());
     size_t missing = 0;
-    for (const auto& [id, field] : fields) missing += FindMissingGlyphs(field, field.initialText, 8, fonts).size();
+    for (const auto& [id, field] : fields) {
+        const auto font = covered.find(field.fontId);
+        if (!field.useOutlines || font == covered.end()) continue;
+        missing += MissingOf(font->second, MovieTextCharacters(field.initialText, 8)).size();
+    }
     benchmark::DoNotOptimize(missing);
     benchmark::DoNotOptimize(texts.size());
 }
@@ -96,17 +144,38 @@ void ListOf(const Bytes& movie)
 void BM_FontsVsList(benchmark::State& state)
 {
     const Bytes& movie = MovieOfFonts();
-    Phase fonts;
-    Phase list;
+    Turns fonts;
+    Turns list;
     for (auto _ : state) {
         fonts.Time([&] { ReadFontsOf(movie); });
         list.Time([&] { ListOf(movie); });
     }
-    state.counters["ratio"] = fonts.WallMs(state) / list.WallMs(state);
-    state.counters["fonts_ms"] = fonts.WallMs(state);
-    state.counters["list_ms"] = list.WallMs(state);
+    Report(state, "fonts", fonts, "list", list);
 }
 BENCHMARK(BM_FontsVsList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FontsCommandVsList(benchmark::State& state)
+{
+    const std::filesystem::path path = bench::ScratchFolder("quorvant-bench-fonts") / "fonts.swf";
+    {
+        const Bytes& movie = MovieOfFonts();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                    static_cast<std::streamsize>(movie.size()));
+    }
+    const std::string movie = path.string();
+    Turns list, fonts, listJson, fontsJson;
+    for (auto _ : state) {
+        list.Add(bench::RunProcess({QUORVANT_CLI, "list", movie}));
+        fonts.Add(bench::RunProcess({QUORVANT_CLI, "fonts", movie}));
+        listJson.Add(bench::RunProcess({QUORVANT_CLI, "list", "--json", movie}));
+        fontsJson.Add(bench::RunProcess({QUORVANT_CLI, "fonts", "--json", movie}));
+    }
+    Report(state, "fonts", fonts, "list", list);
+    Report(state, "fonts_json", fontsJson, "list_json", listJson, "json_ratio");
+    state.counters["json_vs_list_min"] = fontsJson.Min() / list.Min();
+    state.counters["json_vs_list_median"] = fontsJson.Median() / list.Median();
+}
+BENCHMARK(BM_FontsCommandVsList)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 // The jōyō kanji; empty when IPAGothic lacks one of them.
 std::u32string Kanji()
@@ -160,8 +229,8 @@ void BM_AddKanjiVsFreeType(benchmark::State& state)
     }
     const Bytes movie = Movie(8, 100, 100, 0x0C00, 1, Cat({TagRecord(75, DefineFont2Body(latin)), EndRecord()}));
     const FontTable fonts = ReadMovieFonts(movie.data(), static_cast<uint32_t>(movie.size()));
-    Phase add;
-    Phase freetype;
+    Turns add;
+    Turns freetype;
     for (auto _ : state) {
         add.Time([&] {
             const GlyphPlan plan = PlanGlyphs(fonts, {{2, 1, "Latin", kanji}}, {kIpaGothic});
@@ -171,11 +240,9 @@ void BM_AddKanjiVsFreeType(benchmark::State& state)
         });
         freetype.Time([&] { LoadWithFreeType(kanji); });
     }
-    state.counters["ratio"] = add.WallMs(state) / freetype.WallMs(state);
-    state.counters["add_ms"] = add.WallMs(state);
-    state.counters["freetype_ms"] = freetype.WallMs(state);
+    Report(state, "add", add, "freetype", freetype);
     state.counters["kanji"] = static_cast<double>(kanji.size());
 }
-BENCHMARK(BM_AddKanjiVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AddKanjiVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/bin/bash
 # `quorvant-cli fonts` against `quorvant-cli list` of a movie of the largest size the editor
 # opens (983040 bytes): DefineFont2 fonts of 97 glyphs, each with an edit text drawn with
-# it, filled up with an unknown record. Each command runs RUNS times in turn; the mean wall
-# time of each, text and JSON, and their ratios are printed (fonts should take at most 1.2
-# times list).
+# it, filled up with an unknown record. The four commands (list, fonts, list --json, fonts
+# --json) run in turns, RUNS times each, every run started the same way (posix_spawn, wait);
+# each one's fastest and median wall time and the ratios, min and median, are printed:
+# fonts over list, fonts --json over list --json (each should be at most 1.2), and fonts
+# --json over the text listing.
 #   fonts_vs_list.sh PATH_OF_QUORVANT_CLI [RUNS]
 set -eu
 CLI=$1
@@ -61,18 +63,30 @@ movie += record(1000, b"\0" * (size - len(movie) - 6 - 2)) + b"\0\0"
 movie[4:8] = struct.pack("<I", len(movie))
 open(sys.argv[1], "wb").write(movie)
 PY
-time_of() {  # time_of ARGS...: mean wall milliseconds of RUNS runs
-    local start end
-    start=$(date +%s%N)
-    for _ in $(seq "$RUNS"); do "$CLI" "$@" >/dev/null 2>&1; done
-    end=$(date +%s%N)
-    echo "scale=3; ($end - $start) / $RUNS / 1000000" | bc
-}
 "$CLI" fonts "$MOVIE" >/dev/null || { echo "fonts failed on the movie"; exit 1; }
-list=$(time_of list "$MOVIE")
-fonts=$(time_of fonts "$MOVIE")
-listJson=$(time_of list --json "$MOVIE")
-fontsJson=$(time_of fonts --json "$MOVIE")
-echo "movie $(stat -c %s "$MOVIE") bytes"
-echo "list ${list} ms, fonts ${fonts} ms, ratio $(echo "scale=3; $fonts / $list" | bc)"
-echo "list --json ${listJson} ms, fonts --json ${fontsJson} ms, ratio $(echo "scale=3; $fontsJson / $listJson" | bc)"
+/usr/bin/python3 - "$CLI" "$MOVIE" "$RUNS" <<'PY'
+import os, statistics, sys, time
+cli, movie, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+commands = {"list": ["list", movie], "fonts": ["fonts", movie],
+            "list --json": ["list", "--json", movie], "fonts --json": ["fonts", "--json", movie]}
+null = os.open(os.devnull, os.O_WRONLY)
+actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+times = {name: [] for name in commands}
+for _ in range(runs):
+    for name, args in commands.items():
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(cli, [cli] + args, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        times[name].append((time.perf_counter_ns() - start) / 1e6)
+        if status != 0:
+            sys.exit(f"{name} failed")
+print(f"movie {os.path.getsize(movie)} bytes, {runs} runs each")
+for name, t in times.items():
+    print(f"{name}: min {min(t):.3f} ms, median {statistics.median(t):.3f} ms")
+def ratio(a, b):
+    ta, tb = times[a], times[b]
+    print(f"{a} / {b}: min {min(ta) / min(tb):.3f}, median {statistics.median(ta) / statistics.median(tb):.3f}")
+ratio("fonts", "list")
+ratio("fonts --json", "list --json")
+ratio("fonts --json", "list")
+PY

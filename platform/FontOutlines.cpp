@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -42,15 +44,17 @@ public:
         Push({OutlineStep::Quad, c.x, c.y, p.x, p.y});
         current_ = p;
     }
-    // Room for `count` steps, made once: steps are then stored without a check of capacity
-    // in the vector's own push.
-    void Expect(size_t count) { steps.resize(count); }
-    // The steps stored, the rest of the room given back.
-    std::vector<OutlineStep> Done()
+    // The steps are stored into `steps` (its room kept from glyph to glyph), made `count`
+    // long at first: each is then stored in place, the vector grown only when a curve
+    // needs more, and cut to the steps stored by Done().
+    void StoreInto(std::vector<OutlineStep>& steps, size_t count)
     {
-        steps.resize(used_);
-        return std::move(steps);
+        steps_ = &steps;
+        steps.resize(std::max<size_t>(count, 16));
+        at_ = steps.data();
+        end_ = at_ + steps.size();
     }
+    void Done() { steps_->resize(static_cast<size_t>(at_ - steps_->data())); }
     void Cubic(Point c1, Point c2, Point p)
     {
         const Point p0 = current_;
@@ -85,12 +89,18 @@ public:
 private:
     void Push(const OutlineStep& step)
     {
-        if (used_ == steps.size()) steps.resize(steps.size() * 2 + 16);
-        steps[used_++] = step;
+        if (at_ == end_) {
+            const size_t used = steps_->size();
+            steps_->resize(used * 2);
+            at_ = steps_->data() + used;
+            end_ = steps_->data() + steps_->size();
+        }
+        *at_++ = step;
     }
 
-    std::vector<OutlineStep> steps;
-    size_t used_ = 0;
+    std::vector<OutlineStep>* steps_ = nullptr;
+    OutlineStep* at_ = nullptr;
+    OutlineStep* end_ = nullptr;
     double scale_;
     double tolerance_;
     Point current_{0, 0};
@@ -121,6 +131,85 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return 0;
 }
 
+// The outline's contours as FT_Outline_Decompose gives them to its callbacks (the same
+// moves, lines and curves in the same order, the point between two off-curve points of a
+// quadratic contour halved as it halves it), walked without a call per step. False, with
+// nothing said of what was stored, for an outline the walk does not take: FreeType's own
+// walk then answers.
+bool WalkOutline(const FT_Outline& outline, OutlineSink& sink)
+{
+    constexpr int kOn = FT_CURVE_TAG_ON;
+    constexpr int kConic = FT_CURVE_TAG_CONIC;
+    constexpr int kCubic = FT_CURVE_TAG_CUBIC;
+    const FT_Vector* const points = outline.points;
+    const auto tagAt = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
+    int first = 0;
+    for (int n = 0; n < outline.n_contours; ++n) {
+        const int last = outline.contours[n];
+        if (last < first || last >= outline.n_points) return false;
+        FT_Vector start = points[first];
+        int limit = last;
+        int i = first;
+        if (tagAt(first) == kCubic) return false;
+        if (tagAt(first) == kConic) {
+            // A contour that starts off the curve starts at its last point when that one is
+            // on it, else halfway between the two.
+            if (tagAt(last) == kOn) {
+                start = points[last];
+                --limit;
+            } else {
+                start.x = (start.x + points[last].x) / 2;
+                start.y = (start.y + points[last].y) / 2;
+            }
+            --i;
+        }
+        sink.Move(sink.Scaled(&start));
+        bool closed = false;
+        while (i < limit && !closed) {
+            ++i;
+            const int tag = tagAt(i);
+            if (tag == kOn) {
+                sink.Line(sink.Scaled(&points[i]));
+                continue;
+            }
+            if (tag == kConic) {
+                FT_Vector control = points[i];
+                for (;;) {
+                    if (i >= limit) {
+                        sink.Quad(sink.Scaled(&control), sink.Scaled(&start));
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                    if (tagAt(i) == kOn) {
+                        sink.Quad(sink.Scaled(&control), sink.Scaled(&points[i]));
+                        break;
+                    }
+                    if (tagAt(i) != kConic) return false;
+                    const FT_Vector middle{(control.x + points[i].x) / 2, (control.y + points[i].y) / 2};
+                    sink.Quad(sink.Scaled(&control), sink.Scaled(&middle));
+                    control = points[i];
+                }
+                continue;
+            }
+            // Any other tag starts a cubic curve, as FreeType takes it.
+            if (i + 1 > limit || tagAt(i + 1) != kCubic) return false;
+            i += 2;
+            const FT_Vector& c1 = points[i - 2];
+            const FT_Vector& c2 = points[i - 1];
+            if (i <= limit) {
+                sink.Cubic(sink.Scaled(&c1), sink.Scaled(&c2), sink.Scaled(&points[i]));
+            } else {
+                sink.Cubic(sink.Scaled(&c1), sink.Scaled(&c2), sink.Scaled(&start));
+                closed = true;
+            }
+        }
+        if (!closed) sink.Line(sink.Scaled(&start));
+        first = last + 1;
+    }
+    return true;
+}
+
 bool IsJapanese(char32_t c)
 {
     return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -132,6 +221,19 @@ bool IsJapanese(char32_t c)
 struct FontFile::Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // The glyph indices of characters asked for lately (whether the face covers a character
+    // is asked before its outline): a slot a character, by its low bits.
+    struct Slot {
+        char32_t character = ~char32_t{0};
+        FT_UInt index = 0;
+    };
+    std::array<Slot, 4096> lately{};
+    FT_UInt IndexOf(char32_t character)
+    {
+        Slot& slot = lately[character % lately.size()];
+        if (slot.character != character) slot = {character, FT_Get_Char_Index(face, character)};
+        return slot.index;
+    }
     ~Face()
     {
         if (face) FT_Done_Face(face);
@@ -165,60 +267,62 @@ FontFile::~FontFile() = default;
 
 std::string FontFile::Family() const { return face_->face->family_name ? face_->face->family_name : ""; }
 
-bool FontFile::Covers(char32_t character) const { return FT_Get_Char_Index(face_->face, character) != 0; }
+bool FontFile::Covers(char32_t character) const { return face_->IndexOf(character) != 0; }
 
 std::optional<SourceGlyph> FontFile::Glyph(char32_t character, double em) const
 {
-    FT_Face face = face_->face;
-    const FT_UInt index = FT_Get_Char_Index(face, character);
-    if (index == 0) return std::nullopt;
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return std::nullopt;
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+    SourceGlyph glyph;
+    if (!Glyph(character, em, glyph)) return std::nullopt;
+    return glyph;
+}
+
+namespace {
+
+// The outline and metrics of the glyph `index` of `face`, scaled to `em` units per EM square,
+// into `glyph`, whose room is used again; false when it has no outline.
+bool LoadGlyph(FT_Face face, FT_UInt index, double em, SourceGlyph& glyph)
+{
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     const double scale = em / face->units_per_EM;
     OutlineSink sink(scale, em * kToleranceOfEm);
-    sink.Expect(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
-    FT_Outline_Funcs funcs{};
-    funcs.move_to = MoveTo;
-    funcs.line_to = LineTo;
-    funcs.conic_to = ConicTo;
-    funcs.cubic_to = CubicTo;
-    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
-    SourceGlyph glyph;
-    glyph.outline = sink.Done();
+    const FT_Outline& outline = face->glyph->outline;
+    // A step a point, and a move and a closing line a contour, unless cubic curves are cut up.
+    const size_t room = static_cast<size_t>(outline.n_points) + 2 * static_cast<size_t>(outline.n_contours);
+    sink.StoreInto(glyph.outline, room);
+    if (!WalkOutline(outline, sink)) {
+        sink.StoreInto(glyph.outline, room);
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = MoveTo;
+        funcs.line_to = LineTo;
+        funcs.conic_to = ConicTo;
+        funcs.cubic_to = CubicTo;
+        if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return false;
+    }
+    sink.Done();
     const FT_Glyph_Metrics& m = face->glyph->metrics;
     glyph.advance = m.horiAdvance * scale;
     glyph.xMin = m.horiBearingX * scale;
     glyph.xMax = (m.horiBearingX + m.width) * scale;
     glyph.yMin = -m.horiBearingY * scale;
     glyph.yMax = (m.height - m.horiBearingY) * scale;
-    return glyph;
+    return true;
+}
+
+}  // namespace
+
+bool FontFile::Glyph(char32_t character, double em, SourceGlyph& glyph) const
+{
+    const FT_UInt index = face_->IndexOf(character);
+    return index != 0 && LoadGlyph(face_->face, index, em, glyph);
 }
 
 std::optional<SourceGlyph> FontFile::GlyphAt(uint32_t glyphIndex, double em) const
 {
     FT_Face face = face_->face;
     if (glyphIndex == 0 || glyphIndex >= static_cast<uint32_t>(face->num_glyphs)) return std::nullopt;
-    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
-        return std::nullopt;
-    }
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
-    const double scale = em / face->units_per_EM;
-    OutlineSink sink(scale, em * kToleranceOfEm);
-    sink.Expect(static_cast<size_t>(face->glyph->outline.n_points) + face->glyph->outline.n_contours);
-    FT_Outline_Funcs funcs{};
-    funcs.move_to = MoveTo;
-    funcs.line_to = LineTo;
-    funcs.conic_to = ConicTo;
-    funcs.cubic_to = CubicTo;
-    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
     SourceGlyph glyph;
-    glyph.outline = sink.Done();
-    const FT_Glyph_Metrics& m = face->glyph->metrics;
-    glyph.advance = m.horiAdvance * scale;
-    glyph.xMin = m.horiBearingX * scale;
-    glyph.xMax = (m.horiBearingX + m.width) * scale;
-    glyph.yMin = -m.horiBearingY * scale;
-    glyph.yMax = (m.height - m.horiBearingY) * scale;
+    if (!LoadGlyph(face, glyphIndex, em, glyph)) return std::nullopt;
     return glyph;
 }
 
@@ -228,7 +332,7 @@ double FontFile::Kerning(char32_t left, char32_t right, double em) const
 {
     FT_Face face = face_->face;
     FT_Vector delta{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_UNSCALED,
+    if (FT_Get_Kerning(face, face_->IndexOf(left), face_->IndexOf(right), FT_KERNING_UNSCALED,
                        &delta) != 0) {
         return 0;
     }

@@ -45,6 +45,9 @@ public:
     // The outline of the character scaled to `em` units per EM square; nullopt when the
     // face has no glyph for it or its outline cannot be had.
     std::optional<SourceGlyph> Glyph(char32_t character, double em) const;
+    // The same into `glyph`, whose room is used again (for many glyphs in turn); false when
+    // there is no outline (what `glyph` then holds means nothing).
+    bool Glyph(char32_t character, double em, SourceGlyph& glyph) const;
     // The same for the glyph with the index `glyphIndex` of the face (as a shaper names it).
     std::optional<SourceGlyph> GlyphAt(uint32_t glyphIndex, double em) const;
     // Whether the face has a kerning table FreeType reads, and the adjustment of a pair.

@@ -84,9 +84,13 @@ bool ReadShapes(const uint8_t* body, uint32_t length, uint32_t base, const std::
 {
     if (font.listing) {
         font.listedCharacters.assign(offsets.size(), 0);
-    } else {
-        font.glyphs.resize(offsets.size());
+        // Each glyph ends where the next begins (the last at `end`), inside the body.
+        const size_t count = offsets.size();
+        bool inOrder = count == 0 || uint64_t{base} + offsets[count - 1] <= end;
+        for (size_t i = 0; i + 1 < count; ++i) inOrder &= offsets[i] <= offsets[i + 1];
+        return inOrder && (count == 0 || end <= length);
     }
+    font.glyphs.resize(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         const uint64_t from = uint64_t{base} + offsets[i];
         const uint64_t to = i + 1 < offsets.size() ? uint64_t{base} + offsets[i + 1] : end;
@@ -227,7 +231,11 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     if (reader.Holds(uint64_t{count} * offsetSize)) {
         // Read straight from the body, which holds them all.
         const uint8_t* at = reader.Here();
-        for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? LittleU32(at + i * 4) : LittleU16(at + i * 2);
+        if (font.wideOffsets) {
+            for (uint32_t i = 0; i < count; ++i) offsets[i] = LittleU32(at + i * 4);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) offsets[i] = LittleU16(at + i * 2);
+        }
         reader.Skip(uint64_t{count} * offsetSize);
     } else {
         for (uint32_t i = 0; i < count; ++i) offsets[i] = font.wideOffsets ? reader.U32() : reader.U16();
@@ -252,7 +260,8 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
     if (font.wideCodes && reader.Holds(uint64_t{glyphCount} * 2)) {
         const uint8_t* at = reader.Here();
         if (font.listing) {
-            for (size_t i = 0; i < glyphCount; ++i) font.listedCharacters[i] = LittleU16(at + 2 * i);
+            char32_t* const characters = font.listedCharacters.data();
+            for (size_t i = 0; i < glyphCount; ++i) characters[i] = LittleU16(at + 2 * i);
         } else {
             for (size_t i = 0; i < glyphCount; ++i) {
                 font.glyphs[i].code = LittleU16(at + 2 * i);
@@ -289,7 +298,19 @@ void ReadDefineFont23(BodyReader reader, uint16_t code, SwfFont& font, int versi
             const uint8_t* bytes = reader.Bytes();
             const uint64_t length = reader.Length();
             uint64_t at = reader.Position();
-            for (size_t i = 0; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
+            size_t i = 0;
+            if (at < length) {
+                // Bounds of one field width, as most fonts have them, are passed without
+                // the size of each waiting for the one before: while each starts with the
+                // width of the first, each is as long as the first.
+                const uint8_t width = bytes[at] >> 3;
+                const uint64_t size = (5 + 4 * width + 7) / 8;
+                while (i < glyphCount && at < length && bytes[at] >> 3 == width) {
+                    at += size;
+                    ++i;
+                }
+            }
+            for (; i < glyphCount; ++i) at += at < length ? (5 + 4 * (bytes[at] >> 3) + 7) / 8 : 1;
             reader.Seek(at);
         }
         const uint32_t kerningCount = reader.U16();
@@ -406,7 +427,7 @@ std::vector<uint8_t> WriteDefineFont(const SwfFont& font)
         offset += g.shape.size();
     }
     for (const FontGlyph& g : font.glyphs) b.Put(g.shape);
-    return b.out;
+    return std::move(b.out);
 }
 
 std::vector<uint8_t> WriteFontInfo(const SwfFont& font)
@@ -418,7 +439,7 @@ std::vector<uint8_t> WriteFontInfo(const SwfFont& font)
     b.U8(InfoFlags(font));
     if (font.infoCode == TagDefineFontInfo2) b.U8(font.language);
     for (const FontGlyph& g : font.glyphs) WriteCode(b, font, g.code);
-    return b.out;
+    return std::move(b.out);
 }
 
 std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
@@ -464,7 +485,7 @@ std::vector<uint8_t> WriteDefineFont23(const SwfFont& font)
             b.U16(static_cast<uint16_t>(font.kerning[i].adjustment));
         }
     }
-    return b.out;
+    return std::move(b.out);
 }
 
 // A zone record that hints nothing: two zones at 0 of width 0, neither mask bit set.
@@ -476,8 +497,11 @@ std::vector<uint8_t> WriteAlignZones(const SwfFont& font)
     b.U16(font.id);
     b.U8(font.alignHint);
     for (const FontGlyph& g : font.glyphs) b.Put(g.zone.empty() ? kNeutralZone : g.zone);
-    return b.out;
+    return std::move(b.out);
 }
+
+// Line breaks and other control characters draw nothing and are never missing.
+bool DrawsNothing(char32_t c) { return c < 0x20 || c == 0x7F; }
 
 bool Utf8Next(const std::string& s, size_t& i, char32_t& c)
 {
@@ -533,7 +557,7 @@ CharacterSet SwfFont::Missing(const CharacterSet& text) const
     const CharacterSet covered = sorted ? CharacterSet() : Covered();
     CharacterSet missing;
     for (char32_t c : SortedSet(text)) {
-        if (c < 0x20 || c == 0x7F) continue;
+        if (DrawsNothing(c)) continue;
         bool has = false;
         if (sorted) {
             // The first glyph whose character is not below c.
@@ -642,41 +666,32 @@ FontTable ReadMovieFonts(const uint8_t* data, uint32_t size, FontReading what)
     return table;
 }
 
-std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyphs,
+std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
                                 const std::vector<CharacterKerning>& kerning)
 {
     const size_t oldCount = font.glyphs.size();
-    std::vector<FontGlyph> all;
-    all.reserve(oldCount + glyphs.size());
-    all = font.glyphs;
-    CharacterSet have = font.Covered();
-    for (const NewGlyph& n : glyphs) {
-        if (std::binary_search(have.begin(), have.end(), n.character)) continue;
-        FontGlyph g;
-        g.shape = n.shape;
-        g.character = n.character;
-        g.advance = n.advance;
-        g.bounds = n.bounds;
-        all.push_back(std::move(g));
+    {
+        // Characters the font draws already keep their glyphs.
+        const CharacterSet have = font.Covered();
+        std::erase_if(glyphs, [&](const NewGlyph& n) { return std::binary_search(have.begin(), have.end(), n.character); });
     }
+    std::vector<FontGlyph> old = std::move(font.glyphs);
     // Every code as the table will store it: narrow when each character has a byte code.
     const int version = font.movieVersion;
     bool narrow = !font.wideCodes;
-    if (narrow) {
-        for (size_t i = oldCount; i < all.size(); ++i) {
-            if (!NarrowCharacterCode(all[i].character, font.shiftJis, font.ansi, version)) narrow = false;
-        }
+    for (size_t i = 0; i < glyphs.size() && narrow; ++i) {
+        if (!NarrowCharacterCode(glyphs[i].character, font.shiftJis, font.ansi, version)) narrow = false;
     }
+    std::vector<uint16_t> oldCodes(oldCount);
+    std::vector<uint16_t> newCodes(glyphs.size());
     std::map<uint16_t, uint16_t> oldToNewCode;
-    for (size_t i = 0; i < all.size(); ++i) {
-        uint16_t code = 0;
-        if (narrow) {
-            code = i < oldCount ? all[i].code : *NarrowCharacterCode(all[i].character, font.shiftJis, font.ansi, version);
-        } else {
-            code = static_cast<uint16_t>(all[i].character);
-        }
-        if (i < oldCount) oldToNewCode[all[i].code] = code;
-        all[i].code = code;
+    for (size_t i = 0; i < oldCount; ++i) {
+        oldCodes[i] = narrow ? old[i].code : static_cast<uint16_t>(old[i].character);
+        oldToNewCode[old[i].code] = oldCodes[i];
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        newCodes[i] = narrow ? *NarrowCharacterCode(glyphs[i].character, font.shiftJis, font.ansi, version)
+                             : static_cast<uint16_t>(glyphs[i].character);
     }
     if (!narrow && !font.wideCodes) {
         font.wideCodes = true;
@@ -688,18 +703,45 @@ std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyp
             k.right = oldToNewCode.count(k.right) ? oldToNewCode[k.right] : k.right;
         }
     }
-    if (font.hasAlignZones) {
-        for (size_t i = oldCount; i < all.size(); ++i) all[i].zone = kNeutralZone;
+    // The table sorted by code, the old glyphs before new ones of the same code (a stable
+    // sort of the old glyphs followed by the new): a merge when both come sorted, as a rule.
+    const size_t count = oldCount + glyphs.size();
+    std::vector<size_t> order;
+    order.reserve(count);
+    if (std::is_sorted(oldCodes.begin(), oldCodes.end()) && std::is_sorted(newCodes.begin(), newCodes.end())) {
+        size_t i = 0;
+        size_t j = 0;
+        while (i < oldCount || j < newCodes.size()) {
+            if (j == newCodes.size() || (i < oldCount && oldCodes[i] <= newCodes[j])) {
+                order.push_back(i++);
+            } else {
+                order.push_back(oldCount + j++);
+            }
+        }
+    } else {
+        const auto codeOf = [&](size_t k) { return k < oldCount ? oldCodes[k] : newCodes[k - oldCount]; };
+        for (size_t k = 0; k < count; ++k) order.push_back(k);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return codeOf(a) < codeOf(b); });
     }
-    std::vector<size_t> order(all.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all[a].code < all[b].code; });
     std::vector<uint16_t> remap(oldCount);
     font.glyphs.clear();
-    font.glyphs.reserve(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (order[k] < oldCount) remap[order[k]] = static_cast<uint16_t>(k);
-        font.glyphs.push_back(std::move(all[order[k]]));
+    font.glyphs.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t from = order[k];
+        if (from < oldCount) {
+            remap[from] = static_cast<uint16_t>(k);
+            font.glyphs.push_back(std::move(old[from]));
+            font.glyphs.back().code = oldCodes[from];
+            continue;
+        }
+        NewGlyph& n = glyphs[from - oldCount];
+        FontGlyph& g = font.glyphs.emplace_back();
+        g.shape = std::move(n.shape);
+        g.code = newCodes[from - oldCount];
+        g.character = n.character;
+        g.advance = n.advance;
+        g.bounds = n.bounds;
+        if (font.hasAlignZones) g.zone = kNeutralZone;
     }
     if (font.hasLayout && !font.kerning.empty()) {
         for (const CharacterKerning& k : kerning) {
@@ -742,60 +784,87 @@ CharacterSet MovieTextCharacters(const std::string& bytes, int swfVersion)
     return out;
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// A character as the ranges show it: spaces and control characters by their numbers
+// ("U+0020"), everything else as itself.
+void AppendShown(std::string& out, char32_t c)
+{
+    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        char hex[16];
+        int n = 0;
+        for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
+        out += "U+";
+        while (n > 0) out.push_back(hex[--n]);
+        return;
+    }
+    AppendUtf8(out, c);
+}
+
+}  // namespace
+
 std::string Utf8OfCharacters(const CharacterSet& characters)
 {
     std::string out;
-    for (char32_t c : characters) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    out.reserve(characters.size());
+    for (char32_t c : characters) AppendUtf8(out, c);
     return out;
 }
 
 std::string CharacterRanges(const CharacterSet& characters)
+{
+    std::string out;
+    AppendCharacterRanges(out, characters);
+    return out;
+}
+
+void AppendCharacterRanges(std::string& out, const CharacterSet& characters)
 {
     // Sets come sorted, each character once, as a rule: those are not copied.
     const bool ascending = std::adjacent_find(characters.begin(), characters.end(),
                                               [](char32_t a, char32_t b) { return a >= b; }) == characters.end();
     const CharacterSet sortedCopy = ascending ? CharacterSet() : SortedSet(characters);
     const CharacterSet& set = ascending ? characters : sortedCopy;
-    const auto shown = [](char32_t c) {
-        // Spaces and control characters by their numbers, everything else as itself.
-        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000) {
-            char hex[16];
-            // "U+%04X" without the formatting library.
-            static const char kDigits[] = "0123456789ABCDEF";
-            int n = 0;
-            for (unsigned v = static_cast<unsigned>(c); v != 0 || n < 4; v >>= 4) hex[n++] = kDigits[v & 0xF];
-            std::string text = "U+";
-            while (n > 0) text.push_back(hex[--n]);
-            return text;
-        }
-        return Utf8OfCharacters(CharacterSet(1, c));
-    };
-    std::string out;
     for (size_t i = 0; i < set.size();) {
         size_t j = i;
         while (j + 1 < set.size() && set[j + 1] == set[j] + 1) ++j;
-        if (!out.empty()) out += ' ';
-        out += shown(set[i]);
-        if (j > i) out += (j == i + 1 ? " " : "-") + shown(set[j]);
+        if (i != 0) out += ' ';
+        AppendShown(out, set[i]);
+        if (j > i) {
+            out += j == i + 1 ? ' ' : '-';
+            AppendShown(out, set[j]);
+        }
         i = j + 1;
     }
-    return out;
+}
+
+CharacterSet MissingOf(const CharacterSet& covered, const CharacterSet& text)
+{
+    CharacterSet missing;
+    for (char32_t c : text) {
+        if (DrawsNothing(c) || std::binary_search(covered.begin(), covered.end(), c)) continue;
+        missing.push_back(c);
+    }
+    return SortedSet(std::move(missing));
 }
 
 CharacterSet SortedSet(CharacterSet characters)

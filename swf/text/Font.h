@@ -129,7 +129,7 @@ struct CharacterKerning {
     char32_t right = 0;
     int16_t adjustment = 0;
 };
-std::vector<uint16_t> AddGlyphs(SwfFont& font, const std::vector<NewGlyph>& glyphs,
+std::vector<uint16_t> AddGlyphs(SwfFont& font, std::vector<NewGlyph> glyphs,
                                 const std::vector<CharacterKerning>& kerning = {});
 
 // The records of the font written again: the font record (DefineFont, DefineFont2 or
@@ -149,5 +149,11 @@ CharacterSet MovieTextCharacters(const std::string& bytes, int swfVersion);
 std::string Utf8OfCharacters(const CharacterSet& characters);
 // The characters as ranges for people: "A-Z a e 0x3042-0x3093" style, printable ones as themselves.
 std::string CharacterRanges(const CharacterSet& characters);
+// The same, added to the end of `out`.
+void AppendCharacterRanges(std::string& out, const CharacterSet& characters);
+// The characters of `text` (a set, ascending) that are not in `covered` (a set, ascending, as
+// SwfFont::Covered() gives it): what SwfFont::Missing() answers, for a font whose covered
+// characters are at hand.
+CharacterSet MissingOf(const CharacterSet& covered, const CharacterSet& text);
 // A set of characters (sorted, each once).
 CharacterSet SortedSet(CharacterSet characters);

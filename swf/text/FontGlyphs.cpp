@@ -468,17 +468,18 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
         std::vector<NewGlyph> glyphs;
         glyphs.reserve(need.size());
         std::vector<CharacterKerning> kerning;
+        // One outline's room, used by every glyph in turn.
+        SourceGlyph source;
         for (const auto& entry : byFile) {
             FontFile* const file = entry.first;
             const CharacterSet& chars = entry.second;
             for (char32_t c : chars) {
-                const std::optional<SourceGlyph> source = file->Glyph(c, font.em);
-                if (!source) {
+                if (!file->Glyph(c, font.em, source)) {
                     plan.problems.push_back(label + ": the outline of " + CharacterRanges(CharacterSet(1, c)) +
                                             " in " + file->Path() + " cannot be read");
                     continue;
                 }
-                glyphs.push_back(GlyphFromSource(c, *source));
+                glyphs.push_back(GlyphFromSource(c, source));
             }
             // Kerning pairs of the new glyphs with every glyph the same file draws; wide
             // characters (ideographs, kana) are set without kerning.
@@ -510,7 +511,7 @@ GlyphPlan PlanGlyphs(const FontTable& fonts, const std::vector<MissingGlyphs>& m
                                     " glyphs in its record; no glyphs were added to it");
             continue;
         }
-        plan.changed[font.id] = AddGlyphs(font, glyphs, kerning);
+        plan.changed[font.id] = AddGlyphs(font, std::move(glyphs), kerning);
     }
     return plan;
 }

@@ -7,18 +7,56 @@ set -u
 CLI=$1
 SCRATCH=$2
 rm -rf "$SCRATCH" && mkdir -p "$SCRATCH"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# ---- fonts --json of names, texts and characters that JSON escapes: a DefineFont2 with
+# wide codes (a line break, a quote, a backslash, é, あ and U+D800, which UTF-8 cannot hold)
+# named Q"uo\te and a control character, and a field drawn with it ----
+/usr/bin/python3 - "$SCRATCH/escapes.swf" <<'PY'
+import struct, sys
+def record(code, body):
+    return struct.pack("<HI", (code << 6) | 63, len(body)) + body
+codes = [0x0A, 0x22, 0x5C, 0xE9, 0x3042, 0xD800]
+name = b'Q"uo\\te\x01'
+glyph = bytes([0x10, 0x00])  # NumFillBits 1, NumLineBits 0; end of shape
+body = struct.pack("<HBBB", 1, 0x04, 0, len(name)) + name + struct.pack("<H", len(codes))
+offsets = [2 * (len(codes) + 1) + 2 * i for i in range(len(codes) + 1)]
+body += b"".join(struct.pack("<H", o) for o in offsets) + glyph * len(codes)
+body += b"".join(struct.pack("<H", c) for c in codes)
+# DefineEditText 2: bounds (0, 0)-(0, 0) in 1-bit fields, HasText and HasFont, UseOutlines.
+field = struct.pack("<H", 2) + bytes([0x08, 0x00]) + bytes([0x81, 0x01]) + struct.pack("<HH", 1, 240) + b"\0"
+field += b'say "hi"\\\t\0'
+bits = format(15, "05b") + "".join(format(v, "015b") for v in (0, 11000, 0, 8000))
+bits += "0" * (-len(bits) % 8)
+stage = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+movie = bytearray(b"FWS\x08\0\0\0\0" + stage + struct.pack("<HH", 0x0C00, 1))
+movie += record(48, body) + record(37, field) + b"\0\0"
+movie[4:8] = struct.pack("<I", len(movie))
+open(sys.argv[1], "wb").write(movie)
+PY
+"$CLI" fonts --json "$SCRATCH/escapes.swf" >"$SCRATCH/escapes.out" 2>"$SCRATCH/escapes.err" || fail "escapes: fonts --json failed"
+/usr/bin/python3 - "$SCRATCH/escapes.out" <<'PY' || fail "escapes: the JSON does not hold the font as written"
+import json, sys
+f = json.load(open(sys.argv[1]))["fonts"][0]
+assert f["name"] == 'Q"uo\\te\x01' and f["nameHex"] == 'Q"uo\\te\x01'.encode().hex(), f["name"]
+assert f["glyphs"] == 6 and f["wideCodes"] and not f["layout"], f
+assert f["ranges"] == [[10, 10], [34, 34], [92, 92], [0xE9, 0xE9], [0x3042, 0x3042], [0xD800, 0xD800]], f["ranges"]
+assert f["characters"].startswith('\n"\\\u00e9\u3042'), f["characters"]
+e = f["editTexts"][0]
+assert e == {"id": 2, "text": 'say "hi"\\\t', "embedded": True, "missing": " ahisy"}, e
+PY
+
 CORPUS=${QUORVANT_CORPUS_DIR:-}/movies
 LATIN=$CORPUS/0695abcc4f764d70dcce24d4c2a8e2ea3199f20a.swf   # DefineFont2 "Bitstream Vera Sans", field 2
 HTML=$CORPUS/54e764e87e00069b99d7294dc994b6f382eb4db8.swf    # DefineFont3 "Times New Roman", HTML field 5
 SINGLE=$CORPUS/0c8c92fc5b2d795a26435768d0179be8e250a95b.swf  # DefineFont3 "Noto Sans", single-line field 2, (0, 2000)
 if [ ! -f "$LATIN" ] || [ ! -f "$HTML" ] || [ ! -f "$SINGLE" ]; then
+    [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
     echo "skipped: the shared corpus of movies is not here"
     exit 0
 fi
 DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {  # run NAME EXPECTED_STATUS ARGS...
     local name=$1 expected=$2
     shift 2
