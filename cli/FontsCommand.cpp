@@ -164,17 +164,8 @@ void AppendJsonCharacters(std::string& out, const CharacterSet& characters)
                 out += kHex[c >> 4];
                 out += kHex[c & 15];
             }
-        } else if (c < 0x800) {
-            const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-            out.append(bytes, 2);
-        } else if (c < 0x10000) {
-            const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (c & 0x3F))};
-            out.append(bytes, 3);
         } else {
-            const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                                   static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-            out.append(bytes, 4);
+            AppendUtf8(out, c);
         }
     }
     out += '"';

@@ -171,6 +171,18 @@ bool ProbePicture(ByteStream* stream, ReadPngChunks readPngChunks, PictureHead& 
     return false;
 }
 
+// The replacement of bitmap `id` by the picture at `path` whose head was read.
+std::unique_ptr<ImageReplacement> NewImageReplacement(uint16_t id, const std::string& path, const PictureHead& head)
+{
+    auto replacement = std::make_unique<ImageReplacement>();
+    replacement->id = id;
+    replacement->path = path;
+    replacement->width = head.width;
+    replacement->height = head.height;
+    replacement->sourceKind = head.sourceKind;
+    return replacement;
+}
+
 }  // namespace
 
 bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
@@ -185,12 +197,7 @@ bool SwfDocument::RegisterImage(uint16_t id, const std::string& path)
         StreamPtr stream(OpenFileStream(file.get()));
         if (!ProbePicture(stream.get(), [&path](PngReader& png) { return png.ReadFile(path); }, head)) return false;
     }
-    auto replacement = std::make_unique<ImageReplacement>();
-    replacement->id = id;
-    replacement->path = path;
-    replacement->width = head.width;
-    replacement->height = head.height;
-    replacement->sourceKind = head.sourceKind;
+    auto replacement = NewImageReplacement(id, path, head);
     PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;
 }
@@ -209,12 +216,7 @@ bool SwfDocument::RegisterImageBytes(uint16_t id, const std::string& path,
         const auto readPng = [&bytes](PngReader& png) { return png.ReadMemory(bytes->data(), bytes->size()); };
         if (!ProbePicture(stream.get(), readPng, head)) return false;
     }
-    auto replacement = std::make_unique<ImageReplacement>();
-    replacement->id = id;
-    replacement->path = path;
-    replacement->width = head.width;
-    replacement->height = head.height;
-    replacement->sourceKind = head.sourceKind;
+    auto replacement = NewImageReplacement(id, path, head);
     replacement->bytes = std::move(bytes);
     PutReplacement(imageReplacements_, FindImageReplacement(id), std::move(replacement));
     return true;

@@ -147,6 +147,8 @@ FontRecords WriteFontRecords(const SwfFont& font);
 CharacterSet MovieTextCharacters(const std::string& bytes, int swfVersion);
 // UTF-8 of code points.
 std::string Utf8OfCharacters(const CharacterSet& characters);
+// The UTF-8 bytes of one code point below U+110000 that is no surrogate, appended to `out`.
+void AppendUtf8(std::string& out, char32_t c);
 // The characters as ranges for people: "A-Z a e 0x3042-0x3093" style, printable ones as themselves.
 std::string CharacterRanges(const CharacterSet& characters);
 // The same, added to the end of `out`.
