@@ -268,6 +268,11 @@ bool AtomicFile::WriteGathered(const struct iovec* pieces, size_t count)
     std::vector<struct iovec> left(pieces, pieces + count);
     size_t next = 0;
     while (next < left.size()) {
+        // Empty pieces write nothing, and a batch of them alone would read as a write refused.
+        if (left[next].iov_len == 0) {
+            ++next;
+            continue;
+        }
         const int batch = static_cast<int>(std::min<size_t>(left.size() - next, IOV_MAX));
         const ssize_t n = ::writev(::fileno(file_), left.data() + next, batch);
         if (n < 0 && errno == EINTR) continue;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,31 @@ TEST(AtomicFile, ANewFileGetsTheUmaskPermissionsAndNothingElseIsLeft)
     EXPECT_EQ(ReadFileBytes(dir.File("out")), kNew);
     EXPECT_EQ(ModeOf(dir.File("out")), 0640u);
     EXPECT_TRUE(Leftovers(dir.Path(), {"out"}).empty());
+}
+
+// More pieces than one writev takes (IOV_MAX is 1024 here), empty ones among them and at the
+// start and end, after bytes written through the stream: the file holds them all in order.
+TEST(AtomicFile, GatheredPiecesAreWrittenInOrderWhateverTheirNumberAndSize)
+{
+    TempDir dir;
+    std::vector<uint8_t> bytes(3000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<struct iovec> pieces;
+    pieces.push_back({bytes.data(), 0});
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        pieces.push_back({bytes.data() + i, 2});
+        pieces.push_back({bytes.data() + i + 2, 0});
+    }
+    AtomicFile file(dir.File("out"));
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write(kNew.data(), kNew.size()));
+    ASSERT_TRUE(file.WriteGathered(pieces.data(), pieces.size()));
+    const struct iovec empty[2] = {{bytes.data(), 0}, {bytes.data(), 0}};
+    ASSERT_TRUE(file.WriteGathered(empty, 2));
+    ASSERT_TRUE(file.Commit());
+    Bytes expected = kNew;
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(ReadFileBytes(dir.File("out")), expected);
 }
 
 TEST(AtomicFile, AnExistingFileIsReplacedWithItsOwnPermissions)
