@@ -5,6 +5,7 @@
 #include <set>
 
 #include "swf/format/BodyReader.h"
+#include "swf/format/ByteStream.h"
 #include "swf/format/SwfContainer.h"
 #include "swf/format/TagCode.h"
 
@@ -38,12 +39,6 @@ private:
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes)
 {
     out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-void AppendU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
 
 int UnsignedBits(uint32_t v)
@@ -264,7 +259,7 @@ void FitEntryBits(StaticText& text)
 std::vector<uint8_t> WriteStaticText(const StaticText& text)
 {
     std::vector<uint8_t> out;
-    AppendU16(out, text.id);
+    PutU16LE(out, text.id);
     SwfRect stored;
     const bool same = ReadRect(text.boundsBytes.data(), static_cast<uint32_t>(text.boundsBytes.size()), stored) > 0 &&
                       SameRect(stored, text.bounds);
@@ -275,14 +270,14 @@ std::vector<uint8_t> WriteStaticText(const StaticText& text)
     const uint32_t advanceMask = text.advanceBits >= 32 ? ~0u : ((1u << text.advanceBits) - 1);
     for (const StaticTextRecord& r : text.records) {
         out.push_back(r.flags);
-        if (r.flags & kHasFont) AppendU16(out, r.fontId);
+        if (r.flags & kHasFont) PutU16LE(out, r.fontId);
         if (r.flags & kHasColor) {
             const int n = text.tagCode == TagDefineText2 ? 4 : 3;
             for (int i = 0; i < n; ++i) out.push_back(r.color[i]);
         }
-        if (r.flags & kHasX) AppendU16(out, static_cast<uint16_t>(r.x));
-        if (r.flags & kHasY) AppendU16(out, static_cast<uint16_t>(r.y));
-        if (r.flags & kHasFont) AppendU16(out, r.height);
+        if (r.flags & kHasX) PutU16LE(out, static_cast<uint16_t>(r.x));
+        if (r.flags & kHasY) PutU16LE(out, static_cast<uint16_t>(r.y));
+        if (r.flags & kHasFont) PutU16LE(out, r.height);
         out.push_back(static_cast<uint8_t>(r.glyphs.size()));
         Bits packed;
         for (const StaticGlyphEntry& e : r.glyphs) {
