@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "support/GlyphOutlines.h"
 #include "support/SwfBuilder.h"
 #include "swf/format/ByteStream.h"
 #include "swf/text/Font.h"
@@ -446,59 +447,6 @@ TEST(StaticText, PlacementsInSpritesAndFrames)
 
 // ---- lines shaped with the font file ----
 
-// An outline as absolute points: 'M' move, 'L' line, 'Q' curve with its control point.
-struct Step {
-    char kind;
-    int64_t cx, cy, x, y;
-    bool operator==(const Step&) const = default;
-};
-
-std::vector<Step> DecodeShape(const Bytes& shape)
-{
-    std::vector<Step> out;
-    BitsIn bits{shape, 0};
-    const int fillBits = static_cast<int>(bits.U(4));
-    const int lineBits = static_cast<int>(bits.U(4));
-    int64_t x = 0;
-    int64_t y = 0;
-    for (;;) {
-        if (bits.U(1) == 0) {
-            const uint32_t flags = bits.U(5);
-            if (flags == 0) break;
-            if (flags & 0x01) {
-                const int n = static_cast<int>(bits.U(5));
-                x = bits.S(n);
-                y = bits.S(n);
-                out.push_back({'M', 0, 0, x, y});
-            }
-            if (flags & 0x02) bits.U(fillBits);
-            if (flags & 0x04) bits.U(fillBits);
-            if (flags & 0x08) bits.U(lineBits);
-            continue;
-        }
-        const int straight = static_cast<int>(bits.U(1));
-        const int n = static_cast<int>(bits.U(4)) + 2;
-        if (straight) {
-            if (bits.U(1)) {
-                x += bits.S(n);
-                y += bits.S(n);
-            } else if (bits.U(1)) {
-                y += bits.S(n);
-            } else {
-                x += bits.S(n);
-            }
-            out.push_back({'L', 0, 0, x, y});
-        } else {
-            const int64_t cx = x + bits.S(n);
-            const int64_t cy = y + bits.S(n);
-            x = cx + bits.S(n);
-            y = cy + bits.S(n);
-            out.push_back({'Q', cx, cy, x, y});
-        }
-    }
-    return out;
-}
-
 // A face of a font file read by FreeType: glyphs by character or by name, their outlines
 // scaled to `em` units, Y down, rounded (edges that round to nothing left out, curves whose
 // control point rounds onto an end straight), and their advances in font units.
@@ -526,46 +474,7 @@ public:
     {
         EXPECT_NE(glyph, 0u);
         EXPECT_EQ(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
-        struct Ctx {
-            double s;
-            std::vector<Step> steps;
-            int64_t x = 0, y = 0;
-        } ctx{em / face_->units_per_EM, {}};
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* u) {
-            auto* k = static_cast<Ctx*>(u);
-            k->x = std::llround(to->x * k->s);
-            k->y = std::llround(-to->y * k->s);
-            k->steps.push_back({'M', 0, 0, k->x, k->y});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* u) {
-            auto* k = static_cast<Ctx*>(u);
-            const int64_t x = std::llround(to->x * k->s);
-            const int64_t y = std::llround(-to->y * k->s);
-            if (x != k->x || y != k->y) k->steps.push_back({'L', 0, 0, x, y});
-            k->x = x;
-            k->y = y;
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* u) {
-            auto* k = static_cast<Ctx*>(u);
-            const int64_t cx = std::llround(control->x * k->s);
-            const int64_t cy = std::llround(-control->y * k->s);
-            const int64_t x = std::llround(to->x * k->s);
-            const int64_t y = std::llround(-to->y * k->s);
-            if ((cx == k->x && cy == k->y) || (cx == x && cy == y)) {
-                if (x != k->x || y != k->y) k->steps.push_back({'L', 0, 0, x, y});
-            } else {
-                k->steps.push_back({'Q', cx, cy, x, y});
-            }
-            k->x = x;
-            k->y = y;
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
-        EXPECT_EQ(FT_Outline_Decompose(&face_->glyph->outline, &funcs, &ctx), 0);
-        return ctx.steps;
+        return FreeTypeSteps(face_, em / face_->units_per_EM);
     }
 
 private:
