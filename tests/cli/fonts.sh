@@ -7,8 +7,7 @@ set -u
 CLI=$1
 SCRATCH=$2
 rm -rf "$SCRATCH" && mkdir -p "$SCRATCH"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/checks.sh"
 
 # ---- fonts --json of names, texts and characters that JSON escapes: a DefineFont2 with
 # wide codes (a line break, a quote, a backslash, é, あ and U+D800, which UTF-8 cannot hold)
@@ -57,19 +56,6 @@ if [ ! -f "$LATIN" ] || [ ! -f "$HTML" ] || [ ! -f "$SINGLE" ]; then
     exit 0
 fi
 DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-run() {  # run NAME EXPECTED_STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    "$CLI" "$@" >"$SCRATCH/$name.out" 2>"$SCRATCH/$name.err"
-    local status=$?
-    [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected ($*)"
-}
-has() { grep -qF -- "$2" "$SCRATCH/$1" || fail "$1 lacks: $2"; }
-# check NAME PYEXPR: PYEXPR on the JSON object d of NAME.out must be true
-check() {
-    /usr/bin/python3 -c "import json,sys; d=json.load(open(sys.argv[1])); sys.exit(0 if ($2) else 1)" \
-        "$SCRATCH/$1.out" || fail "$1: $2"
-}
 
 # ---- fonts ----
 run fonts 0 fonts "$LATIN"

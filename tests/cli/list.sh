@@ -10,23 +10,7 @@ rm -rf "$SCRATCH" && mkdir -p "$SCRATCH"
 FX=$SCRATCH/fixtures
 "$GENERATOR" "$FX" || { echo "FAIL: cannot make the fixtures with $GENERATOR"; exit 1; }
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run NAME EXPECTED_STATUS ARGS...: stdout in $SCRATCH/NAME.out, stderr in $SCRATCH/NAME.err
-run() {
-    local name=$1 expected=$2
-    shift 2
-    "$CLI" "$@" >"$SCRATCH/$name.out" 2>"$SCRATCH/$name.err"
-    local status=$?
-    [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected ($*)"
-}
-has() {  # has NAME.out|NAME.err TEXT
-    grep -qF -- "$2" "$SCRATCH/$1" || fail "$1 lacks: $2"
-}
-lacks() {
-    if grep -qF -- "$2" "$SCRATCH/$1"; then fail "$1 holds: $2"; fi
-}
+. "$(dirname "$0")/checks.sh"
 
 # The JSON is checked field by field with python3; with only jq at hand it is just parsed.
 # The system's interpreter is taken first: a version manager's shim costs a shell a call.

@@ -14,20 +14,7 @@ if [ ! -f "$GRID" ] || [ ! -f "$SPRITES" ]; then
     exit 0
 fi
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() {  # run NAME EXPECTED_STATUS ARGS...
-    local name=$1 expected=$2
-    shift 2
-    "$CLI" "$@" >"$SCRATCH/$name.out" 2>"$SCRATCH/$name.err"
-    local status=$?
-    [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected ($*)"
-}
-has() { grep -qF -- "$2" "$SCRATCH/$1" || fail "$1 lacks: $2"; }
-check() {
-    /usr/bin/python3 -c "import json,sys; d=json.load(open(sys.argv[1])); sys.exit(0 if ($2) else 1)" \
-        "$SCRATCH/$1.out" || fail "$1: $2"
-}
+. "$(dirname "$0")/checks.sh"
 
 # ---- texts ----
 run texts 0 texts "$GRID"
