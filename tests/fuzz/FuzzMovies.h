@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "swf/format/ByteStream.h"
+#include "swf/format/SwfContainer.h"
 
 // A movie of the given version: header, a 1-byte empty frame RECT, rate, count, the record
 // with a long header, End.
 inline std::vector<uint8_t> WrapRecord(uint8_t version, uint16_t code, const uint8_t* body, size_t length)
 {
     std::vector<uint8_t> movie = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
-    PutU16LE(movie, static_cast<uint32_t>(code) << 6 | 0x3F);
-    PutU32LE(movie, static_cast<uint32_t>(length));
+    PutTagHeader(movie, code, static_cast<uint32_t>(length), true);
     movie.insert(movie.end(), body, body + length);
-    PutU16LE(movie, 0);
+    PutTagHeader(movie, 0, 0);
     const uint32_t size = static_cast<uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i) movie[kSwfFileLengthOffset + i] = static_cast<uint8_t>(size >> (8 * i));
     return movie;
 }
 
@@ -35,5 +35,6 @@ inline std::vector<uint8_t> MovieOfRest(const uint8_t* rest, size_t size, const 
 // The file length that a movie's header states (bytes 4 to 7).
 inline uint32_t StatedLength(const std::vector<uint8_t>& movie)
 {
-    return movie[4] | movie[5] << 8 | movie[6] << 16 | static_cast<uint32_t>(movie[7]) << 24;
+    const uint8_t* at = movie.data() + kSwfFileLengthOffset;
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
