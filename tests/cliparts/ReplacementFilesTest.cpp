@@ -36,31 +36,11 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 Bytes ProgressiveJpeg()
 {
     constexpr int kWidth = 40, kHeight = 24;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &data, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(kWidth * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < kWidth * 3; ++x) row[x] = static_cast<uint8_t>(x * 5 + cinfo.next_scanline * 9);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+    Bytes rgb;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth * 3; ++x) rgb.push_back(static_cast<uint8_t>(x * 5 + y * 9));
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(data, data + size);
-    std::free(data);
-    return out;
+    return EncodeCodedJpeg(kWidth, kHeight, rgb, 75, JpegCoding::Progressive);
 }
 
 // A movie of one 8 x 8 DefineBitsJPEG2 bitmap of id 1.

@@ -27,47 +27,24 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::Cat;
+using testsupport::EncodeCodedJpeg;
+using testsupport::JpegCoding;
 
 // ---- JPEG ----
 
-enum class Coding { Progressive, Arithmetic, ProgressiveArithmetic };
-
 // A 37 x 21 YCbCr JPEG (2 x 2 subsampled chroma) of a colour ramp, written by libjpeg.
-Bytes EncodeJpeg(Coding coding)
+Bytes EncodeJpeg(JpegCoding coding)
 {
     constexpr int kWidth = 37, kHeight = 21;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &data, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    if (coding != Coding::Arithmetic) jpeg_simple_progression(&cinfo);
-    if (coding != Coding::Progressive) cinfo.arith_code = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(kWidth * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const unsigned y = cinfo.next_scanline;
+    Bytes rgb;
+    for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            row[x * 3] = static_cast<uint8_t>(x * 7);
-            row[x * 3 + 1] = static_cast<uint8_t>(y * 12);
-            row[x * 3 + 2] = static_cast<uint8_t>((x * y) & 0xFF);
+            rgb.push_back(static_cast<uint8_t>(x * 7));
+            rgb.push_back(static_cast<uint8_t>(y * 12));
+            rgb.push_back(static_cast<uint8_t>((x * y) & 0xFF));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(data, data + size);
-    std::free(data);
-    return out;
+    return EncodeCodedJpeg(kWidth, kHeight, rgb, 80, coding);
 }
 
 // Every quantisation table and DCT coefficient of a JPEG, component by component, as libjpeg reads them.
@@ -123,12 +100,12 @@ TEST(PictureConversionTest, NonBaselineJpegsAreTranscodedWithTheirCoefficients)
     testsupport::TempDir dir;
     const struct {
         const char* name;
-        Coding coding;
+        JpegCoding coding;
         int marker;
     } cases[] = {
-        {"progressive", Coding::Progressive, 0xC2},
-        {"arithmetic-coded", Coding::Arithmetic, 0xC9},
-        {"progressive arithmetic-coded", Coding::ProgressiveArithmetic, 0xCA},
+        {"progressive", JpegCoding::Progressive, 0xC2},
+        {"arithmetic-coded", JpegCoding::Arithmetic, 0xC9},
+        {"progressive arithmetic-coded", JpegCoding::ProgressiveArithmetic, 0xCA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

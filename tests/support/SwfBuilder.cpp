@@ -237,6 +237,20 @@ Bytes EncodeJpeg(int width, int height, const Bytes& rgb, int quality)
     return Take(buffer, size);
 }
 
+Bytes EncodeCodedJpeg(int width, int height, const Bytes& rgb, int quality, JpegCoding coding)
+{
+    const Bytes pixels = PixelsOrGrey(width, height, rgb);
+    Compressor c(width, height, quality);
+    if (coding == JpegCoding::Progressive || coding == JpegCoding::ProgressiveArithmetic) jpeg_simple_progression(&c.cinfo);
+    if (coding == JpegCoding::Arithmetic || coding == JpegCoding::ProgressiveArithmetic) c.cinfo.arith_code = TRUE;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c.cinfo, &buffer, &size);
+    jpeg_start_compress(&c.cinfo, TRUE);
+    c.WriteImage(pixels);
+    return Take(buffer, size);
+}
+
 void EncodeJpegAbbreviated(int width, int height, const Bytes& rgb, Bytes& tables, Bytes& image, int quality)
 {
     const Bytes pixels = PixelsOrGrey(width, height, rgb);

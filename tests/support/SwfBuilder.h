@@ -156,6 +156,10 @@ private:
 // A baseline JPEG of width x height made with libjpeg from RGB pixels (3 bytes a pixel, rows
 // top to bottom). An empty `rgb` gives a flat grey picture.
 Bytes EncodeJpeg(int width, int height, const Bytes& rgb = {}, int quality = 90);
+// How EncodeCodedJpeg codes its scans: sequential or progressive, Huffman or arithmetic.
+enum class JpegCoding { Baseline, Progressive, Arithmetic, ProgressiveArithmetic };
+// The same picture coded as `coding` says (YCbCr, chroma subsampled 2 x 2, libjpeg's defaults).
+Bytes EncodeCodedJpeg(int width, int height, const Bytes& rgb, int quality, JpegCoding coding);
 // The same picture as an abbreviated pair, as DefineBits stores it: `tables` is a
 // tables-only stream (SOI, DQT, DHT, EOI) and `image` an image stream without tables
 // (SOI, SOF0, SOS..., EOI).
