@@ -1,7 +1,6 @@
 #include "cli/FileHash.h"
 
 #include <nettle/sha2.h>
-#include <sched.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/Processors.h"
 #include "platform/FileAccess.h"
 
 namespace {
@@ -23,16 +23,6 @@ std::string HexOf(const uint8_t* digest, size_t size)
         out += kDigits[digest[i] & 15];
     }
     return out;
-}
-
-// Whether a second thread of this process can run beside the first: it may be bound to one
-// processor (taskset, a container's share).
-bool SecondProcessorAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
-    return CPU_COUNT(&set) > 1;
 }
 
 }  // namespace
@@ -86,7 +76,7 @@ Sha256Batch::Sha256Batch(std::vector<std::span<const uint8_t>> runs)
 {
     // On a single processor the thread would only take turns with the writing; the digests
     // are then worked out in Wait(), without the thread's start and switches.
-    if (!SecondProcessorAvailable()) return;
+    if (AllowedProcessors() < 2) return;
     try {
         worker_ = std::thread([this] { HashRemaining(); });
     } catch (const std::system_error&) {

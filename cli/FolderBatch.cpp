@@ -1,12 +1,12 @@
 #include "cli/FolderBatch.h"
 
 #include "cli/CliMessages.h"
+#include "cli/Processors.h"
 
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,14 +290,7 @@ void RefuseLeadingOutside(std::vector<BatchMovie>& movies, const std::string& fo
 int BatchJobCount(int requested)
 {
     if (requested > 0) return std::min(requested, kMaxBatchJobs);
-    // The processors this process may run on (taskset, a container's cpuset), not all the
-    // machine has.
-    unsigned cores = 0;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    if (cores == 0) cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxBatchJobs));
+    return static_cast<int>(std::min<unsigned>(AllowedProcessors(), kMaxBatchJobs));
 }
 
 int RunFolderBatch(const std::vector<BatchMovie>& movies, const FolderJob& job, const FolderBatchOptions& options)
