@@ -180,12 +180,15 @@ std::vector<Run> Runs(const std::u32string& line)
 
 bool NeedsShaping(char32_t c)
 {
+    // Latin, Greek, Cyrillic and Armenian, with their marks and the common punctuation below
+    // them, never need shaping: HarfBuzz is not opened for them.
+    if (c < 0x0590) return false;
     // Conjoining jamo compose into syllables only through shaping.
     if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF)) return true;
     if (!Hb().loaded) {
         // Without HarfBuzz (the shaping is then refused): what lies outside the alphabets
         // before Hebrew, the punctuation and symbols, and the CJK, kana and Hangul blocks.
-        const bool plain = c < 0x0590 || (c >= 0x1D00 && c <= 0x2BFF) || (c >= 0x2E80 && c <= 0xA4CF) ||
+        const bool plain = (c >= 0x1D00 && c <= 0x2BFF) || (c >= 0x2E80 && c <= 0xA4CF) ||
                            (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
                            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
         return !plain;
